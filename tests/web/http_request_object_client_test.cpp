@@ -192,7 +192,9 @@ TEST_F(RequestObjectClient, NoRedirectReturnsTheRedirectionItself)
 TEST_F(RequestObjectClient, ASuppliedObjectKeepsRedirectionSwitchedOff)
 {
     server.SetHandler([&](const RecordedRequest& request, Reply& reply) {
-        reply = request.target == "/from" ? Reply::Redirect(server.Url("/to")) : Reply{};
+        if (request.target == "/from") {
+            reply = Reply::Redirect(server.Url("/to"));
+        }
     });
     auto object = std::make_shared<web::HttpRequestObject>();
     int status = 0;
@@ -264,7 +266,7 @@ TEST(RequestObjectClientTls, RefusesAnUntrustedCertificate)
     EXPECT_TRUE(
         HttpRequestObjectClient(server.Url("/"), 0, {}, nullptr, nullptr, nullptr, nullptr, &status).empty());
     EXPECT_EQ(status, 0);
-    EXPECT_GE(server.FailedHandshakes(), 1u);
+    EXPECT_TRUE(server.WaitForFailedHandshakes(1));
     EXPECT_TRUE(server.Requests().empty());
 }
 
