@@ -328,7 +328,7 @@ TEST(JsonDocumentTest, SetValue)
         {"empty path", "{}", "", "1", false, "{}"},
         {"malformed path", "{}", "a;b", "1", false, "{}"},
         {"leading index", "[1]", "[0]", "2", false, "[1]"},
-        {"array too far", R"({"l":[]})", "l[99999999]", "z", false, R"({"l":[]})"},
+        {"array too far", R"({"l":[]})", "l[1048576]", "z", false, R"({"l":[]})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
