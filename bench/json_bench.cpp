@@ -9,6 +9,10 @@
 namespace {
 
 constexpr int kHits = 10'000;
+const std::string kFilm = "\xB5\xE7\xD3\xB0";
+const std::string kResource = "\xD7\xCA\xD4\xB4";
+const std::string kHighDefinition = "\xB8\xDF\xC7\xE5";
+const std::string kNetDisk = "\xCD\xF8\xC5\xCC";
 
 // About 3.5 MB of GB18030 text in the shape of a search answer.
 const text::Text& Answer()
@@ -20,10 +24,10 @@ const text::Text& Answer()
                 json += ',';
             }
             const std::string n = std::to_string(i);
-            json += R"({"id":)" + n + R"(,"title":"\xB5\xE7\xD3\xB0\xD7\xCA\xD4\xB4 )" + n
-                + R"( \xB8\xDF\xC7\xE5\xB0\xE6","type":"\xCD\xF8\xC5\xCC","jump_url":"http://example.com/detail/)" + n
-                + R"(.html","size":"1.5GB","time":"2024-01-01 12:00:00","tags":[{"title":"\xB5\xE7\xD3\xB0"},)"
-                + R"({"title":"\xB8\xDF\xC7\xE5"}],"desc":")" + std::string(230, 'x') + R"("})";
+            json += "{\"id\":" + n + ",\"title\":\"" + kFilm + kResource + " " + n + " " + kHighDefinition
+                + "\",\"type\":\"" + kNetDisk + "\",\"jump_url\":\"http://example.com/detail/" + n
+                + ".html\",\"size\":\"1.5GB\",\"time\":\"2024-01-01 12:00:00\",\"tags\":[{\"title\":\"" + kFilm
+                + "\"},{\"title\":\"" + kHighDefinition + "\"}],\"desc\":\"" + std::string(230, 'x') + "\"}";
         }
         json += "]}}";
         return json;
@@ -38,6 +42,10 @@ void ReadAnswer(benchmark::State& state)
         textaccess::JsonDocument document;
         document.Load(answer);
         const int count = document.GetArraySize("result.list");
+        if (count != kHits) {
+            state.SkipWithError("the answer did not load");
+            break;
+        }
         std::size_t bytes = 0;
         for (int i = 0; i < count; ++i) {
             const std::string item = "result.list[" + text::NumberToText(i) + "].";
@@ -55,10 +63,27 @@ void LoadOnly(benchmark::State& state)
 {
     for (auto _ : state) {
         textaccess::JsonDocument document;
-        benchmark::DoNotOptimize(document.Load(Answer()));
+        if (!document.Load(Answer())) {
+            state.SkipWithError("the answer did not load");
+            break;
+        }
     }
 }
 BENCHMARK(LoadOnly)->Unit(benchmark::kMillisecond);
+
+// The same answer through the fallback parser (simdjson refuses nothing here, the -0 sends it there).
+void LoadFallback(benchmark::State& state)
+{
+    const text::Text answer = Answer().substr(0, Answer().size() - 2) + R"(,"z":-0}})";
+    for (auto _ : state) {
+        textaccess::JsonDocument document;
+        if (!document.Load(answer) || document.GetArraySize("result.list") != kHits) {
+            state.SkipWithError("the answer did not load");
+            break;
+        }
+    }
+}
+BENCHMARK(LoadFallback)->Unit(benchmark::kMillisecond);
 
 void ReadsOnly(benchmark::State& state)
 {

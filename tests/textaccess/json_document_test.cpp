@@ -55,6 +55,8 @@ TEST(JsonDocumentTest, LoadResults)
         {"array", "[1,\"x\",null,true]", true, R"([1,"x",null,true])", 5},
         {"string root", "\"s\"", true, "\"s\"", 6},
         {"zero root", "0", true, "0", 2},
+        {"minus zero root", " -0 ", true, "0", 2},
+        {"minus zero in strings", R"(["x:-0",":-0","-0"])", true, R"(["x:-0",":-0","-0"])", 5},
         {"false root", "false", true, "false", -1},
         {"null root", "null", false, "null", 0},
         {"not json", "not json", false, "null", 0},
