@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -14,8 +15,10 @@
 #include "app/picture_box.h"
 #include "app/report_list.h"
 #include "app/window_controls.h"
+#include "app/window_geometry.h"
 #include "qt_application.h"
 #include "recording_handlers.h"
+#include "url_recorder.h"
 #include "search/controls.h"
 #include "text/codepage.h"
 
@@ -81,6 +84,8 @@ TEST_F(MainWindowTest, StartsWithTheTitleAFixedFrameAndTheOuterSize)
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    EXPECT_EQ(window->pos(), app::CentredTopLeft(screen));
     Show();
     // The offscreen platform adds no frame, so the client area takes the whole outer size.
     EXPECT_EQ(window->frameGeometry().size(), QSize(805, 587));
@@ -297,6 +302,38 @@ TEST_F(MainWindowTest, TheInvitationPictureCannotBePressedUntilShown)
     EXPECT_TRUE(handlers.events.empty());
 }
 
+TEST(InvitationPicture, APressOpensTheInvitationAddressInTheBrowser)
+{
+    apptest::EnsureApplication();
+    struct Case
+    {
+        const char* name;
+        QString address;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"web address", QStringLiteral("https://chat.example/invite?code=1"), true},
+        {"plain http", QStringLiteral("http://127.0.0.1:9/invite"), true},
+        {"local file", QStringLiteral("file:///etc/passwd"), false},
+        {"other scheme", QStringLiteral("javascript:alert(1)"), false},
+        {"no address", QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        apptest::UrlRecorder browser({"http", "https", "file", "javascript"});
+        MainWindow window{QUrl(c.address)};
+        window.Controls().SetVisible(ControlId::图片框2, true);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::mousePress(window.Picture(ControlId::图片框2), Qt::LeftButton);
+        ASSERT_EQ(browser.opened.size(), c.opened ? 1 : 0);
+        if (c.opened) {
+            EXPECT_EQ(browser.opened.front(), QUrl(c.address));
+        }
+        EXPECT_TRUE(window.isVisible()) << "nothing in the window changes";
+    }
+}
+
 TEST_F(MainWindowTest, CurrentRowChangeFiresOnceAndNotForTheCurrentRow)
 {
     Show();
@@ -409,8 +446,9 @@ TEST_F(MainWindowTest, CreatedRunsTheHandlerAndClosingShutsTheControlsDown)
     EXPECT_EQ(handlers.events, Events{"OnMainWindowCreated"});
     Show();
     handlers.onEvent = [&](const std::string& event) {
-        if (event == "OnClosing")
+        if (event == "OnClosing") {
             EXPECT_FALSE(window->ControlsImpl().IsShutDown()) << "the handlers hear of the closing first";
+        }
     };
     window->close();
     EXPECT_EQ(handlers.events, (Events{"OnMainWindowCreated", "OnClosing"}));
