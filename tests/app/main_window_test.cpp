@@ -400,6 +400,11 @@ TEST_F(MainWindowTest, DividerRowsCannotBeChosen)
     EXPECT_NE(view->currentIndex().row(), 1);
     view->setCurrentIndex(view->model()->index(1, 0));
     EXPECT_NE(view->currentIndex().row(), 1) << "not even by code";
+    const size_t before = handlers.events.size();
+    const int current = view->currentIndex().row();
+    view->selectionModel()->setCurrentIndex(view->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(view->currentIndex().row(), current) << "nor through the selection model";
+    EXPECT_EQ(handlers.events.size(), before) << "stepping back is not a new choice";
     for (const std::string& event : handlers.events)
         EXPECT_EQ(event, "OnHotKeywordChosen");
 }
