@@ -201,8 +201,11 @@ const Malformation kMalformations[] = {
      Outcome::LoadedWithoutExport},
     {"export name ordinal past the function table",
      [](PeImage& i) {
+         // "Alpha" sorts first. The index lands on the import descriptors, which hold addresses
+         // inside the image: only the table bound refuses it.
          auto ordinals = i.Read32(ExportField(i, offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfNameOrdinals)));
-         i.Write16(i.FileOffsetOf(ordinals), 2);  // "Alpha" sorts first; two functions: 0 and 1
+         auto functions = i.Read32(ExportField(i, offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfFunctions)));
+         i.Write16(i.FileOffsetOf(ordinals), static_cast<std::uint16_t>((i.importDirectoryRva - functions) / 4));
      },
      Outcome::LoadedWithoutExport},
     {"export address outside the image",

@@ -209,6 +209,17 @@ TEST_F(MemoryModuleTest, RelocationsAtThePreferredBaseLeaveTheImageUnchanged)
     EXPECT_EQ(ReadBlock32(loader.GetImageBase() + dll.data), image.imageBase + dll.code + 0x10);
 }
 
+TEST_F(MemoryModuleTest, RelocationsAreWalkedEvenAtThePreferredBase)
+{
+    SampleDll dll;
+    PeImage image = dll.builder.Build();
+    image.Write32AtRva(image.relocationDirectoryRva, 0x7FFFF000);  // a block far outside the image
+
+    EXPECT_FALSE(loader.LoadFromMemory(image.bytes));
+    ASSERT_EQ(platform.reservations.size(), 1u);
+    EXPECT_EQ(platform.reservations[0].address, image.imageBase);
+}
+
 TEST_F(MemoryModuleTest, OnlyHighLowEntriesAreApplied)
 {
     PeBuilder builder;

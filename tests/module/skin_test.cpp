@@ -67,6 +67,16 @@ TEST(SkinTest, WithoutALibraryTheSkinDataStylesTheWindow)
     EXPECT_EQ(recorder.sheet->size(), 7261u) << "the whole rest, NUL bytes included";
 }
 
+TEST(SkinTest, TheEmbeddedLibraryIsNoneOrADllImage)
+{
+    text::Bytes image = module::SkinLibraryImage();
+    if (!image.empty()) {
+        ASSERT_GE(image.size(), 2u);
+        EXPECT_EQ(image[0], 'M');
+        EXPECT_EQ(image[1], 'Z');
+    }
+}
+
 TEST(SkinTest, DataNotOfOurFormatIsLeftAlone)
 {
     Skin skin;
