@@ -374,6 +374,24 @@ TEST_F(MainWindowTest, ChoosingTheChosenHitAgainReloadsIt)
     EXPECT_EQ(window->Controls().CurrentRow(ControlId::超级列表框1), 1);
 }
 
+TEST_F(MainWindowTest, FillingAndEmptyingAListChoosesNothing)
+{
+    Show();
+    search::Controls& controls = window->Controls();
+    FillList(ControlId::超级列表框1, {{"t", "n0", "u0"}, {"t", "n1", "u1"}});
+    ClickRow(ControlId::超级列表框1, 1);
+    ASSERT_EQ(handlers.events, Events{"OnHitChosen"});
+    FillList(ControlId::超级列表框1, {{"t", "n2", "u2"}});
+    controls.SetCell(ControlId::超级列表框1, 1, 1, "renamed");
+    EXPECT_EQ(controls.CurrentRow(ControlId::超级列表框1), 1);
+    controls.DeleteAllRows(ControlId::超级列表框1);
+    EXPECT_EQ(controls.CurrentRow(ControlId::超级列表框1), -1);
+    EXPECT_EQ(handlers.events, Events{"OnHitChosen"});
+    FillList(ControlId::超级列表框1, {{"t", "n0", "u0"}, {"t", "n1", "u1"}});
+    ClickRow(ControlId::超级列表框1, 1);
+    EXPECT_EQ(handlers.events, (Events{"OnHitChosen", "OnHitChosen"})) << "the new row 1 is a new choice";
+}
+
 TEST_F(MainWindowTest, DividerRowsCannotBeChosen)
 {
     Show();
@@ -500,6 +518,36 @@ TEST_F(MainWindowTest, SavesAScreenshotOfTheStartState)
     const QString path = QStringLiteral(QUVARIN_SCREENSHOT_DIR "/startup.png");
     ASSERT_TRUE(shot.save(path));
     std::printf("screenshot: %s\n", qPrintable(path));
+}
+
+TEST_F(MainWindowTest, SavesAScreenshotOfAFilledWindow)
+{
+    Show();
+    search::Controls& controls = window->Controls();
+    controls.WriteCaption(ControlId::透明标签2, Gbk("公告：资源每日更新"));
+    controls.WriteCaption(ControlId::透明标签3, Gbk("累计访问：1234"));
+    controls.WriteCaption(ControlId::透明标签4, Gbk("今天访问：56"));
+    controls.AppendRows(ControlId::超级列表框3, {{Gbk("电影")}, {Gbk("动漫")}, {search::Text(search::kDividerRow)}, {Gbk("音乐")}});
+    controls.AppendRows(ControlId::超级列表框1, {{Gbk("网盘"), Gbk("示例资源一"), "http://h/1"}, {Gbk("网盘"), Gbk("示例资源二"), "http://h/2"}});
+    controls.AppendRows(ControlId::超级列表框2, {{"https://pan.example/s/abc", Gbk("提取码 1a2b")}});
+    controls.WriteCaption(ControlId::透明1, Gbk("示例资源一（长名称会在这里换行显示）"));
+    controls.WriteCaption(ControlId::透明2, Gbk("更新时间：2026-12-30"));
+    controls.SetVisible(ControlId::图片框2, true);
+    QImage preview(60, 80, QImage::Format_RGB32);
+    preview.fill(QColor(90, 140, 200));
+    window->Picture(ControlId::图片框1)->SetPicture(QPixmap::fromImage(preview));
+    ClickRow(ControlId::超级列表框1, 0);
+    const QImage shot = window->grab().toImage();
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(QUVARIN_SCREENSHOT_DIR)));
+    ASSERT_TRUE(shot.save(QStringLiteral(QUVARIN_SCREENSHOT_DIR "/filled.png")));
+    // The red captions are drawn in red.
+    const QRect name = window->Label(ControlId::透明1)->geometry().translated(window->GroupBox()->pos());
+    bool red = false;
+    for (int y = name.top(); y <= name.bottom() && !red; ++y) {
+        for (int x = name.left(); x <= name.right() && !red; ++x)
+            red = shot.pixelColor(x, y) == QColor(255, 0, 0);
+    }
+    EXPECT_TRUE(red);
 }
 
 } // namespace
