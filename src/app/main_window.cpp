@@ -299,14 +299,19 @@ void MainWindow::JumpAddressWritten()
         handlers_->OnJumpAddressChanged();
 }
 
+void MainWindow::BeginClosing()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    if (handlers_ != nullptr)
+        handlers_->OnClosing();
+    controls_->Shutdown();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!closing_) {
-        closing_ = true;
-        if (handlers_ != nullptr)
-            handlers_->OnClosing();
-        controls_->Shutdown();
-    }
+    BeginClosing();
     event->accept();
 }
 
@@ -320,15 +325,27 @@ void MainWindow::showEvent(QShowEvent* event)
     }
 }
 
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // A window manager may report the frame only after the first show.
+    if (fitted_ && !centredInFrame_)
+        FitOuterSize();
+}
+
 void MainWindow::FitOuterSize()
 {
     const QSize decoration = frameGeometry().size() - geometry().size();
     const QSize client = ClientSizeFor(decoration);
-    if (client != size()) {
-        setFixedSize(client);
-        if (QScreen* screen = this->screen())
-            move(screen->geometry().topLeft() + CentredTopLeft(screen->geometry().size()));
-    }
+    if (client == size())
+        return;
+    setFixedSize(client);
+    if (decoration.width() <= 0 && decoration.height() <= 0)
+        return;
+    // Centred once with the real frame; after that the user may move the window anywhere.
+    centredInFrame_ = true;
+    if (QScreen* screen = this->screen())
+        move(screen->geometry().topLeft() + CentredTopLeft(screen->geometry().size()));
 }
 
 void MainWindow::OpenInvitation() const

@@ -106,11 +106,13 @@ public:
     {
         bool blockedAtClose = false;
         bool joined = false;
+        int closings = 0;
         search::Text lastRead = "unset";
     };
 
-    BlockedWorkerHandlers(search::Controls& controls, Outcome& outcome)
-        : controls_(controls), impl_(dynamic_cast<app::WindowControls&>(controls)), outcome_(outcome)
+    BlockedWorkerHandlers(search::Controls& controls, Outcome& outcome, bool quitWithoutClosing = false)
+        : controls_(controls), impl_(dynamic_cast<app::WindowControls&>(controls)), outcome_(outcome),
+          quitWithoutClosing_(quitWithoutClosing)
     {
     }
     ~BlockedWorkerHandlers() override
@@ -127,7 +129,10 @@ public:
             while (!stop_)
                 lastRead_ = controls_.ReadContent(ControlId::编辑框1);
         });
-        CloseTheWindowSoon();
+        if (quitWithoutClosing_)
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        else
+            CloseTheWindowSoon();
     }
     void OnSearchClicked() override {}
     void OnHotKeywordChosen() override {}
@@ -141,6 +146,7 @@ public:
         while (impl_.WaitingCalls() == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         outcome_.blockedAtClose = impl_.WaitingCalls() == 1;
+        ++outcome_.closings;
         stop_ = true;
     }
 
@@ -148,6 +154,7 @@ private:
     search::Controls& controls_;
     app::WindowControls& impl_;
     Outcome& outcome_;
+    bool quitWithoutClosing_;
     std::atomic<bool> stop_ = false;
     search::Text lastRead_;
     std::thread worker_;
@@ -164,6 +171,20 @@ TEST(RunProgram, ExitsCleanlyWhileAWorkerIsBlockedInAWindowCall)
     EXPECT_TRUE(outcome.blockedAtClose) << "the worker was waiting on the UI thread when the window closed";
     EXPECT_TRUE(outcome.joined);
     EXPECT_TRUE(outcome.lastRead.empty()) << "the released call has no result";
+    EXPECT_EQ(outcome.closings, 1);
+}
+
+TEST(RunProgram, ReleasesWorkersAlsoWhenTheLoopEndsWithoutAClose)
+{
+    BlockedWorkerHandlers::Outcome outcome;
+    app::ProgramParts parts;
+    parts.makeHandlers = [&](search::Controls& controls, app::ProgramState&) {
+        return std::make_unique<BlockedWorkerHandlers>(controls, outcome, true);
+    };
+    EXPECT_EQ(app::RunProgram(argc, argv, parts), 0);
+    EXPECT_EQ(outcome.closings, 1);
+    EXPECT_TRUE(outcome.blockedAtClose);
+    EXPECT_TRUE(outcome.joined);
 }
 
 TEST(ExitCleanup, FreesTheCounterPageAndReleasesTheSkin)
