@@ -1,6 +1,8 @@
 #include <cstdlib>
 
+#include "app/skin_wiring.h"
 #include "app/startup.h"
+#include "module/skin.h"
 
 namespace {
 
@@ -28,7 +30,9 @@ QUrl InvitationAddress()
 
 int main(int argc, char** argv)
 {
+    module::Skin skin;
     app::ProgramParts parts;
+    parts.hooks = app::SkinStartupHooks(skin);
     parts.invitationAddress = InvitationAddress();
     parts.makeHandlers = [](search::Controls&, app::ProgramState&) { return std::make_unique<IdleHandlers>(); };
     return app::RunProgram(argc, argv, parts);

@@ -18,15 +18,10 @@
 #include "search/controls.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
+#include "app/resources.h"
 #include "app/window_controls.h"
 #include "app/window_geometry.h"
 #include "search/event_handlers.h"
-
-// Outside any namespace, as the resource system wants it.
-static void InitAppResources()
-{
-    Q_INIT_RESOURCE(app);
-}
 
 namespace app {
 
@@ -106,7 +101,7 @@ QString MainWindow::ChineseFace()
 MainWindow::MainWindow(QUrl invitationAddress, QWidget* parent)
     : QWidget(parent), invitationAddress_(std::move(invitationAddress))
 {
-    InitAppResources();
+    EnsureResources();
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Quvarin采集器————1.0版"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

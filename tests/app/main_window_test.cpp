@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
+#include "app/skin_wiring.h"
 #include "app/window_controls.h"
 #include "app/window_geometry.h"
 #include "qt_application.h"
@@ -32,6 +33,104 @@ using Events = std::vector<std::string>;
 search::Text Gbk(const char* utf8)
 {
     return text::Utf8ToGbk(utf8);
+}
+
+void ExpectControlsInPlace(MainWindow& window)
+{
+    struct Case
+    {
+        ControlId id;
+        QRect geometry;
+        bool inGroupBox;
+        bool visible;
+        bool tabStop;
+    };
+    const Case cases[] = {
+        {ControlId::图片框2, {659, 513, 117, 43}, false, false, false},
+        {ControlId::透明标签4, {456, 32, 144, 24}, false, true, false},
+        {ControlId::透明标签3, {456, 8, 144, 24}, false, true, false},
+        {ControlId::超级列表框3, {640, 64, 152, 448}, false, true, true},
+        {ControlId::透明标签2, {648, 19, 144, 24}, false, true, false},
+        {ControlId::透明标签1, {128, 512, 360, 40}, false, true, false},
+        {ControlId::超级列表框2, {15, 387, 616, 120}, false, true, true},
+        {ControlId::透明2, {32, 312, 176, 32}, true, true, false},
+        {ControlId::图片框1, {26, 56, 184, 248}, true, true, false},
+        {ControlId::透明1, {24, 16, 200, 40}, true, true, false},
+        {ControlId::按钮1, {304, 7, 96, 41}, false, true, true},
+        {ControlId::编辑框1, {17, 12, 280, 32}, false, true, true},
+        {ControlId::跳转地址, {264, 360, 368, 20}, false, false, true},
+        {ControlId::分组框1, {16, 56, 240, 328}, false, true, false},
+        {ControlId::超级列表框1, {264, 64, 368, 320}, false, true, true},
+    };
+    for (const Case& c : cases) {
+        QWidget* control = window.Control(c.id);
+        ASSERT_NE(control, nullptr);
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_EQ(control->geometry(), c.geometry);
+        EXPECT_EQ(control->parentWidget(), c.inGroupBox ? static_cast<QWidget*>(window.GroupBox()) : &window);
+        EXPECT_EQ(control->isVisible(), c.visible);
+        EXPECT_TRUE(control->isEnabled());
+        EXPECT_EQ(control->focusPolicy() == Qt::StrongFocus, c.tabStop);
+        EXPECT_TRUE(window.rect().contains(control->mapTo(&window, control->rect().bottomRight())));
+    }
+}
+
+void ExpectWindowDataFonts(MainWindow& window)
+{
+    struct Case
+    {
+        ControlId id;
+        int pixelHeight;
+        bool bold;
+    };
+    const int defaultHeight = window.font().pixelSize();
+    const Case cases[] = {
+        {ControlId::透明标签2, 14, true}, {ControlId::透明标签3, 14, true}, {ControlId::透明标签4, 14, true},
+        {ControlId::超级列表框2, 14, true}, {ControlId::透明标签1, 21, true}, {ControlId::透明1, 16, true},
+        {ControlId::透明2, 16, true}, {ControlId::按钮1, 16, true}, {ControlId::超级列表框1, defaultHeight, false},
+        {ControlId::超级列表框3, defaultHeight, false}, {ControlId::编辑框1, defaultHeight, false},
+        {ControlId::跳转地址, defaultHeight, false}, {ControlId::分组框1, defaultHeight, false},
+    };
+    const QString face = MainWindow::ChineseFace();
+    EXPECT_FALSE(face.isEmpty()) << "no Chinese face installed";
+    for (const Case& c : cases) {
+        QWidget* control = window.Control(c.id);
+        SCOPED_TRACE(control->objectName().toStdString());
+        const QFont font = control->font();
+        EXPECT_EQ(font.pixelSize(), c.pixelHeight);
+        EXPECT_EQ(font.bold(), c.bold);
+        EXPECT_FALSE(font.italic() || font.underline() || font.strikeOut());
+        EXPECT_EQ(font.family(), face);
+        EXPECT_EQ(QFontInfo(font).family(), face);
+    }
+}
+
+void ExpectLabelLooks(MainWindow& window)
+{
+    struct Case
+    {
+        ControlId id;
+        QColor colour;
+        Qt::Alignment alignment;
+        bool wraps;
+    };
+    const Case cases[] = {
+        {ControlId::透明标签1, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
+        {ControlId::透明标签2, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
+        {ControlId::透明标签3, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
+        {ControlId::透明标签4, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
+        {ControlId::透明1, QColor(255, 0, 0), Qt::AlignHCenter | Qt::AlignTop, true},
+        {ControlId::透明2, QColor(255, 0, 0), Qt::AlignHCenter | Qt::AlignTop, true},
+    };
+    for (const Case& c : cases) {
+        QLabel* label = window.Label(c.id);
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), c.colour);
+        EXPECT_EQ(label->alignment(), c.alignment);
+        EXPECT_EQ(label->wordWrap(), c.wraps);
+        EXPECT_FALSE(label->autoFillBackground());
+        EXPECT_EQ(label->frameShape(), QFrame::NoFrame);
+    }
 }
 
 class MainWindowTest : public testing::Test
@@ -95,73 +194,14 @@ TEST_F(MainWindowTest, StartsWithTheTitleAFixedFrameAndTheOuterSize)
 
 TEST_F(MainWindowTest, PlacesEveryControlWithItsParentAndVisibility)
 {
-    struct Case
-    {
-        ControlId id;
-        QRect geometry;
-        bool inGroupBox;
-        bool visible;
-        bool tabStop;
-    };
-    const Case cases[] = {
-        {ControlId::图片框2, {659, 513, 117, 43}, false, false, false},
-        {ControlId::透明标签4, {456, 32, 144, 24}, false, true, false},
-        {ControlId::透明标签3, {456, 8, 144, 24}, false, true, false},
-        {ControlId::超级列表框3, {640, 64, 152, 448}, false, true, true},
-        {ControlId::透明标签2, {648, 19, 144, 24}, false, true, false},
-        {ControlId::透明标签1, {128, 512, 360, 40}, false, true, false},
-        {ControlId::超级列表框2, {15, 387, 616, 120}, false, true, true},
-        {ControlId::透明2, {32, 312, 176, 32}, true, true, false},
-        {ControlId::图片框1, {26, 56, 184, 248}, true, true, false},
-        {ControlId::透明1, {24, 16, 200, 40}, true, true, false},
-        {ControlId::按钮1, {304, 7, 96, 41}, false, true, true},
-        {ControlId::编辑框1, {17, 12, 280, 32}, false, true, true},
-        {ControlId::跳转地址, {264, 360, 368, 20}, false, false, true},
-        {ControlId::分组框1, {16, 56, 240, 328}, false, true, false},
-        {ControlId::超级列表框1, {264, 64, 368, 320}, false, true, true},
-    };
     Show();
-    for (const Case& c : cases) {
-        QWidget* control = window->Control(c.id);
-        ASSERT_NE(control, nullptr);
-        SCOPED_TRACE(control->objectName().toStdString());
-        EXPECT_EQ(control->geometry(), c.geometry);
-        EXPECT_EQ(control->parentWidget(), c.inGroupBox ? static_cast<QWidget*>(window->GroupBox()) : window.get());
-        EXPECT_EQ(control->isVisible(), c.visible);
-        EXPECT_TRUE(control->isEnabled());
-        EXPECT_EQ(control->focusPolicy() == Qt::StrongFocus, c.tabStop);
-        EXPECT_TRUE(window->rect().contains(control->mapTo(window.get(), control->rect().bottomRight())));
-    }
+    ExpectControlsInPlace(*window);
 }
 
 TEST_F(MainWindowTest, UsesTheFontsOfTheWindowData)
 {
-    struct Case
-    {
-        ControlId id;
-        int pixelHeight;
-        bool bold;
-    };
-    const int defaultHeight = window->font().pixelSize();
-    const Case cases[] = {
-        {ControlId::透明标签2, 14, true}, {ControlId::透明标签3, 14, true}, {ControlId::透明标签4, 14, true},
-        {ControlId::超级列表框2, 14, true}, {ControlId::透明标签1, 21, true}, {ControlId::透明1, 16, true},
-        {ControlId::透明2, 16, true}, {ControlId::按钮1, 16, true}, {ControlId::超级列表框1, defaultHeight, false},
-        {ControlId::超级列表框3, defaultHeight, false}, {ControlId::编辑框1, defaultHeight, false},
-        {ControlId::跳转地址, defaultHeight, false}, {ControlId::分组框1, defaultHeight, false},
-    };
-    const QString face = MainWindow::ChineseFace();
-    EXPECT_FALSE(face.isEmpty()) << "no Chinese face installed";
-    for (const Case& c : cases) {
-        QWidget* control = window->Control(c.id);
-        SCOPED_TRACE(control->objectName().toStdString());
-        const QFont font = control->font();
-        EXPECT_EQ(font.pixelSize(), c.pixelHeight);
-        EXPECT_EQ(font.bold(), c.bold);
-        EXPECT_FALSE(font.italic() || font.underline() || font.strikeOut());
-        EXPECT_EQ(font.family(), face);
-        EXPECT_EQ(QFontInfo(font).family(), face);
-    }
+    Show();
+    ExpectWindowDataFonts(*window);
 }
 
 TEST_F(MainWindowTest, StartsWithTheCaptionsContentsAndEmptyLists)
@@ -187,6 +227,23 @@ TEST_F(MainWindowTest, StartsWithTheCaptionsContentsAndEmptyLists)
 
     // Through the Controls interface the same start state reads back as GBK text.
     EXPECT_EQ(window->Controls().ReadContent(ControlId::编辑框1), Gbk("搜索内容,不支持同音字"));
+}
+
+TEST_F(MainWindowTest, TheSkinKeepsEveryControlInPlaceWithItsFontAndColours)
+{
+    const search::Bytes bytes = app::SkinBlob();
+    const std::string blob(bytes.begin(), bytes.end());
+    ASSERT_GT(blob.size(), 4u);
+    ASSERT_EQ(blob.substr(0, 4), ".SHE");
+    qApp->setStyleSheet(QString::fromUtf8(blob.substr(4)));
+    Show();
+    ExpectControlsInPlace(*window);
+    ExpectWindowDataFonts(*window);
+    ExpectLabelLooks(*window);
+    const QImage shot = window->grab().toImage();
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(QUVARIN_SCREENSHOT_DIR)));
+    EXPECT_TRUE(shot.save(QStringLiteral(QUVARIN_SCREENSHOT_DIR "/skinned.png")));
+    qApp->setStyleSheet(QString());
 }
 
 TEST_F(MainWindowTest, ListsHaveTheirColumnsGridLinesAndSingleSelection)
@@ -230,30 +287,8 @@ TEST_F(MainWindowTest, ListsHaveTheirColumnsGridLinesAndSingleSelection)
 
 TEST_F(MainWindowTest, LabelsHaveTheirColoursAlignmentAndWrapping)
 {
-    struct Case
-    {
-        ControlId id;
-        QColor colour;
-        Qt::Alignment alignment;
-        bool wraps;
-    };
-    const Case cases[] = {
-        {ControlId::透明标签1, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
-        {ControlId::透明标签2, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
-        {ControlId::透明标签3, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
-        {ControlId::透明标签4, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
-        {ControlId::透明1, QColor(255, 0, 0), Qt::AlignHCenter | Qt::AlignTop, true},
-        {ControlId::透明2, QColor(255, 0, 0), Qt::AlignHCenter | Qt::AlignTop, true},
-    };
-    for (const Case& c : cases) {
-        QLabel* label = window->Label(c.id);
-        SCOPED_TRACE(label->objectName().toStdString());
-        EXPECT_EQ(label->palette().color(QPalette::WindowText), c.colour);
-        EXPECT_EQ(label->alignment(), c.alignment);
-        EXPECT_EQ(label->wordWrap(), c.wraps);
-        EXPECT_FALSE(label->autoFillBackground());
-        EXPECT_EQ(label->frameShape(), QFrame::NoFrame);
-    }
+    Show();
+    ExpectLabelLooks(*window);
 }
 
 TEST_F(MainWindowTest, PictureBoxesStretchTheirPictureInsideTheBorder)

@@ -9,8 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/skin_wiring.h"
 #include "app/startup.h"
 #include "app/window_controls.h"
+#include "module/skin.h"
 
 namespace {
 
@@ -96,6 +98,49 @@ TEST(RunProgram, RunsWithEveryHookLeftEmpty)
     };
     EXPECT_EQ(app::RunProgram(argc, argv, parts), 0);
     EXPECT_TRUE(made);
+}
+
+// Notes the style sheet in force once the window-created handler has attached the skin.
+class SkinCheckHandlers : public search::EventHandlers
+{
+public:
+    SkinCheckHandlers(app::ProgramState& state, QString& styleSheet) : state_(state), styleSheet_(styleSheet) {}
+
+    void OnMainWindowCreated() override
+    {
+        state_.AttachSkin();
+        styleSheet_ = qApp->styleSheet();
+        CloseTheWindowSoon();
+    }
+    void OnSearchClicked() override {}
+    void OnHotKeywordChosen() override {}
+    void OnHitChosen() override {}
+    void OnLinkChosen() override {}
+    void OnJumpAddressChanged() override {}
+    void OnClosing() override {}
+
+private:
+    app::ProgramState& state_;
+    QString& styleSheet_;
+};
+
+TEST(RunProgram, AttachesTheSkinCarriedInTheProgram)
+{
+    // Without a loadable skin library the skin step styles the window from the skin data.
+    module::Skin skin;
+    QString styleSheet;
+    app::ProgramParts parts;
+    parts.hooks = app::SkinStartupHooks(skin);
+    parts.makeHandlers = [&](search::Controls&, app::ProgramState& state) {
+        EXPECT_NE(skin.SkinModule(), nullptr) << "created at start-up";
+        return std::make_unique<SkinCheckHandlers>(state, styleSheet);
+    };
+    EXPECT_EQ(app::RunProgram(argc, argv, parts), 0);
+    const search::Bytes blob = app::SkinBlob();
+    ASSERT_GT(blob.size(), 4u);
+    EXPECT_EQ(styleSheet, QString::fromUtf8(reinterpret_cast<const char*>(blob.data()) + 4,
+                                            static_cast<qsizetype>(blob.size()) - 4));
+    EXPECT_EQ(skin.SkinModule(), nullptr) << "released at exit";
 }
 
 // A worker that keeps calling into the window; it is blocked in a call when the window closes.
