@@ -198,6 +198,21 @@ TEST_F(MainWindowTest, PlacesEveryControlWithItsParentAndVisibility)
     ExpectControlsInPlace(*window);
 }
 
+TEST_F(MainWindowTest, TabMovesThroughTheTabStopsInTheirOrderSkippingTheHiddenOne)
+{
+    Show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->List(ControlId::超级列表框3)->setFocus(Qt::TabFocusReason);
+    const ControlId order[] = {ControlId::超级列表框2, ControlId::按钮1, ControlId::编辑框1, ControlId::超级列表框1,
+                               ControlId::超级列表框3};
+    for (ControlId next : order) {
+        SCOPED_TRACE(window->Control(next)->objectName().toStdString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), window->Control(next));
+    }
+}
+
 TEST_F(MainWindowTest, UsesTheFontsOfTheWindowData)
 {
     Show();
