@@ -39,6 +39,8 @@ int main(int argc, char** argv)
     app::ProgramParts parts;
     parts.hooks = app::SkinStartupHooks(skin);
     parts.invitationAddress = InvitationAddress();
-    parts.makeHandlers = [](search::Controls&, app::ProgramState& state) { return std::make_unique<IdleHandlers>(state); };
+    parts.makeHandlers = [](search::Controls&, app::ProgramState& state) {
+        return std::make_unique<IdleHandlers>(state);
+    };
     return app::RunProgram(argc, argv, parts);
 }

@@ -14,7 +14,7 @@ namespace search {
 class Controls;
 class EventHandlers;
 enum class ControlId;
-}
+} // namespace search
 
 namespace app {
 

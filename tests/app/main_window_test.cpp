@@ -19,9 +19,9 @@
 #include "app/window_geometry.h"
 #include "qt_application.h"
 #include "recording_handlers.h"
-#include "url_recorder.h"
 #include "search/controls.h"
 #include "text/codepage.h"
+#include "url_recorder.h"
 
 namespace {
 
@@ -85,11 +85,19 @@ void ExpectWindowDataFonts(MainWindow& window)
     };
     const int defaultHeight = window.font().pixelSize();
     const Case cases[] = {
-        {ControlId::透明标签2, 14, true}, {ControlId::透明标签3, 14, true}, {ControlId::透明标签4, 14, true},
-        {ControlId::超级列表框2, 14, true}, {ControlId::透明标签1, 21, true}, {ControlId::透明1, 16, true},
-        {ControlId::透明2, 16, true}, {ControlId::按钮1, 16, true}, {ControlId::超级列表框1, defaultHeight, false},
-        {ControlId::超级列表框3, defaultHeight, false}, {ControlId::编辑框1, defaultHeight, false},
-        {ControlId::跳转地址, defaultHeight, false}, {ControlId::分组框1, defaultHeight, false},
+        {ControlId::透明标签2, 14, true},
+        {ControlId::透明标签3, 14, true},
+        {ControlId::透明标签4, 14, true},
+        {ControlId::超级列表框2, 14, true},
+        {ControlId::透明标签1, 21, true},
+        {ControlId::透明1, 16, true},
+        {ControlId::透明2, 16, true},
+        {ControlId::按钮1, 16, true},
+        {ControlId::超级列表框1, defaultHeight, false},
+        {ControlId::超级列表框3, defaultHeight, false},
+        {ControlId::编辑框1, defaultHeight, false},
+        {ControlId::跳转地址, defaultHeight, false},
+        {ControlId::分组框1, defaultHeight, false},
     };
     const QString face = MainWindow::ChineseFace();
     EXPECT_FALSE(face.isEmpty()) << "no Chinese face installed";
@@ -271,7 +279,10 @@ TEST_F(MainWindowTest, ListsHaveTheirColumnsGridLinesAndSingleSelection)
         bool grid;
     };
     const Case cases[] = {
-        {ControlId::超级列表框1, {QStringLiteral("类型"), QStringLiteral("名称"), QStringLiteral("跳转地址")}, {80, 200, 80}, true},
+        {ControlId::超级列表框1,
+         {QStringLiteral("类型"), QStringLiteral("名称"), QStringLiteral("跳转地址")},
+         {80, 200, 80},
+         true},
         {ControlId::超级列表框2, {QStringLiteral("连接"), QStringLiteral("密码")}, {430, 180}, true},
         {ControlId::超级列表框3, {QStringLiteral("全网热搜")}, {148}, false},
     };
@@ -392,7 +403,8 @@ TEST_F(MainWindowTest, CurrentRowChangeFiresOnceAndNotForTheCurrentRow)
         ControlId id;
         const char* event;
     };
-    for (const Case& c : {Case{ControlId::超级列表框3, "OnHotKeywordChosen"}, Case{ControlId::超级列表框2, "OnLinkChosen"}}) {
+    for (const Case& c :
+         {Case{ControlId::超级列表框3, "OnHotKeywordChosen"}, Case{ControlId::超级列表框2, "OnLinkChosen"}}) {
         SCOPED_TRACE(c.event);
         handlers.events.clear();
         FillList(c.id, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
@@ -446,7 +458,8 @@ TEST_F(MainWindowTest, DividerRowsCannotBeChosen)
 {
     Show();
     search::Controls& controls = window->Controls();
-    const int first = controls.AppendRows(ControlId::超级列表框3, {{Gbk("电影")}, {search::Text(search::kDividerRow)}, {Gbk("音乐")}});
+    const int first = controls.AppendRows(ControlId::超级列表框3,
+                                          {{Gbk("电影")}, {search::Text(search::kDividerRow)}, {Gbk("音乐")}});
     ASSERT_EQ(first, 0);
     ReportListView* view = window->List(ControlId::超级列表框3);
     EXPECT_TRUE(view->Model()->IsDivider(1));
@@ -482,7 +495,8 @@ TEST_F(MainWindowTest, HeaderClicksDoNothing)
     Show();
     FillList(ControlId::超级列表框1, {{"t", "b", "u"}, {"t", "a", "u"}});
     QHeaderView* header = window->List(ControlId::超级列表框1)->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(1) + 20, header->height() / 2));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionPosition(1) + 20, header->height() / 2));
     EXPECT_TRUE(handlers.events.empty());
     EXPECT_EQ(window->Controls().GetCell(ControlId::超级列表框1, 0, 1), "b");
     EXPECT_EQ(window->Controls().CurrentRow(ControlId::超级列表框1), -1);
@@ -577,8 +591,10 @@ TEST_F(MainWindowTest, SavesAScreenshotOfAFilledWindow)
     controls.WriteCaption(ControlId::透明标签2, Gbk("公告：资源每日更新"));
     controls.WriteCaption(ControlId::透明标签3, Gbk("累计访问：1234"));
     controls.WriteCaption(ControlId::透明标签4, Gbk("今天访问：56"));
-    controls.AppendRows(ControlId::超级列表框3, {{Gbk("电影")}, {Gbk("动漫")}, {search::Text(search::kDividerRow)}, {Gbk("音乐")}});
-    controls.AppendRows(ControlId::超级列表框1, {{Gbk("网盘"), Gbk("示例资源一"), "http://h/1"}, {Gbk("网盘"), Gbk("示例资源二"), "http://h/2"}});
+    controls.AppendRows(ControlId::超级列表框3,
+                        {{Gbk("电影")}, {Gbk("动漫")}, {search::Text(search::kDividerRow)}, {Gbk("音乐")}});
+    controls.AppendRows(ControlId::超级列表框1, {{Gbk("网盘"), Gbk("示例资源一"), "http://h/1"},
+                                                 {Gbk("网盘"), Gbk("示例资源二"), "http://h/2"}});
     controls.AppendRows(ControlId::超级列表框2, {{"https://pan.example/s/abc", Gbk("提取码 1a2b")}});
     controls.WriteCaption(ControlId::透明1, Gbk("示例资源一（长名称会在这里换行显示）"));
     controls.WriteCaption(ControlId::透明2, Gbk("更新时间：2026-12-30"));
