@@ -142,7 +142,7 @@ TEST(PageFetch, ADeadServerIsLeftWhenTheCallIsCancelled)
     EXPECT_TRUE(body.empty());
 }
 
-TEST(PageFetch, AStalledBodyIsCutOffByCancelWithWhatArrived)
+TEST(PageFetch, AStalledBodyIsCutOffByCancel)
 {
     HttpServer server;
     server.SetHandler([](const support::RecordedRequest&, Reply& reply) {
@@ -160,7 +160,8 @@ TEST(PageFetch, AStalledBodyIsCutOffByCancelWithWhatArrived)
     });
     canceller.join();
     EXPECT_TRUE(returned);
-    EXPECT_EQ(body, B("partial"));
+    // The cancel may come before or after the first bytes reached the client.
+    EXPECT_TRUE(body.empty() || body == B("partial"));
 }
 
 } // namespace
