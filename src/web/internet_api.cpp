@@ -214,7 +214,9 @@ bool CurlInternetApi::ReadFile(InternetHandle request, std::uint8_t* buffer, std
         return false;
     }
     const std::size_t n = std::min(size, req->body.size() - req->readPos);
-    std::memcpy(buffer, req->body.data() + req->readPos, n);
+    if (n > 0) {
+        std::memcpy(buffer, req->body.data() + req->readPos, n);
+    }
     req->readPos += n;
     *read = n;
     return true;

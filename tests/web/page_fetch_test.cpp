@@ -165,3 +165,17 @@ TEST(PageFetch, AStalledBodyIsCutOffByCancel)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PageFetch, StopsFollowingAnEndlessRedirectionLoop)
+{
+    HttpServer server;
+    server.SetHandler([&](const support::RecordedRequest&, Reply& reply) {
+        reply = Reply::Redirect(server.Url("/again"), 302, "loop");
+    });
+    EXPECT_TRUE(web::PageFetch(server.Url("/again")).empty());
+    EXPECT_EQ(server.Requests().size(), static_cast<std::size_t>(web::kMaxRedirects + 1));
+}
+
+} // namespace
