@@ -147,6 +147,7 @@ bool HttpRequestObject::Perform(const char* body, std::size_t size)
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, (idleMs + 999) / 1000));
     }
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, kRequestObjectTotalTimeoutSeconds);
 
     if (!proxy_.empty()) {
         curl_easy_setopt(h, CURLOPT_PROXY, proxy_.c_str());
