@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
