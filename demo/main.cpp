@@ -1,14 +1,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <thread>
 
 #include <pthread.h>
 
-#include <httplib.h>
-
-#include "demo_service.h"
+#include "demo_server.h"
 
 namespace {
 
@@ -37,35 +33,23 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // Signals are taken by sigwait below, not by whichever thread they happen to hit.
+    // Blocked before any thread starts, so only sigwait below receives them.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    httplib::Server server;
-    int port = wanted;
-    if (wanted == 0) {
-        port = server.bind_to_any_port("127.0.0.1");
-    } else if (!server.bind_to_port("127.0.0.1", wanted)) {
-        port = -1;
-    }
-    if (port <= 0) {
+    demo::DemoServer server(wanted);
+    if (!server.Listening()) {
         std::fprintf(stderr, "quvarin-demo-service: cannot listen on 127.0.0.1:%d\n", wanted);
         return 1;
     }
-
-    demo::DemoService service(demo::Catalogue::Generate(), "http://127.0.0.1:" + std::to_string(port));
-    service.Mount(server);
-
-    std::thread listener([&server] { server.listen_after_bind(); });
-    std::printf("quvarin-demo-service listening on http://127.0.0.1:%d\n", port);
+    std::printf("quvarin-demo-service listening on %s (%zu resources)\n", server.Base().c_str(),
+                server.Service().GetCatalogue().Resources().size());
     std::fflush(stdout);
 
     int received = 0;
     sigwait(&signals, &received);
-    server.stop();
-    listener.join();
     return 0;
 }
