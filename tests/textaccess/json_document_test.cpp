@@ -1,0 +1,1 @@
+#include "textaccess/json_document.h"
