@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <future>
-#include <map>
 #include <memory>
-#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "eventing_controls.h"
 #include "http_server/http_server.h"
+#include "router.h"
 #include "search/search_client.h"
 #include "search/search_texts.h"
 #include "text/codepage.h"
@@ -22,79 +22,16 @@ using support::FakeControls;
 using support::HttpServer;
 using support::RecordedRequest;
 using support::Reply;
+using searchtest::Json;
+using searchtest::Page;
+using searchtest::Router;
+using searchtest::Stalled;
 using text::Utf8ToGbk;
 
 constexpr std::chrono::seconds kDeadline{15};
 constexpr std::string_view kSearchPath = "//nav/search/list?";
 constexpr std::string_view kHomePath = "//nav/sys/indexconfig?";
 constexpr std::string_view kCounterPath = "/count1/count.asp?";
-
-// Answers by the longest registered prefix of the request target; unknown targets get 404.
-class Router
-{
-public:
-    using Answer = std::function<Reply(const RecordedRequest&)>;
-
-    void On(std::string prefix, Answer answer)
-    {
-        const std::lock_guard lock(mutex_);
-        routes_[std::move(prefix)] = std::move(answer);
-    }
-    void On(std::string prefix, Reply reply)
-    {
-        On(std::move(prefix), [reply](const RecordedRequest&) { return reply; });
-    }
-
-    void Attach(HttpServer& server)
-    {
-        server.SetHandler([this](const RecordedRequest& request, Reply& reply) {
-            Answer answer;
-            {
-                const std::lock_guard lock(mutex_);
-                std::size_t best = 0;
-                for (const auto& [prefix, candidate] : routes_) {
-                    if (request.target.rfind(prefix, 0) == 0 && prefix.size() >= best) {
-                        best = prefix.size();
-                        answer = candidate;
-                    }
-                }
-            }
-            if (answer) {
-                reply = answer(request);
-            } else {
-                reply.status = 404;
-                reply.body = "not found";
-            }
-        });
-    }
-
-private:
-    std::mutex mutex_;
-    std::map<std::string, Answer> routes_;
-};
-
-Reply Json(std::string body)
-{
-    Reply reply;
-    reply.headers = {{"Content-Type", "application/json; charset=utf-8"}};
-    reply.body = std::move(body);
-    return reply;
-}
-
-Reply Page(std::string body)
-{
-    Reply reply;
-    reply.headers = {{"Content-Type", "text/html"}};
-    reply.body = std::move(body);
-    return reply;
-}
-
-Reply Stalled()
-{
-    Reply reply;
-    reply.mode = Reply::Mode::NeverAnswer;
-    return reply;
-}
 
 Row GbkRow(std::initializer_list<std::string> utf8Cells)
 {
