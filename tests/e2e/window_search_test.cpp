@@ -335,7 +335,7 @@ TEST_F(WindowSearch, TwoQuickSearchesLeaveOnlyTheNewerRows)
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     const std::string base = "//nav/search/list?version_code=18&dev_id=" + settings_.deviceId + "&api_version=1&q=";
-    router_.On(base + "old", [this, released](const RecordedRequest&) {
+    router_.On(base + "old", [released](const RecordedRequest&) {
         released.wait();
         return Json(SearchAnswer({{"电影", "旧的", "http://h/old"}}));
     });
