@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -69,6 +70,15 @@ QString Q(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
+std::string SearchAnswer(const std::vector<std::array<const char*, 3>>& hits)
+{
+    std::string body = R"({"result":{"list":[)";
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        body += std::string(i ? "," : "") + R"({"title":")" + hits[i][1] + R"(","link":")" + hits[i][2] +
+                R"(","tags":[{"title":")" + hits[i][0] + R"("}]})";
+    return body + "]}}";
+}
+
 class WindowSearch : public testing::Test
 {
 protected:
@@ -115,10 +125,17 @@ protected:
     {
         QLineEdit* box = window_->Edit(ControlId::编辑框1);
         box->selectAll();
-        if (keyword.isEmpty())
-            QTest::keyClick(box, Qt::Key_Delete);
-        else
-            QTest::keyClicks(box, keyword);
+        QTest::keyClick(box, Qt::Key_Delete);
+        // Chinese text arrives through the input method, as it does when a person types it.
+        for (const QChar c : keyword) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClicks(box, QString(c));
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(QString(c));
+                QApplication::sendEvent(box, &commit);
+            }
+        }
         QTest::mouseClick(window_->Button(), Qt::LeftButton);
     }
 
@@ -146,15 +163,6 @@ protected:
         const QString path = folder + "/" + name + ".png";
         ASSERT_TRUE(window_->grab().save(path));
         std::printf("screenshot: %s\n", path.toLocal8Bit().constData());
-    }
-
-    std::string SearchAnswer(const std::vector<std::array<const char*, 3>>& hits) const
-    {
-        std::string body = R"({"result":{"list":[)";
-        for (std::size_t i = 0; i < hits.size(); ++i)
-            body += std::string(i ? "," : "") + R"({"title":")" + hits[i][1] + R"(","link":")" + hits[i][2] +
-                    R"(","tags":[{"title":")" + hits[i][0] + R"("}]})";
-        return body + "]}}";
     }
 
     HttpServer server_;
@@ -192,11 +200,7 @@ TEST_F(WindowSearch, StartUpShowsCountsAnnouncementAndHotKeywords)
 
 TEST_F(WindowSearch, NetworkDownStillOpensWithBarePrefixes)
 {
-    int closedPort = 0;
-    {
-        HttpServer gone;
-        closedPort = gone.Port();
-    }
+    const int closedPort = searchtest::ClosedPort();
     settings_.serviceBase = "http://127.0.0.1:" + std::to_string(closedPort);
     settings_.counterHost = "127.0.0.1:" + std::to_string(closedPort);
     Open();

@@ -22,6 +22,7 @@ using support::FakeControls;
 using support::HttpServer;
 using support::RecordedRequest;
 using support::Reply;
+using searchtest::ClosedPort;
 using searchtest::Json;
 using searchtest::Page;
 using searchtest::Router;
@@ -39,13 +40,6 @@ Row GbkRow(std::initializer_list<std::string> utf8Cells)
     for (const std::string& cell : utf8Cells)
         row.push_back(Utf8ToGbk(cell));
     return row;
-}
-
-// A port on which nothing listens: a server that has been started and stopped again.
-int ClosedPort()
-{
-    HttpServer server;
-    return server.Port();
 }
 
 class SearchClientTest : public testing::Test
