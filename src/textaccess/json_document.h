@@ -27,7 +27,7 @@ class Codec;
 class JsonDocument
 {
 public:
-    static constexpr int kMaxArrayGrowth = 1 << 24;
+    static constexpr int kMaxArrayGrowth = 1 << 20;
 
     JsonDocument();
     JsonDocument(const JsonDocument&) = delete;

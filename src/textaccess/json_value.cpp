@@ -134,18 +134,31 @@ std::unique_ptr<Value> FromDom(simdjson::dom::element element)
     return std::make_unique<Value>(Kind::Null);
 }
 
-// simdjson reads the integer literal -0 as the integer 0; a JavaScript engine keeps its sign.
+// simdjson reads the integer literal -0 as the integer 0; a JavaScript engine keeps its sign. Looks
+// for "-0" in a value's place (after "[", "," or ":"); one inside a string only costs the fallback.
 bool HasNegativeZeroInteger(std::string_view text)
 {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while ((p = static_cast<const char*>(std::memchr(p, '-', static_cast<std::size_t>(end - p)))) != nullptr) {
-        if (end - p >= 2 && p[1] == '0' && (end - p == 2 || (!IsDigit(p[2]) && p[2] != '.' && p[2] != 'e' && p[2] != 'E'))) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    for (const char* p = begin;; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '-', static_cast<std::size_t>(end - p)));
+        if (p == nullptr) {
+            return false;
+        }
+        if (end - p < 2 || p[1] != '0') {
+            continue;
+        }
+        if (end - p > 2 && (IsDigit(p[2]) || p[2] == '.' || p[2] == 'e' || p[2] == 'E')) {
+            continue;
+        }
+        const char* before = p;
+        while (before > begin && IsBlank(before[-1])) {
+            --before;
+        }
+        if (before == begin || before[-1] == '[' || before[-1] == ',' || before[-1] == ':') {
             return true;
         }
-        ++p;
     }
-    return false;
 }
 
 // ---- fallback: our own parser, iterative, for what simdjson refuses ----
@@ -537,7 +550,7 @@ Value::~Value()
 Value* Value::Member(std::string_view key) const
 {
     if (index_) {
-        const auto it = index_->find(std::string(key));
+        const auto it = index_->find(key);
         return it == index_->end() ? nullptr : items[it->second].get();
     }
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -573,7 +586,7 @@ void Value::SetMember(std::string_view key, std::unique_ptr<Value> value)
 
 void Value::BuildIndex()
 {
-    index_ = std::make_unique<std::unordered_map<std::string, std::uint32_t>>();
+    index_ = std::make_unique<std::unordered_map<std::string, std::uint32_t, KeyHash, std::equal_to<>>>();
     index_->reserve(keys.size() * 2);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         index_->emplace(keys[i], static_cast<std::uint32_t>(i));

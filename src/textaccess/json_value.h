@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,7 +41,11 @@ struct Value
 private:
     void BuildIndex();
     // Built once an object grows large, so that member lookup and insertion stay O(1).
-    std::unique_ptr<std::unordered_map<std::string, std::uint32_t>> index_;
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    std::unique_ptr<std::unordered_map<std::string, std::uint32_t, KeyHash, std::equal_to<>>> index_;
 };
 
 // Parses one JSON text (UTF-8) of the strict grammar with a JavaScript engine's number and escape

@@ -107,7 +107,7 @@ TEST(PageFetch, RefusesAnUntrustedCertificate)
 {
     HttpServer server(HttpServer::Scheme::Https);
     EXPECT_TRUE(web::PageFetch(server.Url("/secret")).empty());
-    EXPECT_GE(server.FailedHandshakes(), 1u);
+    EXPECT_TRUE(server.WaitForFailedHandshakes(1));
     EXPECT_TRUE(server.Requests().empty());
 }
 

@@ -137,8 +137,8 @@ private:
 class TlsServer : public httplib::SSLServer
 {
 public:
-    TlsServer(X509* cert, EVP_PKEY* key, std::atomic<std::size_t>& failedHandshakes)
-        : httplib::SSLServer(cert, key), failedHandshakes_(failedHandshakes)
+    TlsServer(X509* cert, EVP_PKEY* key, std::function<void()> onFailedHandshake)
+        : httplib::SSLServer(cert, key), onFailedHandshake_(std::move(onFailedHandshake))
     {
     }
 
@@ -156,13 +156,13 @@ private:
             currentConnection = nullptr;
             SSL_shutdown(ssl.get());
         } else {
-            ++failedHandshakes_;
+            onFailedHandshake_();
         }
         CloseSocket(sock);
         return true;
     }
 
-    std::atomic<std::size_t>& failedHandshakes_;
+    std::function<void()> onFailedHandshake_;
 };
 
 using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
@@ -297,7 +297,7 @@ struct HttpServer::State
     std::vector<RecordedRequest> requests;
     Handler handler;
     bool stopping = false;
-    std::atomic<std::size_t> failedHandshakes{0};
+    std::size_t failedHandshakes = 0;
 
     bool https = false;
     int port = 0;
@@ -422,7 +422,13 @@ HttpServer::HttpServer(Scheme scheme) : state_(std::make_shared<State>())
     if (st.https) {
         auto [key, cert] = MakeCertificate();
         st.certificatePem = ToPem(cert.get());
-        st.server = std::make_unique<TlsServer>(cert.get(), key.get(), st.failedHandshakes);
+        st.server = std::make_unique<TlsServer>(cert.get(), key.get(), [&st] {
+            {
+                std::lock_guard lock(st.mutex);
+                ++st.failedHandshakes;
+            }
+            st.changed.notify_all();
+        });
     } else {
         st.server = std::make_unique<PlainServer>();
     }
@@ -478,7 +484,11 @@ bool HttpServer::WaitForRequests(std::size_t n, std::chrono::milliseconds timeou
     return state_->changed.wait_for(lock, timeout, [&] { return state_->requests.size() >= n; });
 }
 
-std::size_t HttpServer::FailedHandshakes() const { return state_->failedHandshakes.load(); }
+bool HttpServer::WaitForFailedHandshakes(std::size_t n, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, timeout, [&] { return state_->failedHandshakes >= n; });
+}
 
 struct RawServer::State
 {

@@ -77,8 +77,8 @@ public:
     std::vector<RecordedRequest> Requests() const;
     // True once at least n requests were recorded; false when the timeout passes first.
     bool WaitForRequests(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
-    // TLS handshakes that failed (a client that refused the certificate).
-    std::size_t FailedHandshakes() const;
+    // True once at least n TLS handshakes failed (a client that refused the certificate).
+    bool WaitForFailedHandshakes(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
     struct State;
 
