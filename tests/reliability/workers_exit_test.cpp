@@ -1,0 +1,78 @@
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "fake_controls/fake_controls.h"
+#include "http_server/http_server.h"
+#include "search/search_client.h"
+#include "search/workers.h"
+#include "web/page_fetch.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using search::ControlId;
+
+constexpr std::size_t kWorkers = 20;
+// Far above the one second the exit may take; only catches a hang.
+constexpr double kHangBoundMs = 5000;
+
+double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Accepts every connection, reads the request and never answers; a thread per connection, so
+// all twenty requests are taken in at once.
+class StalledServer : public testing::Test
+{
+protected:
+    support::RawServer server_{"", support::RawServer::Then::Hold};
+};
+
+TEST_F(StalledServer, TwentyWorkersOnAStalledServerAreJoinedPromptlyAfterCancel)
+{
+    auto workers = std::make_unique<search::Workers>();
+    const std::string address = server_.Url("/stalled");
+    for (std::size_t i = 0; i < kWorkers; ++i)
+        ASSERT_TRUE(workers->Start([address](const web::CancelToken& cancel) { web::PageFetch(address, cancel); }));
+    ASSERT_TRUE(server_.WaitForConnections(kWorkers, 10s));
+    EXPECT_FALSE(workers->WaitIdle(0ms));
+
+    const auto start = Clock::now();
+    workers->CancelAll();
+    workers.reset();
+    const double joinedMs = MillisecondsSince(start);
+    std::printf("20 stalled workers joined %.1f ms after cancel\n", joinedMs);
+    EXPECT_LT(joinedMs, kHangBoundMs);
+}
+
+TEST_F(StalledServer, ClosingTheSearchClientWithTwentyStalledSearchesJoinsThemPromptly)
+{
+    support::FakeControls controls;
+    search::Settings settings;
+    settings.serviceBase = server_.BaseUrl();
+    settings.counterHost = "127.0.0.1:" + std::to_string(server_.Port());
+    search::Text counterPage;
+    auto client = std::make_unique<search::SearchClient>(controls, settings, counterPage);
+    client->OnMainWindowCreated(); // the counter request stalls too
+    for (std::size_t i = 0; i < kWorkers; ++i) {
+        controls.SetContent(ControlId::编辑框1, "k" + std::to_string(i));
+        client->OnSearchClicked();
+    }
+    ASSERT_TRUE(server_.WaitForConnections(2, 10s));
+    EXPECT_FALSE(client->WaitIdle(0ms));
+
+    const auto start = Clock::now();
+    client->OnClosing();
+    client.reset();
+    const double joinedMs = MillisecondsSince(start);
+    std::printf("search client with %zu searches closed in %.1f ms\n", kWorkers, joinedMs);
+    EXPECT_LT(joinedMs, kHangBoundMs);
+    EXPECT_TRUE(controls.Rows(ControlId::超级列表框1).empty());
+}
+
+} // namespace
