@@ -1,0 +1,453 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "app/picture_box.h"
+#include "app/report_list.h"
+#include "app/window_controls.h"
+#include "http_server/http_server.h"
+#include "lazy_body_server.h"
+#include "router.h"
+#include "search/controls.h"
+#include "search/search_client.h"
+#include "text/codepage.h"
+#include "web/curl_global.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using search::ControlId;
+using searchtest::Json;
+using searchtest::Page;
+using searchtest::Router;
+using support::HttpServer;
+using support::RecordedRequest;
+using support::Reply;
+
+constexpr int kDeadlineMs = 20000;
+// Sanity bounds only: far above what a healthy run shows, low enough to catch a frozen window
+// or a body held whole in memory.
+constexpr qint64 kStallBoundMs = 2000;
+constexpr long kPeakBoundKiB = 1024L * 1024L;
+
+class WindowEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        curl_ = std::make_unique<web::CurlGlobal>();
+        application_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override
+    {
+        application_.reset();
+        curl_.reset();
+    }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "reliability";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<web::CurlGlobal> curl_;
+    std::unique_ptr<QApplication> application_;
+};
+
+[[maybe_unused]] testing::Environment* const kWindow = testing::AddGlobalTestEnvironment(new WindowEnvironment);
+
+QString Q(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+std::string SearchAnswer(const std::vector<std::array<std::string, 3>>& hits)
+{
+    std::string body = R"({"result":{"list":[)";
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        body += std::string(i ? "," : "") + R"({"title":")" + hits[i][1] + R"(","link":")" + hits[i][2] +
+                R"(","tags":[{"title":")" + hits[i][0] + R"("}]})";
+    return body + "]}}";
+}
+
+const std::string kTwoLinks = "<a href=\"https://pan.test/s/one\" target=\"_blank\">pw01</a>\n"
+                              "<a href=\"https://pan.test/s/two\" target=\"_blank\">pw02</a>\n";
+
+// Records the longest gap between ticks of a 5 ms timer on the UI thread: how long the event
+// loop was kept from running.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, clock_.restart());
+        });
+        clock_.start();
+        timer_.start();
+    }
+    qint64 LongestMs() const { return longest_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 longest_ = 0;
+};
+
+// Peak resident memory of this process, reset before each row.
+void ResetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+long PeakMemoryKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// The part of the program a fault is applied to.
+enum class Target { Search, Counter, Detail, Picture };
+
+// Everything one row may serve its fault from; the main server answers the normal paths.
+struct Bench
+{
+    HttpServer server;
+    Router router;
+    std::unique_ptr<HttpServer> secure;
+    std::unique_ptr<support::RawServer> raw;
+    std::unique_ptr<reliability::LazyBodyServer> lazy;
+
+    std::string SearchTarget(const std::string& keyword) const;
+};
+
+class WindowFaults : public testing::Test
+{
+protected:
+    void Open(Bench& bench)
+    {
+        settings_.serviceBase = bench.server.BaseUrl();
+        settings_.counterHost = "127.0.0.1:" + std::to_string(bench.server.Port());
+        window_ = std::make_unique<app::MainWindow>(QUrl(QString::fromStdString(settings_.inviteUrl)));
+        client_ = std::make_unique<search::SearchClient>(window_->Controls(), settings_, counterPage_);
+        window_->Bind(*client_);
+        window_->NotifyCreated();
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void Close()
+    {
+        if (window_)
+            window_->close();
+        client_.reset();
+        window_.reset();
+    }
+
+    void TearDown() override { Close(); }
+
+    bool Settle()
+    {
+        const bool idle =
+            QTest::qWaitFor([this] { return client_->WaitIdle(std::chrono::milliseconds(0)); }, kDeadlineMs);
+        QCoreApplication::processEvents();
+        return idle;
+    }
+
+    app::ReportListModel* Model(ControlId id) const { return window_->List(id)->Model(); }
+    QString Cell(ControlId id, int row, int column) const { return Model(id)->Cell(row, column); }
+    int RowCount(ControlId id) const { return Model(id)->rowCount(); }
+    QString Notice(ControlId id) const { return Model(id)->Notice(); }
+    QString Caption(ControlId id) const { return window_->Label(id)->text(); }
+
+    void TypeAndSearch(const QString& keyword)
+    {
+        QLineEdit* box = window_->Edit(ControlId::编辑框1);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, keyword);
+        QTest::mouseClick(window_->Button(), Qt::LeftButton);
+    }
+
+    void ClickRow(ControlId id, int row, int column = 0)
+    {
+        app::ReportListView* list = window_->List(id);
+        const QRect cell = list->visualRect(list->Model()->index(row, column));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    // Every text the window shows, for checking that nothing of a local file got in.
+    QString AllShownText() const
+    {
+        QString all;
+        for (const QLabel* label : window_->findChildren<QLabel*>())
+            all += label->text() + '\n';
+        for (const QLineEdit* edit : window_->findChildren<QLineEdit*>())
+            all += edit->text() + '\n';
+        for (const ControlId id : {ControlId::超级列表框1, ControlId::超级列表框2, ControlId::超级列表框3}) {
+            all += Notice(id) + '\n';
+            for (int row = 0; row < RowCount(id); ++row) {
+                for (int column = 0; column < Model(id)->columnCount(); ++column)
+                    all += Cell(id, row, column) + '\n';
+            }
+        }
+        return all + QGuiApplication::clipboard()->text();
+    }
+
+    search::Settings settings_;
+    search::Text counterPage_;
+    std::unique_ptr<app::MainWindow> window_;
+    std::unique_ptr<search::SearchClient> client_;
+};
+
+std::string Bench::SearchTarget(const std::string& keyword) const
+{
+    return "//nav/search/list?version_code=18&dev_id=" + std::string(search::kDefaultDeviceId) +
+           "&api_version=1&q=" + keyword;
+}
+
+struct FaultRow
+{
+    const char* name;
+    Target target;
+    // Serves the fault; returns its address (for the detail page or the picture).
+    std::function<std::string(Bench&)> serve;
+    // True: the fault holds its request open; the row is ended by the next search or the close.
+    bool stalls;
+    std::function<void(WindowFaults&, Bench&)> check;
+};
+
+} // namespace
+
+namespace {
+
+struct Measured
+{
+    std::string name;
+    qint64 longestStallMs;
+    long peakKiB;
+};
+
+TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
+{
+    const QString unreachable = Q("搜索失败：无法连接服务器");
+    const QString badAnswer = Q("搜索失败：服务器返回错误");
+    const QString pageUnreachable = Q("加载失败：无法打开资源页面");
+    auto expectStalled = [this](ControlId list) {
+        EXPECT_GT(window_->BusyCount(), 0);
+        EXPECT_EQ(RowCount(list), 0);
+        EXPECT_EQ(Notice(list), QString());
+    };
+    auto expectSearchNotice = [this](const QString& notice) {
+        EXPECT_EQ(RowCount(ControlId::超级列表框1), 0);
+        EXPECT_EQ(Notice(ControlId::超级列表框1), notice);
+    };
+    auto expectTwoLinks = [this] {
+        ASSERT_EQ(RowCount(ControlId::超级列表框2), 2);
+        EXPECT_EQ(Cell(ControlId::超级列表框2, 0, 0), Q("https://pan.test/s/one"));
+        EXPECT_EQ(Cell(ControlId::超级列表框2, 1, 1), Q("pw02"));
+        EXPECT_EQ(Notice(ControlId::超级列表框2), QString());
+    };
+    auto expectPageNotice = [this](const QString& notice) {
+        EXPECT_EQ(RowCount(ControlId::超级列表框2), 0);
+        EXPECT_EQ(Notice(ControlId::超级列表框2), notice);
+    };
+    auto searchReply = [](Reply reply) {
+        return [reply](Bench& bench) {
+            bench.router.On(bench.SearchTarget("fault"), reply);
+            return std::string();
+        };
+    };
+    auto pageReply = [](const std::string& path, Reply reply) {
+        return [path, reply](Bench& bench) {
+            bench.router.On(path, reply);
+            return bench.server.Url(path);
+        };
+    };
+    auto replyWith = [](Reply::Mode mode, std::string body, std::string type = "text/html") {
+        Reply reply = Page(std::move(body), std::move(type));
+        reply.mode = mode;
+        return reply;
+    };
+
+    std::string longLine = "<html><body>" + kTwoLinks.substr(0, kTwoLinks.find('\n'));
+    while (longLine.size() < 20u * 1024u * 1024u)
+        longLine += "<span class=\"f\">filler text</span>";
+    longLine += kTwoLinks.substr(kTwoLinks.find('\n') + 1, kTwoLinks.size() - kTwoLinks.find('\n') - 2) + "</body>";
+
+    Reply bigHeaders = Page(text::Utf8ToGbk("<b>&nbsp;累计访问：77&#160;</b><b>今天访问：5&#160;</b>"));
+    for (int i = 0; i < 60; ++i)
+        bigHeaders.headers.emplace_back("X-Padding-" + std::to_string(i), std::string(100, 'p'));
+
+    const std::vector<FaultRow> rows = {
+        {"accepts and never answers", Target::Search, searchReply(searchtest::Stalled()), true,
+         [&](WindowFaults&, Bench&) { expectStalled(ControlId::超级列表框1); }},
+        {"headers then stall", Target::Detail,
+         pageReply("/detail/stall", replyWith(Reply::Mode::StallAfterHeaders, "<html>" + kTwoLinks)), true,
+         [&](WindowFaults&, Bench&) { expectStalled(ControlId::超级列表框2); }},
+        {"closed mid-body", Target::Detail,
+         pageReply("/detail/cut", replyWith(Reply::Mode::CloseMidBody, "<html>" + kTwoLinks)), false,
+         [&](WindowFaults&, Bench&) { expectTwoLinks(); }},
+        {"endless body", Target::Search,
+         searchReply(replyWith(Reply::Mode::Endless, R"({"title":"x"},)", "application/json")), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(badAnswer); }},
+        {"1 GiB body", Target::Picture,
+         [](Bench& bench) {
+             bench.lazy = std::make_unique<reliability::LazyBodyServer>(1ull << 30, "image/png");
+             return bench.lazy->Url("/pic/huge.png");
+         },
+         false,
+         [&](WindowFaults&, Bench& bench) {
+             EXPECT_TRUE(window_->Picture(ControlId::图片框1)->Picture().isNull());
+             expectTwoLinks();
+             EXPECT_LT(bench.lazy->BytesSent(), 1ull << 30);
+         }},
+        {"header block over 5000 bytes", Target::Counter,
+         [bigHeaders](Bench& bench) {
+             bench.router.On("/count1/count.asp?", bigHeaders);
+             return std::string();
+         },
+         false,
+         [&](WindowFaults&, Bench&) {
+             EXPECT_EQ(Caption(ControlId::透明标签3), Q("累计访问：77"));
+             EXPECT_EQ(Caption(ControlId::透明标签4), Q("今天访问：5"));
+         }},
+        {"redirect loop", Target::Search,
+         [](Bench& bench) {
+             bench.router.On(bench.SearchTarget("fault"), Reply::Redirect(bench.server.Url(bench.SearchTarget("fault"))));
+             return std::string();
+         },
+         false, [&](WindowFaults&, Bench&) { expectSearchNotice(badAnswer); }},
+        {"redirect to file:///etc/passwd", Target::Detail,
+         pageReply("/detail/local", Reply::Redirect("file:///etc/passwd")), false,
+         [&](WindowFaults&, Bench&) { expectPageNotice(pageUnreachable); }},
+        {"hit address file:///etc/passwd", Target::Detail, [](Bench&) { return std::string("file:///etc/passwd"); },
+         false, [&](WindowFaults&, Bench&) { expectPageNotice(pageUnreachable); }},
+        {"https with an untrusted certificate", Target::Detail,
+         [](Bench& bench) {
+             bench.secure = std::make_unique<HttpServer>(HttpServer::Scheme::Https);
+             bench.secure->SetHandler([](const RecordedRequest&, Reply& reply) { reply = Page("<html>" + kTwoLinks); });
+             return bench.secure->Url("/detail/secure.html");
+         },
+         false,
+         [&](WindowFaults&, Bench& bench) {
+             expectPageNotice(pageUnreachable);
+             EXPECT_TRUE(bench.secure->WaitForFailedHandshakes(1, 0s));
+         }},
+        {"body with NUL bytes", Target::Search,
+         searchReply(Json(SearchAnswer({{"电影", "零字节", "http://h/nul"}}) + std::string("\0{\"junk\"", 8))), false,
+         [&](WindowFaults&, Bench&) {
+             ASSERT_EQ(RowCount(ControlId::超级列表框1), 1);
+             EXPECT_EQ(Cell(ControlId::超级列表框1, 0, 1), Q("零字节"));
+         }},
+        {"body not UTF-8", Target::Search,
+         searchReply(Json(SearchAnswer({{"\xB5\xE7\xD3\xB0", "\xD6\xD0\xCE\xC4\xFF\xFE", "http://h/gbk"}}))), false,
+         [&](WindowFaults&, Bench&) {
+             ASSERT_EQ(RowCount(ControlId::超级列表框1), 1);
+             EXPECT_EQ(Cell(ControlId::超级列表框1, 0, 2), Q("http://h/gbk"));
+         }},
+        {"answer not JSON", Target::Search, searchReply(Page("<html><body>502 Bad Gateway</body></html>")), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(badAnswer); }},
+        {"detail page of 20 MB on one line", Target::Detail, pageReply("/detail/long", Page(longLine)), false,
+         [&](WindowFaults&, Bench&) { expectTwoLinks(); }},
+        {"preview picture that is not an image", Target::Picture,
+         pageReply("/pic/fake.png", Page("<html>not a picture</html>", "image/png")), false,
+         [&](WindowFaults&, Bench&) {
+             EXPECT_TRUE(window_->Picture(ControlId::图片框1)->Picture().isNull());
+             EXPECT_EQ(Caption(ControlId::透明2), Q("更新时间：2020-01-02"));
+             expectTwoLinks();
+         }},
+    };
+
+    std::vector<Measured> measured;
+    for (const FaultRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        Bench bench;
+        bench.router.Attach(bench.server);
+        bench.router.On("/", Page("fallback"));
+        bench.router.On(bench.SearchTarget("next"), Json(SearchAnswer({{"电影", "下一个", "http://h/next"}})));
+        const std::string fault = row.serve(bench);
+        if (row.target == Target::Detail)
+            bench.router.On(bench.SearchTarget("hits"), Json(SearchAnswer({{"电影", "故障页", fault}})));
+        if (row.target == Target::Picture) {
+            bench.router.On("/detail/picture.html",
+                            Page("<html><body>\n<img src=\"" + fault + "\" alt=\"p\">\n<li><span>更新：</span>2020-01-02</li>\n" +
+                                 kTwoLinks + "</body></html>"));
+            bench.router.On(bench.SearchTarget("hits"),
+                            Json(SearchAnswer({{"电影", "故障图", bench.server.Url("/detail/picture.html")}})));
+        }
+
+        ResetPeakMemory();
+        Open(bench);
+        if (row.target != Target::Counter) {
+            ASSERT_TRUE(Settle());
+        }
+        StallMeter meter;
+        const std::size_t before = bench.server.Requests().size();
+        switch (row.target) {
+        case Target::Search:
+            TypeAndSearch(QStringLiteral("fault"));
+            break;
+        case Target::Counter:
+            break;
+        case Target::Detail:
+        case Target::Picture:
+            TypeAndSearch(QStringLiteral("hits"));
+            ASSERT_TRUE(QTest::qWaitFor([this] { return RowCount(ControlId::超级列表框1) == 1; }, kDeadlineMs));
+            ClickRow(ControlId::超级列表框1, 0, 1);
+            break;
+        }
+        if (row.stalls) {
+            ASSERT_TRUE(bench.server.WaitForRequests(before + 1 + (row.target == Target::Detail ? 1 : 0),
+                                                     std::chrono::milliseconds(kDeadlineMs)));
+            // The window keeps running while the request hangs.
+            QTest::qWait(300);
+        } else {
+            ASSERT_TRUE(Settle());
+        }
+        row.check(*this, bench);
+
+        TypeAndSearch(QStringLiteral("next"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return RowCount(ControlId::超级列表框1) == 1 && Cell(ControlId::超级列表框1, 0, 1) == Q("下一个"); },
+            kDeadlineMs));
+        EXPECT_FALSE(AllShownText().contains(QStringLiteral("root:")));
+
+        const qint64 stall = meter.LongestMs();
+        Close();
+        const long peak = PeakMemoryKiB();
+        EXPECT_LT(stall, kStallBoundMs);
+        EXPECT_LT(peak, kPeakBoundKiB);
+        measured.push_back({row.name, stall, peak});
+    }
+
+    std::printf("%-40s %16s %14s\n", "fault", "longest stall ms", "peak RSS MiB");
+    for (const Measured& m : measured)
+        std::printf("%-40s %16lld %14.1f\n", m.name.c_str(), static_cast<long long>(m.longestStallMs),
+                    static_cast<double>(m.peakKiB) / 1024.0);
+}
+
+} // namespace
