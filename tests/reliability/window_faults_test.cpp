@@ -147,10 +147,12 @@ struct Bench
 class WindowFaults : public testing::Test
 {
 protected:
-    void Open(Bench& bench)
+    void Open(Bench& bench) { Open(bench.server.BaseUrl(), bench.server.Port()); }
+
+    void Open(const std::string& serviceBase, int counterPort)
     {
-        settings_.serviceBase = bench.server.BaseUrl();
-        settings_.counterHost = "127.0.0.1:" + std::to_string(bench.server.Port());
+        settings_.serviceBase = serviceBase;
+        settings_.counterHost = "127.0.0.1:" + std::to_string(counterPort);
         window_ = std::make_unique<app::MainWindow>(QUrl(QString::fromStdString(settings_.inviteUrl)));
         client_ = std::make_unique<search::SearchClient>(window_->Controls(), settings_, counterPage_);
         window_->Bind(*client_);
@@ -195,6 +197,7 @@ protected:
     void ClickRow(ControlId id, int row, int column = 0)
     {
         app::ReportListView* list = window_->List(id);
+        list->scrollTo(list->Model()->index(row, column));
         const QRect cell = list->visualRect(list->Model()->index(row, column));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     }
@@ -448,6 +451,87 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
     for (const Measured& m : measured)
         std::printf("%-40s %16lld %14.1f\n", m.name.c_str(), static_cast<long long>(m.longestStallMs),
                     static_cast<double>(m.peakKiB) / 1024.0);
+}
+
+} // namespace
+
+namespace {
+
+std::string KeywordOf(const RecordedRequest& request)
+{
+    return request.target.substr(request.target.rfind("q=") + 2);
+}
+
+TEST_F(WindowFaults, FiftyQuickHotKeywordChoicesLeaveOnlyTheNewestRows)
+{
+    constexpr int kChoices = 50;
+    Bench bench;
+    bench.router.Attach(bench.server);
+    bench.router.On("/", Page("fallback"));
+    std::string keywords;
+    for (int i = 0; i < kChoices; ++i)
+        keywords += std::string(i ? "," : "") + "\"k" + std::to_string(i) + "\"";
+    bench.router.On("//nav/sys/indexconfig?", Json(R"({"result":{"hotKeyword":[{"keywords":[)" + keywords + "]}]}}"));
+    // Slow answers whose delays do not follow the order of the requests.
+    bench.router.On(bench.SearchTarget(""), [](const RecordedRequest& request) {
+        const std::string keyword = KeywordOf(request);
+        Reply reply = Json(SearchAnswer({{"电影", keyword + "-a", "http://h/" + keyword + "/a"},
+                                         {"软件", keyword + "-b", "http://h/" + keyword + "/b"}}));
+        reply.mode = Reply::Mode::Slow;
+        reply.pieceSize = 24;
+        reply.pieceDelay = std::chrono::milliseconds(std::hash<std::string>{}(keyword) % 40);
+        return reply;
+    });
+    Open(bench);
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(RowCount(ControlId::超级列表框3), kChoices + 1);
+
+    StallMeter meter;
+    const std::size_t before = bench.server.Requests().size();
+    // Each choice comes once the one before is on the wire, so many slow answers are under way.
+    for (int i = 0; i < kChoices; ++i) {
+        ClickRow(ControlId::超级列表框3, i);
+        const std::size_t sent = before + static_cast<std::size_t>(i) + 1;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bench.server.Requests().size() >= sent; }, kDeadlineMs));
+    }
+    ASSERT_TRUE(Settle());
+
+    const QString newest = QStringLiteral("k%1").arg(kChoices - 1);
+    EXPECT_EQ(window_->Edit(ControlId::编辑框1)->text(), newest);
+    ASSERT_EQ(RowCount(ControlId::超级列表框1), 2);
+    EXPECT_EQ(Cell(ControlId::超级列表框1, 0, 1), newest + "-a");
+    EXPECT_EQ(Cell(ControlId::超级列表框1, 1, 1), newest + "-b");
+    EXPECT_EQ(Notice(ControlId::超级列表框1), QString());
+    EXPECT_EQ(window_->BusyCount(), 0);
+    std::size_t searches = 0;
+    for (const RecordedRequest& request : bench.server.Requests())
+        searches += request.target.find("/nav/search/list?") != std::string::npos;
+    EXPECT_EQ(searches, static_cast<std::size_t>(kChoices));
+    std::printf("%d hot-keyword choices: %zu searches reached the server, longest UI stall %lld ms\n", kChoices,
+                searches, static_cast<long long>(meter.LongestMs()));
+}
+
+TEST_F(WindowFaults, ClosingWithTwentyWorkersOnAStalledServerJoinsThemPromptly)
+{
+    constexpr std::size_t kWorkers = 20;
+    support::RawServer stalled("", support::RawServer::Then::Hold);
+    Open(stalled.BaseUrl(), stalled.Port());
+    // The counter request, then one search after another, every one left hanging.
+    ASSERT_TRUE(stalled.WaitForConnections(1, std::chrono::milliseconds(kDeadlineMs)));
+    for (std::size_t i = 1; i < kWorkers; ++i) {
+        TypeAndSearch(QStringLiteral("s%1").arg(i));
+        ASSERT_TRUE(stalled.WaitForConnections(i + 1, std::chrono::milliseconds(kDeadlineMs)));
+    }
+    EXPECT_FALSE(client_->WaitIdle(std::chrono::milliseconds(0)));
+
+    QElapsedTimer clock;
+    clock.start();
+    window_->close();
+    client_.reset();
+    const qint64 joinedMs = clock.elapsed();
+    std::printf("window closed with %zu workers on a stalled server: all joined after %lld ms\n", kWorkers,
+                static_cast<long long>(joinedMs));
+    EXPECT_LT(joinedMs, kStallBoundMs);
 }
 
 } // namespace
