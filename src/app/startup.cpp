@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/main_window.h"
+#include "app/quit_signals.h"
 
 namespace app {
 
@@ -65,6 +66,8 @@ int RunProgram(int& argc, char** argv, const ProgramParts& parts)
         handlers = parts.makeHandlers(window.Controls(), state);
     if (handlers)
         window.Bind(*handlers);
+    // A termination request closes the window like the user would, so the exit stays clean.
+    const QuitSignals quitSignals(window);
     window.NotifyCreated();
     window.show();
 

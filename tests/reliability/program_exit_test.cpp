@@ -1,0 +1,87 @@
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "http_server/http_server.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Starts the real program offscreen against `serviceBase`; returns its process id or -1.
+pid_t StartProgram(const std::string& serviceBase, int port)
+{
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable = *entry;
+        if (variable.rfind("QUVARIN_", 0) != 0 && variable.rfind("QT_QPA_PLATFORM=", 0) != 0)
+            variables.push_back(variable);
+    }
+    variables.push_back("QT_QPA_PLATFORM=offscreen");
+    variables.push_back("QUVARIN_SERVICE_BASE=" + serviceBase);
+    variables.push_back("QUVARIN_COUNTER_HOST=127.0.0.1:" + std::to_string(port));
+    variables.push_back("QUVARIN_INVITE_URL=" + serviceBase + "/invite");
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string program = QUVARIN_EXECUTABLE;
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = -1;
+    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? pid : -1;
+}
+
+// Waits up to `timeout` for the child to end; its wait status, or -1 when it still runs.
+int WaitForExit(pid_t pid, std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    int status = 0;
+    while (Clock::now() < deadline) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return status;
+        std::this_thread::sleep_for(2ms);
+    }
+    return -1;
+}
+
+TEST(ProgramExit, TerminationSignalQuitsCleanlyWhileAWorkerHangs)
+{
+    support::RawServer stalled("", support::RawServer::Then::Hold);
+    const pid_t pid = StartProgram(stalled.BaseUrl(), stalled.Port());
+    ASSERT_GT(pid, 0);
+    // The counter request of the start-up is taken in and never answered.
+    const bool connected = stalled.WaitForConnections(1, 20s);
+    if (!connected) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ASSERT_TRUE(connected);
+
+    const auto start = Clock::now();
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    const int status = WaitForExit(pid, 10s);
+    const double exitMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (status == -1) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    std::printf("program ended %.1f ms after SIGTERM\n", exitMs);
+    ASSERT_NE(status, -1) << "still running 10 s after SIGTERM";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
