@@ -15,8 +15,10 @@ using text::Text;
 
 struct JsonDocument::State
 {
+    // Holds the tree; a value replaced by a setter stays in it until the whole root is replaced.
+    std::unique_ptr<json::Arena> arena = std::make_unique<json::Arena>();
     // nullptr: no root, which reads like a null root.
-    std::unique_ptr<Value> root;
+    Value* root = nullptr;
 };
 
 struct JsonDocument::Step
@@ -127,13 +129,21 @@ const Text& JsonDocument::variableName() const
 void JsonDocument::Initialize()
 {
     state_ = std::make_shared<State>();
-    state_->root = std::make_unique<Value>(Kind::Object);
+    state_->root = state_->arena->New(Kind::Object);
 }
 
-void JsonDocument::SetRootValue(std::unique_ptr<Value> root)
+void JsonDocument::ReplaceRoot(std::unique_ptr<json::Arena> arena, Value* root)
+{
+    state_->arena = std::move(arena);
+    state_->root = root;
+}
+
+void JsonDocument::ReplaceRoot(Kind kind)
 {
     if (state_) {
-        state_->root = std::move(root);
+        auto arena = std::make_unique<json::Arena>();
+        Value* root = arena->New(kind);
+        ReplaceRoot(std::move(arena), root);
     }
 }
 
@@ -142,27 +152,36 @@ bool JsonDocument::Load(std::string_view text)
     if (!state_) {
         return false;
     }
-    state_->root = std::make_unique<Value>(Kind::Null);
     // A byte-order mark in front of an answer is not part of its JSON text.
     if (text.starts_with(kGbByteOrderMark)) {
         text.remove_prefix(kGbByteOrderMark.size());
     }
     if (IsBlankOnly(text)) {
-        state_->root.reset();
+        ReplaceRoot(std::make_unique<json::Arena>(), nullptr);
         return false;
     }
-    if (auto parsed = json::Parse(codec_->ToUtf8(text))) {
-        state_->root = std::move(parsed);
+    auto arena = std::make_unique<json::Arena>(text.size());
+    Value* parsed = json::Parse(codec_->ToUtf8(text), *arena);
+    if (parsed == nullptr) {
+        // What a failed parse built goes with its arena.
+        ReplaceRoot(Kind::Null);
+        return false;
     }
-    return state_->root->kind != Kind::Null;
+    ReplaceRoot(std::move(arena), parsed);
+    return parsed->kind != Kind::Null;
 }
 
-std::unique_ptr<Value> JsonDocument::ParseValue(std::string_view value)
+Value* JsonDocument::ParseValue(std::string_view value)
 {
-    if (IsBlankOnly(value)) {
+    if (!state_ || IsBlankOnly(value)) {
         return nullptr;
     }
-    return json::Parse(codec_->ToUtf8(value));
+    return json::Parse(codec_->ToUtf8(value), *state_->arena);
+}
+
+Value* JsonDocument::NewString(std::string_view value)
+{
+    return state_ ? state_->arena->NewString(codec_->ToUtf8(value)) : nullptr;
 }
 
 Text JsonDocument::ToJson()
@@ -238,7 +257,7 @@ bool JsonDocument::ParsePath(std::string_view path, PathForm form)
 
 JsonDocument::Resolved JsonDocument::ResolveSteps(std::size_t count) const
 {
-    Resolved current = Found(state_ ? state_->root.get() : nullptr);
+    Resolved current = Found(state_ ? state_->root : nullptr);
     if (!state_) {
         current.status = Status::Error;
     }
@@ -265,7 +284,7 @@ JsonDocument::Resolved JsonDocument::ResolveSteps(std::size_t count) const
         case Kind::Array:
             if (step.isIndex) {
                 const long long at = ElementPosition(*value, step.index);
-                current = at < 0 ? Resolved{Status::Missing, nullptr, 0} : Found(value->items[at].get());
+                current = at < 0 ? Resolved{Status::Missing, nullptr, 0} : Found(value->items[at]);
                 if (current.value == nullptr && current.status == Status::Found) {
                     current.status = Status::Missing; // a hole
                 }
@@ -361,9 +380,9 @@ double AsNumber(const JsonDocument::Resolved& resolved)
 
 } // namespace
 
-Value* JsonDocument::Assign(std::unique_ptr<Value> value)
+Value* JsonDocument::Assign(Value* value)
 {
-    if (!value || steps_.empty()) {
+    if (value == nullptr || steps_.empty()) {
         return nullptr;
     }
     const Resolved parent = ResolveSteps(steps_.size() - 1);
@@ -372,14 +391,17 @@ Value* JsonDocument::Assign(std::unique_ptr<Value> value)
     }
     Value& container = *parent.value;
     const Step& last = steps_.back();
-    Value* stored = value.get();
+    json::Arena& arena = *state_->arena;
     if (container.kind == Kind::Object) {
+        std::string indexName;
+        std::string_view name = last.name;
         if (last.isIndex) {
-            container.SetMember(IndexName(last.index).text, std::move(value));
-        } else {
-            container.SetMember(last.name, std::move(value));
+            indexName = IndexName(last.index).text;
+            name = indexName;
         }
-        return stored;
+        // A new member's name must live as long as the tree.
+        container.SetMember(arena, container.Member(name) != nullptr ? name : arena.Copy(name), value);
+        return value;
     }
     if (container.kind == Kind::Array && last.isIndex && last.index >= 0 && std::floor(last.index) == last.index) {
         const double size = static_cast<double>(container.items.size());
@@ -390,8 +412,8 @@ Value* JsonDocument::Assign(std::unique_ptr<Value> value)
         if (at >= container.items.size()) {
             container.items.resize(at + 1);
         }
-        container.items[at] = std::move(value);
-        return stored;
+        container.items[at] = value;
+        return value;
     }
     // A member of a string, number or boolean, or a named member of an array: nothing is kept.
     return nullptr;
@@ -405,7 +427,7 @@ void JsonDocument::SetValue(std::string_view path, std::string_view value, bool 
     if (isJson) {
         Assign(ParseValue(value.empty() ? std::string_view("{}") : value));
     } else {
-        Assign(Value::MakeString(codec_->ToUtf8(value)));
+        Assign(NewString(value));
     }
 }
 
@@ -414,13 +436,15 @@ void JsonDocument::SetJsonValue(std::string_view path, std::string_view value)
     if (!ParsePath(path, PathForm::Member)) {
         return;
     }
-    Assign(value.empty() ? std::make_unique<Value>(Kind::Undefined) : ParseValue(value));
+    if (state_) {
+        Assign(value.empty() ? state_->arena->New(Kind::Undefined) : ParseValue(value));
+    }
 }
 
 void JsonDocument::SetNumber(std::string_view path, double number)
 {
-    if (ParsePath(path, PathForm::Member)) {
-        Assign(Value::MakeNumber(number));
+    if (state_ && ParsePath(path, PathForm::Member)) {
+        Assign(state_->arena->NewNumber(number));
     }
 }
 
@@ -463,26 +487,26 @@ int JsonDocument::GetArraySize(std::string_view path)
 
 void JsonDocument::Append(std::string_view value, std::string_view path, bool isJson)
 {
-    auto element = isJson ? ParseValue(value) : Value::MakeString(codec_->ToUtf8(value));
-    if (!element || !state_ || !ParsePath(path, PathForm::Target)) {
+    Value* element = isJson ? ParseValue(value) : NewString(value);
+    if (element == nullptr || !ParsePath(path, PathForm::Target)) {
         return;
     }
     Value* array = nullptr;
     if (steps_.empty()) {
-        if (!state_->root || state_->root->kind != Kind::Array) {
-            state_->root = std::make_unique<Value>(Kind::Array);
+        if (state_->root == nullptr || state_->root->kind != Kind::Array) {
+            state_->root = state_->arena->New(Kind::Array);
         }
-        array = state_->root.get();
+        array = state_->root;
     } else {
         const Resolved current = ResolveSteps(steps_.size());
         if (current.status == Status::Found && current.value != nullptr && current.value->kind == Kind::Array) {
             array = current.value;
         } else {
-            array = Assign(std::make_unique<Value>(Kind::Array));
+            array = Assign(state_->arena->New(Kind::Array));
         }
     }
     if (array != nullptr) {
-        array->items.push_back(std::move(element));
+        array->items.push_back(element);
     }
 }
 
@@ -512,11 +536,10 @@ void JsonDocument::SetArrayItem(int index, std::string_view value, bool isJson)
     if ((rootKind != Kind::Array && rootKind != Kind::Object) || (rootKind == Kind::Array && index < 0)) {
         return;
     }
-    auto element = isJson ? ParseValue(value.empty() ? std::string_view("{}") : value)
-                          : Value::MakeString(codec_->ToUtf8(value));
+    Value* element = isJson ? ParseValue(value.empty() ? std::string_view("{}") : value) : NewString(value);
     steps_.clear();
     steps_.push_back(Step{true, {}, static_cast<double>(index)});
-    Assign(std::move(element));
+    Assign(element);
 }
 
 void JsonDocument::RemoveArrayItem(int index)
@@ -535,17 +558,22 @@ void JsonDocument::RemoveArrayItem(int index)
 void JsonDocument::Reset(int kind)
 {
     if (kind == 0 || kind == 4) {
-        SetRootValue(std::make_unique<Value>(Kind::Object));
+        ReplaceRoot(Kind::Object);
     } else if (kind == 5) {
-        SetRootValue(std::make_unique<Value>(Kind::Array));
+        ReplaceRoot(Kind::Array);
     }
 }
 
 void JsonDocument::SetRoot(std::string_view value, bool isJson)
 {
-    auto root = isJson ? ParseValue(value) : Value::MakeString(codec_->ToUtf8(value));
-    if (root) {
-        SetRootValue(std::move(root));
+    if (!state_) {
+        return;
+    }
+    auto arena = std::make_unique<json::Arena>(value.size());
+    Value* root = isJson ? (IsBlankOnly(value) ? nullptr : json::Parse(codec_->ToUtf8(value), *arena))
+                         : arena->NewString(codec_->ToUtf8(value));
+    if (root != nullptr) {
+        ReplaceRoot(std::move(arena), root);
     }
 }
 
@@ -610,7 +638,7 @@ int JsonDocument::GetValueKind(std::string_view path)
 
 void JsonDocument::Clear()
 {
-    SetRootValue(std::make_unique<Value>(Kind::Object));
+    ReplaceRoot(Kind::Object);
 }
 
 } // namespace textaccess

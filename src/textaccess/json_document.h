@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,7 +11,9 @@
 namespace textaccess {
 
 namespace json {
+enum class Kind : std::uint8_t;
 struct Value;
+class Arena;
 class Codec;
 } // namespace json
 
@@ -90,9 +93,12 @@ private:
     text::Text AsText(const Resolved& resolved);
     text::Text AsJson(const Resolved& resolved);
     // Stores the value at the member the steps name; the stored value, or nullptr when nothing changed.
-    json::Value* Assign(std::unique_ptr<json::Value> value);
-    std::unique_ptr<json::Value> ParseValue(std::string_view value);
-    void SetRootValue(std::unique_ptr<json::Value> root);
+    json::Value* Assign(json::Value* value);
+    // Values made in the tree's arena, nullptr when there is none or the text does not parse.
+    json::Value* ParseValue(std::string_view value);
+    json::Value* NewString(std::string_view value);
+    void ReplaceRoot(std::unique_ptr<json::Arena> arena, json::Value* root);
+    void ReplaceRoot(json::Kind kind);
 
     text::Text variableName_;
     std::shared_ptr<State> state_;

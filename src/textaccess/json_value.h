@@ -2,55 +2,66 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-// The document tree behind JsonDocument. Strings and member names are held as WTF-8: UTF-8 in which
-// a lone surrogate (from a "\ud800" escape) keeps its own three-byte form, so nothing of a parsed
-// string is lost before it is converted for output.
+// The document tree behind JsonDocument. Every node, string and container of a tree lives in the
+// tree's Arena and is released with it in one piece: loading an answer costs no allocation per value
+// and dropping it no walk over the tree, however deep. Strings and member names are WTF-8: UTF-8 in
+// which a lone surrogate (from a "\ud800" escape) keeps its own three-byte form.
 namespace textaccess::json {
 
 enum class Kind : std::uint8_t { Undefined, Null, False, True, Number, String, Array, Object };
 
+struct Value;
+
+class Arena
+{
+public:
+    explicit Arena(std::size_t sizeHint = 0);
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    Value* New(Kind kind);
+    Value* NewNumber(double number);
+    Value* NewString(std::string_view string);
+    std::string_view Copy(std::string_view bytes);
+    std::pmr::memory_resource* Resource() { return &resource_; }
+
+private:
+    std::pmr::monotonic_buffer_resource resource_;
+};
+
 struct Value
 {
-    explicit Value(Kind k) : kind(k) {}
-    static std::unique_ptr<Value> MakeNumber(double number);
-    static std::unique_ptr<Value> MakeString(std::string string);
-    Value(const Value&) = delete;
-    Value& operator=(const Value&) = delete;
-    // Releases the subtree without recursion, so any depth of nesting is safe.
-    ~Value();
+    Value(Kind k, std::pmr::memory_resource* resource) : kind(k), items(resource), keys(resource) {}
 
     Kind kind;
     double number = 0;
-    std::string string;
-    // Array elements (a null pointer is a hole) or object member values, in order.
-    std::vector<std::unique_ptr<Value>> items;
+    // Arena bytes; strings never change once made.
+    std::string_view string;
+    // Array elements (nullptr is a hole) or object member values, in order.
+    std::pmr::vector<Value*> items;
     // Object member names, parallel to `items`.
-    std::vector<std::string> keys;
+    std::pmr::vector<std::string_view> keys;
 
     // The member's value, nullptr when the object has no such member.
     Value* Member(std::string_view key) const;
-    // A repeated name keeps its first position and takes the new value.
-    void SetMember(std::string_view key, std::unique_ptr<Value> value);
+    // A repeated name keeps its first position and takes the new value. The key must live in the arena.
+    void SetMember(Arena& arena, std::string_view key, Value* value);
 
 private:
-    void BuildIndex();
+    using Index = std::pmr::unordered_map<std::string_view, std::uint32_t>;
     // Built once an object grows large, so that member lookup and insertion stay O(1).
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-    };
-    std::unique_ptr<std::unordered_map<std::string, std::uint32_t, KeyHash, std::equal_to<>>> index_;
+    Index* index_ = nullptr;
 };
 
 // Parses one JSON text (UTF-8) of the strict grammar with a JavaScript engine's number and escape
-// rules. Nothing but JSON blanks may surround the value. Returns nullptr when the text does not parse.
-std::unique_ptr<Value> Parse(std::string_view utf8);
+// rules into the arena. Nothing but JSON blanks may surround the value. nullptr when it does not parse.
+Value* Parse(std::string_view utf8, Arena& arena);
 
 // The compact JSON text of the value, as a JavaScript engine's JSON.stringify writes it (WTF-8).
 // An undefined value gives empty text.
