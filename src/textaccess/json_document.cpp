@@ -83,7 +83,7 @@ JsonDocument::Resolved Found(Value* value)
 // A valid element position of `array` for the index, or -1.
 long long ElementPosition(const Value& array, double index)
 {
-    if (index >= 0 && index < static_cast<double>(array.items.size()) && std::floor(index) == index) {
+    if (index >= 0 && index < static_cast<double>(array.Size()) && std::floor(index) == index) {
         return static_cast<long long>(index);
     }
     return -1;
@@ -160,8 +160,10 @@ bool JsonDocument::Load(std::string_view text)
         ReplaceRoot(std::make_unique<json::Arena>(), nullptr);
         return false;
     }
-    auto arena = std::make_unique<json::Arena>(text.size());
-    Value* parsed = json::Parse(codec_->ToUtf8(text), *arena);
+    // One block big enough for the tree of a typical answer; pages untouched cost nothing.
+    auto arena = std::make_unique<json::Arena>(text.size() * 3);
+    std::string utf8 = codec_->ToUtf8(text);
+    Value* parsed = json::Parse(utf8, *arena);
     if (parsed == nullptr) {
         // What a failed parse built goes with its arena.
         ReplaceRoot(Kind::Null);
@@ -176,7 +178,8 @@ Value* JsonDocument::ParseValue(std::string_view value)
     if (!state_ || IsBlankOnly(value)) {
         return nullptr;
     }
-    return json::Parse(codec_->ToUtf8(value), *state_->arena);
+    std::string utf8 = codec_->ToUtf8(value);
+    return json::Parse(utf8, *state_->arena);
 }
 
 Value* JsonDocument::NewString(std::string_view value)
@@ -284,12 +287,12 @@ JsonDocument::Resolved JsonDocument::ResolveSteps(std::size_t count) const
         case Kind::Array:
             if (step.isIndex) {
                 const long long at = ElementPosition(*value, step.index);
-                current = at < 0 ? Resolved{Status::Missing, nullptr, 0} : Found(value->items[at]);
+                current = at < 0 ? Resolved{Status::Missing, nullptr, 0} : Found(value->Item(static_cast<std::size_t>(at)));
                 if (current.value == nullptr && current.status == Status::Found) {
                     current.status = Status::Missing; // a hole
                 }
             } else if (step.name == "length") {
-                current = {Status::Length, nullptr, static_cast<double>(value->items.size())};
+                current = {Status::Length, nullptr, static_cast<double>(value->Size())};
             } else {
                 current = {Status::Missing, nullptr, 0};
             }
@@ -404,15 +407,15 @@ Value* JsonDocument::Assign(Value* value)
         return value;
     }
     if (container.kind == Kind::Array && last.isIndex && last.index >= 0 && std::floor(last.index) == last.index) {
-        const double size = static_cast<double>(container.items.size());
+        const double size = static_cast<double>(container.Size());
         if (last.index >= size + kMaxArrayGrowth) {
             return nullptr;
         }
         const auto at = static_cast<std::size_t>(last.index);
-        if (at >= container.items.size()) {
-            container.items.resize(at + 1);
+        if (at >= container.Size()) {
+            container.Resize(*state_->arena, at + 1);
         }
-        container.items[at] = value;
+        container.Item(at) = value;
         return value;
     }
     // A member of a string, number or boolean, or a named member of an array: nothing is kept.
@@ -506,7 +509,7 @@ void JsonDocument::Append(std::string_view value, std::string_view path, bool is
         }
     }
     if (array != nullptr) {
-        array->items.push_back(element);
+        array->Push(*state_->arena, element);
     }
 }
 
@@ -547,11 +550,11 @@ void JsonDocument::RemoveArrayItem(int index)
     if (!state_ || !state_->root || state_->root->kind != Kind::Array) {
         return;
     }
-    auto& items = state_->root->items;
-    const auto size = static_cast<long long>(items.size());
+    Value& array = *state_->root;
+    const auto size = static_cast<long long>(array.Size());
     const long long start = index < 0 ? std::max(size + index, 0LL) : std::min<long long>(index, size);
     if (start < size) {
-        items.erase(items.begin() + start);
+        array.Erase(static_cast<std::size_t>(start));
     }
 }
 
@@ -570,8 +573,8 @@ void JsonDocument::SetRoot(std::string_view value, bool isJson)
         return;
     }
     auto arena = std::make_unique<json::Arena>(value.size());
-    Value* root = isJson ? (IsBlankOnly(value) ? nullptr : json::Parse(codec_->ToUtf8(value), *arena))
-                         : arena->NewString(codec_->ToUtf8(value));
+    std::string utf8 = codec_->ToUtf8(value);
+    Value* root = isJson ? (IsBlankOnly(value) ? nullptr : json::Parse(utf8, *arena)) : arena->NewString(utf8);
     if (root != nullptr) {
         ReplaceRoot(std::move(arena), root);
     }
@@ -592,13 +595,13 @@ int JsonDocument::GetMemberNames(std::vector<Text>& names, std::string_view path
     }
     const Value& value = *resolved.value;
     if (value.kind == Kind::Object) {
-        names.reserve(value.keys.size());
-        for (const auto& key : value.keys) {
-            names.push_back(codec_->ToText(key));
+        names.reserve(value.Size());
+        for (std::size_t i = 0; i < value.Size(); ++i) {
+            names.push_back(codec_->ToText(value.Key(i)));
         }
     } else if (value.kind == Kind::Array) {
-        for (std::size_t i = 0; i < value.items.size(); ++i) {
-            if (value.items[i]) {
+        for (std::size_t i = 0; i < value.Size(); ++i) {
+            if (value.Item(i) != nullptr) {
                 names.push_back(text::NumberToText(static_cast<long long>(i)));
             }
         }

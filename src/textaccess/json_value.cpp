@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace textaccess::json {
 namespace {
@@ -103,17 +104,16 @@ Value* FromDom(simdjson::dom::element element, Arena& arena)
     case element_type::ARRAY: {
         Value* array = arena.New(Kind::Array);
         const simdjson::dom::array items = element.get_array().value_unsafe();
-        array->items.reserve(items.size());
+        array->Reserve(arena, items.size());
         for (simdjson::dom::element item : items) {
-            array->items.push_back(FromDom(item, arena));
+            array->Push(arena, FromDom(item, arena));
         }
         return array;
     }
     case element_type::OBJECT: {
         Value* object = arena.New(Kind::Object);
         const simdjson::dom::object members = element.get_object().value_unsafe();
-        object->items.reserve(members.size());
-        object->keys.reserve(members.size());
+        object->Reserve(arena, members.size());
         for (simdjson::dom::key_value_pair member : members) {
             object->SetMember(arena, arena.Copy(member.key), FromDom(member.value, arena));
         }
@@ -214,7 +214,7 @@ public:
                 }
                 Frame& top = stack.back();
                 if (top.container->kind == Kind::Array) {
-                    top.container->items.push_back(value);
+                    top.container->Push(arena_, value);
                 } else {
                     top.container->SetMember(arena_, top.key, value);
                 }
@@ -523,7 +523,7 @@ Arena::Arena(std::size_t sizeHint) : resource_(std::max<std::size_t>(sizeHint, 1
 
 Value* Arena::New(Kind kind)
 {
-    return new (resource_.allocate(sizeof(Value), alignof(Value))) Value(kind, &resource_);
+    return new (resource_.allocate(sizeof(Value), alignof(Value))) Value(kind);
 }
 
 Value* Arena::NewNumber(double number)
@@ -550,15 +550,55 @@ std::string_view Arena::Copy(std::string_view bytes)
     return {copy, bytes.size()};
 }
 
+void Value::Reserve(Arena& arena, std::size_t capacity)
+{
+    if (capacity <= children.capacity) {
+        return;
+    }
+    auto* items = static_cast<Value**>(arena.Resource()->allocate(capacity * sizeof(Value*), alignof(Value*)));
+    std::copy_n(children.items, children.size, items);
+    children.items = items;
+    if (kind == Kind::Object) {
+        auto* keys = static_cast<std::string_view*>(
+            arena.Resource()->allocate(capacity * sizeof(std::string_view), alignof(std::string_view)));
+        std::uninitialized_copy_n(children.keys, children.size, keys);
+        children.keys = keys;
+    }
+    children.capacity = static_cast<std::uint32_t>(capacity);
+}
+
+void Value::Push(Arena& arena, Value* item)
+{
+    if (children.size == children.capacity) {
+        Reserve(arena, std::max<std::size_t>(4, std::size_t{children.capacity} * 2));
+    }
+    children.items[children.size++] = item;
+}
+
+void Value::Resize(Arena& arena, std::size_t size)
+{
+    if (size > children.capacity) {
+        Reserve(arena, std::max(size, std::size_t{children.capacity} * 2));
+    }
+    std::fill(children.items + std::min<std::size_t>(children.size, size), children.items + size, nullptr);
+    children.size = static_cast<std::uint32_t>(size);
+}
+
+void Value::Erase(std::size_t i)
+{
+    std::copy(children.items + i + 1, children.items + children.size, children.items + i);
+    --children.size;
+}
+
 Value* Value::Member(std::string_view key) const
 {
-    if (index_ != nullptr) {
-        const auto it = index_->find(key);
-        return it == index_->end() ? nullptr : items[it->second];
+    if (children.index != nullptr) {
+        const auto it = children.index->find(key);
+        return it == children.index->end() ? nullptr : children.items[it->second];
     }
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] == key) {
-            return items[i];
+    for (std::size_t i = 0; i < children.size; ++i) {
+        if (children.keys[i] == key) {
+            return children.items[i];
         }
     }
     return nullptr;
@@ -566,38 +606,47 @@ Value* Value::Member(std::string_view key) const
 
 void Value::SetMember(Arena& arena, std::string_view key, Value* value)
 {
-    if (index_ != nullptr) {
-        const auto [it, inserted] = index_->try_emplace(key, static_cast<std::uint32_t>(keys.size()));
+    if (children.index != nullptr) {
+        const auto [it, inserted] = children.index->try_emplace(key, children.size);
         if (!inserted) {
-            items[it->second] = value;
+            children.items[it->second] = value;
             return;
         }
     } else {
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (keys[i] == key) {
-                items[i] = value;
+        for (std::size_t i = 0; i < children.size; ++i) {
+            if (children.keys[i] == key) {
+                children.items[i] = value;
                 return;
             }
         }
     }
-    keys.push_back(key);
-    items.push_back(value);
-    if (index_ == nullptr && keys.size() >= kIndexThreshold) {
+    if (children.size == children.capacity) {
+        Reserve(arena, std::max<std::size_t>(4, std::size_t{children.capacity} * 2));
+    }
+    children.keys[children.size] = key;
+    children.items[children.size++] = value;
+    if (children.index == nullptr && children.size >= kIndexThreshold) {
+        using Index = std::pmr::unordered_map<std::string_view, std::uint32_t>;
         std::pmr::memory_resource* resource = arena.Resource();
-        index_ = new (resource->allocate(sizeof(Index), alignof(Index))) Index(resource);
-        index_->reserve(keys.size() * 2);
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            index_->emplace(keys[i], static_cast<std::uint32_t>(i));
+        children.index = new (resource->allocate(sizeof(Index), alignof(Index))) Index(resource);
+        children.index->reserve(children.size * 2);
+        for (std::uint32_t i = 0; i < children.size; ++i) {
+            children.index->emplace(children.keys[i], i);
         }
     }
 }
 
-Value* Parse(std::string_view utf8, Arena& arena)
+Value* Parse(std::string& utf8, Arena& arena)
 {
+    const std::size_t size = utf8.size();
     if (!HasNegativeZeroInteger(utf8)) {
+        // simdjson reads a little past the end; padding the text in place spares it a copy.
+        utf8.append(simdjson::SIMDJSON_PADDING, ' ');
         simdjson::dom::parser parser;
         simdjson::dom::element root;
-        if (parser.parse(utf8.data(), utf8.size(), true).get(root) == simdjson::SUCCESS) {
+        const bool parsed = parser.parse(utf8.data(), size, false).get(root) == simdjson::SUCCESS;
+        utf8.resize(size);
+        if (parsed) {
             return FromDom(root, arena);
         }
     }
@@ -629,7 +678,7 @@ std::string Serialize(const Value& root)
         Frame& top = stack.back();
         const Value* container = top.container;
         if (container->kind == Kind::Array) {
-            if (top.next == container->items.size()) {
+            if (top.next == container->Size()) {
                 out.push_back(']');
                 stack.pop_back();
                 continue;
@@ -637,14 +686,14 @@ std::string Serialize(const Value& root)
             if (top.next > 0) {
                 out.push_back(',');
             }
-            const Value* item = container->items[top.next++];
+            const Value* item = container->Item(top.next++);
             open(item != nullptr && item->kind == Kind::Undefined ? nullptr : item);
         } else {
             // Members without a value are left out.
-            while (top.next < container->items.size() && container->items[top.next]->kind == Kind::Undefined) {
+            while (top.next < container->Size() && container->Item(top.next)->kind == Kind::Undefined) {
                 ++top.next;
             }
-            if (top.next == container->items.size()) {
+            if (top.next == container->Size()) {
                 out.push_back('}');
                 stack.pop_back();
                 continue;
@@ -653,9 +702,9 @@ std::string Serialize(const Value& root)
                 out.push_back(',');
             }
             const std::size_t i = top.next++;
-            AppendQuoted(out, container->keys[i]);
+            AppendQuoted(out, container->Key(i));
             out.push_back(':');
-            open(container->items[i]);
+            open(container->Item(i));
         }
     }
     return out;

@@ -37,31 +37,46 @@ private:
 
 struct Value
 {
-    Value(Kind k, std::pmr::memory_resource* resource) : kind(k), items(resource), keys(resource) {}
+    explicit Value(Kind k) : kind(k), children{} {}
 
-    Kind kind;
-    double number = 0;
-    // Arena bytes; strings never change once made.
-    std::string_view string;
-    // Array elements (nullptr is a hole) or object member values, in order.
-    std::pmr::vector<Value*> items;
-    // Object member names, parallel to `items`.
-    std::pmr::vector<std::string_view> keys;
+    std::size_t Size() const { return children.size; }
+    // Element or member value i; a null element is a hole in an array.
+    Value*& Item(std::size_t i) const { return children.items[i]; }
+    std::string_view Key(std::size_t i) const { return children.keys[i]; }
 
-    // The member's value, nullptr when the object has no such member.
+    // Arrays.
+    void Reserve(Arena& arena, std::size_t capacity);
+    void Push(Arena& arena, Value* item);
+    void Resize(Arena& arena, std::size_t size);
+    void Erase(std::size_t i);
+
+    // Objects: the member's value, nullptr when there is no such member.
     Value* Member(std::string_view key) const;
     // A repeated name keeps its first position and takes the new value. The key must live in the arena.
     void SetMember(Arena& arena, std::string_view key, Value* value);
 
-private:
-    using Index = std::pmr::unordered_map<std::string_view, std::uint32_t>;
-    // Built once an object grows large, so that member lookup and insertion stay O(1).
-    Index* index_ = nullptr;
+    Kind kind;
+    // Which member holds follows from the kind; a node is small, as an answer has many of them.
+    union {
+        double number;
+        // Arena bytes; strings never change once made.
+        std::string_view string;
+        struct {
+            Value** items;
+            // Member names parallel to `items`, objects only.
+            std::string_view* keys;
+            // Built once an object grows large, so that member lookup and insertion stay O(1).
+            std::pmr::unordered_map<std::string_view, std::uint32_t>* index;
+            std::uint32_t size;
+            std::uint32_t capacity;
+        } children;
+    };
 };
 
 // Parses one JSON text (UTF-8) of the strict grammar with a JavaScript engine's number and escape
 // rules into the arena. Nothing but JSON blanks may surround the value. nullptr when it does not parse.
-Value* Parse(std::string_view utf8, Arena& arena);
+// The text is padded for the parser while it runs and given back unchanged.
+Value* Parse(std::string& utf8, Arena& arena);
 
 // The compact JSON text of the value, as a JavaScript engine's JSON.stringify writes it (WTF-8).
 // An undefined value gives empty text.
