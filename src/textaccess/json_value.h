@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory_resource>
 #include <string>
 #include <string_view>
@@ -29,10 +30,13 @@ public:
     Value* NewNumber(double number);
     Value* NewString(std::string_view string);
     std::string_view Copy(std::string_view bytes);
+    // Keeps a parsed text for the tree's strings that point into it; the result holds padding at its end.
+    const std::string& Keep(std::string text);
     std::pmr::memory_resource* Resource() { return &resource_; }
 
 private:
     std::pmr::monotonic_buffer_resource resource_;
+    std::list<std::string> kept_;
 };
 
 struct Value
@@ -75,8 +79,8 @@ struct Value
 
 // Parses one JSON text (UTF-8) of the strict grammar with a JavaScript engine's number and escape
 // rules into the arena. Nothing but JSON blanks may surround the value. nullptr when it does not parse.
-// The text is padded for the parser while it runs and given back unchanged.
-Value* Parse(std::string& utf8, Arena& arena);
+// The arena keeps the text.
+Value* Parse(std::string utf8, Arena& arena);
 
 // The compact JSON text of the value, as a JavaScript engine's JSON.stringify writes it (WTF-8).
 // An undefined value gives empty text.
