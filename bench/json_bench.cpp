@@ -71,10 +71,10 @@ void LoadOnly(benchmark::State& state)
 }
 BENCHMARK(LoadOnly)->Unit(benchmark::kMillisecond);
 
-// The same answer through the fallback parser (simdjson refuses nothing here, the -0 sends it there).
+// The same answer through the fallback parser: simdjson refuses the lone surrogate escape at its end.
 void LoadFallback(benchmark::State& state)
 {
-    const text::Text answer = Answer().substr(0, Answer().size() - 2) + R"(,"z":-0}})";
+    const text::Text answer = Answer().substr(0, Answer().size() - 2) + R"(,"z":"\ud800"}})";
     for (auto _ : state) {
         textaccess::JsonDocument document;
         if (!document.Load(answer) || document.GetArraySize("result.list") != kHits) {

@@ -95,6 +95,47 @@ double LexemeToDouble(std::string_view lexeme)
     return value;
 }
 
+// A whole token of the JSON number grammar, converted.
+bool NumberToken(std::string_view token, double& number)
+{
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < token.size() && IsDigit(token[i])) {
+            ++i;
+        }
+        return i > start;
+    };
+    if (i < token.size() && token[i] == '-') {
+        ++i;
+    }
+    if (i < token.size() && token[i] == '0') {
+        ++i;
+    } else if (!digits()) {
+        return false;
+    }
+    if (i < token.size() && token[i] == '.') {
+        ++i;
+        if (!digits()) {
+            return false;
+        }
+    }
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+            ++i;
+        }
+        if (!digits()) {
+            return false;
+        }
+    }
+    if (i != token.size()) {
+        return false;
+    }
+    number = LexemeToDouble(token);
+    return true;
+}
+
 // ---- fast path: simdjson's on-demand parser feeding our tree in one pass ----
 
 namespace ondemand = simdjson::ondemand;
@@ -157,8 +198,10 @@ public:
             return out;
         }
         case ondemand::json_type::number: {
+            // Converted from the token ourselves: correctly rounded for any number of digits, with
+            // a JavaScript engine's answers for -0, huge integers and exponents out of range.
             double number;
-            return value.get_double().get(number) == simdjson::SUCCESS ? arena_.NewNumber(number) : nullptr;
+            return NumberToken(Trimmed(value.raw_json_token()), number) ? arena_.NewNumber(number) : nullptr;
         }
         case ondemand::json_type::string:
             return String(value);
@@ -176,12 +219,17 @@ public:
     }
 
 private:
-    Value* String(ondemand::value value)
+    static std::string_view Trimmed(std::string_view token)
     {
-        std::string_view token = value.raw_json_token();
         while (!token.empty() && IsBlank(token.back())) {
             token.remove_suffix(1);
         }
+        return token;
+    }
+
+    Value* String(ondemand::value value)
+    {
+        const std::string_view token = Trimmed(value.raw_json_token());
         if (token.size() < 2 || token.front() != '"' || token.back() != '"') {
             return nullptr;
         }
@@ -236,33 +284,6 @@ Value* ParseFast(const std::string& padded, std::size_t size, Arena& arena)
         return nullptr;
     }
     return value;
-}
-
-// simdjson reads the integer literal -0 as the integer 0; a JavaScript engine keeps its sign. Looks
-// for "-0" in a value's place (after "[", "," or ":"); one inside a string only costs the fallback.
-bool HasNegativeZeroInteger(std::string_view text)
-{
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    for (const char* p = begin;; ++p) {
-        p = static_cast<const char*>(std::memchr(p, '-', static_cast<std::size_t>(end - p)));
-        if (p == nullptr) {
-            return false;
-        }
-        if (end - p < 2 || p[1] != '0') {
-            continue;
-        }
-        if (end - p > 2 && (IsDigit(p[2]) || p[2] == '.' || p[2] == 'e' || p[2] == 'E')) {
-            continue;
-        }
-        const char* before = p;
-        while (before > begin && IsBlank(before[-1])) {
-            --before;
-        }
-        if (before == begin || before[-1] == '[' || before[-1] == ',' || before[-1] == ':') {
-            return true;
-        }
-    }
 }
 
 // ---- fallback: our own parser, iterative, for what simdjson refuses ----
@@ -753,10 +774,8 @@ Value* Parse(std::string utf8, Arena& arena)
     const std::string& text = arena.Keep(std::move(utf8));
     const std::size_t size = text.size() - simdjson::SIMDJSON_PADDING;
     const std::string_view json(text.data(), size);
-    if (!HasNegativeZeroInteger(json)) {
-        if (Value* value = ParseFast(text, size, arena)) {
-            return value;
-        }
+    if (Value* value = ParseFast(text, size, arena)) {
+        return value;
     }
     // Refused texts are rare (deep nesting, huge numbers, lone surrogates); our parser decides.
     return Parser(json, arena).Run();

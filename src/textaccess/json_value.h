@@ -59,21 +59,23 @@ struct Value
     // A repeated name keeps its first position and takes the new value. The key must live in the arena.
     void SetMember(Arena& arena, std::string_view key, Value* value);
 
+    struct Children {
+        Value** items;
+        // Member names parallel to `items`, objects only.
+        std::string_view* keys;
+        // Built once an object grows large, so that member lookup and insertion stay O(1).
+        std::pmr::unordered_map<std::string_view, std::uint32_t>* index;
+        std::uint32_t size;
+        std::uint32_t capacity;
+    };
+
     Kind kind;
     // Which member holds follows from the kind; a node is small, as an answer has many of them.
     union {
         double number;
-        // Arena bytes; strings never change once made.
+        // Arena bytes or the kept text; strings never change once made.
         std::string_view string;
-        struct {
-            Value** items;
-            // Member names parallel to `items`, objects only.
-            std::string_view* keys;
-            // Built once an object grows large, so that member lookup and insertion stay O(1).
-            std::pmr::unordered_map<std::string_view, std::uint32_t>* index;
-            std::uint32_t size;
-            std::uint32_t capacity;
-        } children;
+        Children children;
     };
 };
 

@@ -187,14 +187,15 @@ TEST(JsonConformanceTest, SixtyFourMegabyteAnswer)
                 + R"("})";
             ++count;
         }
-        json += fallback ? "],\"z\":-0}}" : "]}}";
+        // A lone surrogate escape is refused by simdjson and read by our own parser.
+        json += fallback ? "],\"z\":\"\\ud800\"}}" : "]}}";
         JsonDocument document;
         ASSERT_TRUE(document.Load(json));
         ASSERT_EQ(document.GetArraySize("result.list"), count);
         const std::string last = "result.list[" + std::to_string(count - 1) + "]";
         EXPECT_EQ(document.GetText(last + ".title"), title + std::to_string(count - 1));
         EXPECT_EQ(document.GetNumber(last + ".id"), count - 1);
-        EXPECT_EQ(document.ToJson().size(), json.size() - (fallback ? 1 : 0)); // -0 is written 0
+        EXPECT_EQ(document.ToJson().size(), json.size() - (fallback ? 5 : 0)); // the escape comes back as "?"
     }
 }
 

@@ -270,8 +270,8 @@ TEST(JsonDocumentTest, MemberNames)
 
 TEST(JsonDocumentTest, RepeatedMemberKeepsFirstPositionAndLastValue)
 {
-    // The second text also goes through the fallback parser (simdjson reads -0 as an integer).
-    for (const char* json : {R"({"a":1,"b":2,"a":3})", R"({"a":1,"b":-0,"a":3})"}) {
+    // The second text goes through the fallback parser (simdjson refuses the lone surrogate).
+    for (const char* json : {R"({"a":1,"b":2,"a":3})", R"({"a":1,"b":"\ud800","a":3})"}) {
         SCOPED_TRACE(json);
         auto document = Loaded(json);
         EXPECT_EQ(document->GetNumber("a"), 3);
@@ -689,6 +689,8 @@ TEST(JsonDocumentTest, NumbersWrittenAsScriptWrites)
         {"-1e400", "-Infinity", "null"},
         {"1e-400", "0", "0"},
         {"-1e-400", "0", "0"},
+        {"0.99999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999", "1", "1"},
+        {"123456789012345678901234567890123456789e-30", "123456789.01234567", "123456789.01234567"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.literal);
@@ -696,7 +698,7 @@ TEST(JsonDocumentTest, NumbersWrittenAsScriptWrites)
         EXPECT_EQ(document->GetArrayItemText(0), c.text);
         EXPECT_EQ(document->ToJson(), "[" + c.json + "]");
     }
-    auto negativeZero = Loaded(R"({"a":-0,"b":-0.0,"c":-1e-400})");
+    auto negativeZero = Loaded(R"({"a":-0,"b":-0.0,"c":-1e-400,"d":[-0]})");
     for (const char* path : {"a", "b", "c"}) {
         SCOPED_TRACE(path);
         EXPECT_TRUE(std::signbit(negativeZero->GetNumber(path)));
