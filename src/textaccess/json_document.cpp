@@ -162,7 +162,8 @@ bool JsonDocument::Load(std::string_view text)
     }
     // One block big enough for the tree of a typical answer; pages untouched cost nothing.
     auto arena = std::make_unique<json::Arena>(text.size() * 3);
-    Value* parsed = json::Parse(codec_->ToUtf8(text), *arena);
+    std::string utf8 = codec_->ToUtf8(text);
+    Value* parsed = json::Parse(utf8, *arena);
     if (parsed == nullptr) {
         // What a failed parse built goes with its arena.
         ReplaceRoot(Kind::Null);
@@ -177,7 +178,8 @@ Value* JsonDocument::ParseValue(std::string_view value)
     if (!state_ || IsBlankOnly(value)) {
         return nullptr;
     }
-    return json::Parse(codec_->ToUtf8(value), *state_->arena);
+    std::string utf8 = codec_->ToUtf8(value);
+    return json::Parse(utf8, *state_->arena);
 }
 
 Value* JsonDocument::NewString(std::string_view value)
@@ -571,8 +573,8 @@ void JsonDocument::SetRoot(std::string_view value, bool isJson)
         return;
     }
     auto arena = std::make_unique<json::Arena>(value.size());
-    Value* root = isJson ? (IsBlankOnly(value) ? nullptr : json::Parse(codec_->ToUtf8(value), *arena))
-                         : arena->NewString(codec_->ToUtf8(value));
+    std::string utf8 = codec_->ToUtf8(value);
+    Value* root = isJson ? (IsBlankOnly(value) ? nullptr : json::Parse(utf8, *arena)) : arena->NewString(utf8);
     if (root != nullptr) {
         ReplaceRoot(std::move(arena), root);
     }

@@ -95,195 +95,71 @@ double LexemeToDouble(std::string_view lexeme)
     return value;
 }
 
-// A whole token of the JSON number grammar, converted.
-bool NumberToken(std::string_view token, double& number)
+// ---- fast path: simdjson's DOM, copied into our tree ----
+
+Value* FromDom(simdjson::dom::element element, Arena& arena)
 {
-    std::size_t i = 0;
-    auto digits = [&] {
-        const std::size_t start = i;
-        while (i < token.size() && IsDigit(token[i])) {
-            ++i;
+    using simdjson::dom::element_type;
+    switch (element.type()) {
+    case element_type::ARRAY: {
+        Value* array = arena.New(Kind::Array);
+        const simdjson::dom::array items = element.get_array().value_unsafe();
+        array->Reserve(arena, items.size());
+        for (simdjson::dom::element item : items) {
+            array->Push(arena, FromDom(item, arena));
         }
-        return i > start;
-    };
-    if (i < token.size() && token[i] == '-') {
-        ++i;
+        return array;
     }
-    if (i < token.size() && token[i] == '0') {
-        ++i;
-    } else if (!digits()) {
-        return false;
-    }
-    if (i < token.size() && token[i] == '.') {
-        ++i;
-        if (!digits()) {
-            return false;
+    case element_type::OBJECT: {
+        Value* object = arena.New(Kind::Object);
+        const simdjson::dom::object members = element.get_object().value_unsafe();
+        object->Reserve(arena, members.size());
+        for (simdjson::dom::key_value_pair member : members) {
+            object->SetMember(arena, arena.Copy(member.key), FromDom(member.value, arena));
         }
+        return object;
     }
-    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
-        ++i;
-        if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
-            ++i;
-        }
-        if (!digits()) {
-            return false;
-        }
+    case element_type::INT64:
+        return arena.NewNumber(static_cast<double>(element.get_int64().value_unsafe()));
+    case element_type::UINT64:
+        return arena.NewNumber(static_cast<double>(element.get_uint64().value_unsafe()));
+    case element_type::DOUBLE:
+        return arena.NewNumber(element.get_double().value_unsafe());
+    case element_type::STRING:
+        return arena.NewString(element.get_string().value_unsafe());
+    case element_type::BOOL:
+        return arena.New(element.get_bool().value_unsafe() ? Kind::True : Kind::False);
+    case element_type::NULL_VALUE:
+        break;
     }
-    if (i != token.size()) {
-        return false;
-    }
-    number = LexemeToDouble(token);
-    return true;
+    return arena.New(Kind::Null);
 }
 
-// ---- fast path: simdjson's on-demand parser feeding our tree in one pass ----
-
-namespace ondemand = simdjson::ondemand;
-
-// Builds the tree straight from simdjson's on-demand walk: no intermediate DOM, and strings without
-// escapes stay views into the (kept) text. Returns nullptr for anything it does not take as is;
-// the fallback parser then decides.
-class OnDemandBuilder
+// simdjson reads the integer literal -0 as the integer 0; a JavaScript engine keeps its sign. Looks
+// for "-0" in a value's place (after "[", "," or ":"); one inside a string only costs the fallback.
+bool HasNegativeZeroInteger(std::string_view text)
 {
-public:
-    explicit OnDemandBuilder(Arena& arena) : arena_(arena) {}
-
-    Value* Build(ondemand::value value)
-    {
-        ondemand::json_type type;
-        if (value.type().get(type) != simdjson::SUCCESS) {
-            return nullptr;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    for (const char* p = begin;; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '-', static_cast<std::size_t>(end - p)));
+        if (p == nullptr) {
+            return false;
         }
-        // This walk recurses; deeper texts go to the iterative fallback.
-        const DepthGuard guard(depth_);
-        if (depth_ > kMaxFastDepth) {
-            return nullptr;
+        if (end - p < 2 || p[1] != '0') {
+            continue;
         }
-        switch (type) {
-        case ondemand::json_type::array: {
-            ondemand::array array;
-            if (value.get_array().get(array) != simdjson::SUCCESS) {
-                return nullptr;
-            }
-            Value* out = arena_.New(Kind::Array);
-            for (auto element : array) {
-                ondemand::value child;
-                Value* item = std::move(element).get(child) == simdjson::SUCCESS ? Build(child) : nullptr;
-                if (item == nullptr) {
-                    return nullptr;
-                }
-                out->Push(arena_, item);
-            }
-            return out;
+        if (end - p > 2 && (IsDigit(p[2]) || p[2] == '.' || p[2] == 'e' || p[2] == 'E')) {
+            continue;
         }
-        case ondemand::json_type::object: {
-            ondemand::object object;
-            if (value.get_object().get(object) != simdjson::SUCCESS) {
-                return nullptr;
-            }
-            Value* out = arena_.New(Kind::Object);
-            for (auto member : object) {
-                ondemand::field field;
-                std::string_view key;
-                if (std::move(member).get(field) != simdjson::SUCCESS || field.unescaped_key().get(key) != simdjson::SUCCESS) {
-                    return nullptr;
-                }
-                key = arena_.Copy(key);
-                Value* item = Build(field.value());
-                if (item == nullptr) {
-                    return nullptr;
-                }
-                out->SetMember(arena_, key, item);
-            }
-            return out;
+        const char* before = p;
+        while (before > begin && IsBlank(before[-1])) {
+            --before;
         }
-        case ondemand::json_type::number: {
-            // Converted from the token ourselves: correctly rounded for any number of digits, with
-            // a JavaScript engine's answers for -0, huge integers and exponents out of range.
-            double number;
-            return NumberToken(Trimmed(value.raw_json_token()), number) ? arena_.NewNumber(number) : nullptr;
+        if (before == begin || before[-1] == '[' || before[-1] == ',' || before[-1] == ':') {
+            return true;
         }
-        case ondemand::json_type::string:
-            return String(value);
-        case ondemand::json_type::boolean: {
-            bool flag;
-            return value.get_bool().get(flag) == simdjson::SUCCESS ? arena_.New(flag ? Kind::True : Kind::False)
-                                                                   : nullptr;
-        }
-        case ondemand::json_type::null: {
-            bool isNull = false;
-            return value.is_null().get(isNull) == simdjson::SUCCESS && isNull ? arena_.New(Kind::Null) : nullptr;
-        }
-        }
-        return nullptr;
     }
-
-private:
-    static std::string_view Trimmed(std::string_view token)
-    {
-        while (!token.empty() && IsBlank(token.back())) {
-            token.remove_suffix(1);
-        }
-        return token;
-    }
-
-    Value* String(ondemand::value value)
-    {
-        const std::string_view token = Trimmed(value.raw_json_token());
-        if (token.size() < 2 || token.front() != '"' || token.back() != '"') {
-            return nullptr;
-        }
-        const std::string_view content = token.substr(1, token.size() - 2);
-        bool escaped = false;
-        for (const char c : content) {
-            if (static_cast<unsigned char>(c) < 0x20) {
-                return nullptr;
-            }
-            escaped = escaped || c == '\\';
-        }
-        if (!escaped) {
-            Value* string = arena_.New(Kind::String);
-            string->string = content;
-            return string;
-        }
-        std::string_view unescaped;
-        return value.get_string().get(unescaped) == simdjson::SUCCESS ? arena_.NewString(unescaped) : nullptr;
-    }
-
-    struct DepthGuard {
-        explicit DepthGuard(int& depth) : depth_(++depth) {}
-        ~DepthGuard() { --depth_; }
-        int& depth_;
-    };
-    static constexpr int kMaxFastDepth = 512;
-
-    Arena& arena_;
-    int depth_ = 0;
-};
-
-Value* ParseFast(const std::string& padded, std::size_t size, Arena& arena)
-{
-    ondemand::parser parser;
-    ondemand::document document;
-    if (parser.iterate(padded.data(), size, padded.size()).get(document) != simdjson::SUCCESS) {
-        return nullptr;
-    }
-    bool scalar = true;
-    if (document.is_scalar().get(scalar) != simdjson::SUCCESS || scalar) {
-        return nullptr; // rare at the root; the fallback reads it
-    }
-    ondemand::value root;
-    if (document.get_value().get(root) != simdjson::SUCCESS) {
-        return nullptr;
-    }
-    OnDemandBuilder builder(arena);
-    Value* value = builder.Build(root);
-    // Anything after the root value is an error; at the end there is no current location.
-    const char* rest = nullptr;
-    if (value == nullptr || document.current_location().get(rest) == simdjson::SUCCESS) {
-        return nullptr;
-    }
-    return value;
 }
 
 // ---- fallback: our own parser, iterative, for what simdjson refuses ----
@@ -645,14 +521,6 @@ void AppendScalar(std::string& out, const Value* value)
 
 Arena::Arena(std::size_t sizeHint) : resource_(std::max<std::size_t>(sizeHint, 1024)) {}
 
-const std::string& Arena::Keep(std::string text)
-{
-    // Padded for simdjson, which reads a little past the end.
-    text.append(simdjson::SIMDJSON_PADDING, ' ');
-    kept_.push_back(std::move(text));
-    return kept_.back();
-}
-
 Value* Arena::New(Kind kind)
 {
     return new (resource_.allocate(sizeof(Value), alignof(Value))) Value(kind);
@@ -768,17 +636,22 @@ void Value::SetMember(Arena& arena, std::string_view key, Value* value)
     }
 }
 
-Value* Parse(std::string utf8, Arena& arena)
+Value* Parse(std::string& utf8, Arena& arena)
 {
-    // The tree's strings may point into the text, so the arena keeps it.
-    const std::string& text = arena.Keep(std::move(utf8));
-    const std::size_t size = text.size() - simdjson::SIMDJSON_PADDING;
-    const std::string_view json(text.data(), size);
-    if (Value* value = ParseFast(text, size, arena)) {
-        return value;
+    const std::size_t size = utf8.size();
+    if (!HasNegativeZeroInteger(utf8)) {
+        // simdjson reads a little past the end; padding the text in place spares it a copy.
+        utf8.append(simdjson::SIMDJSON_PADDING, ' ');
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        const bool parsed = parser.parse(utf8.data(), size, false).get(root) == simdjson::SUCCESS;
+        utf8.resize(size);
+        if (parsed) {
+            return FromDom(root, arena);
+        }
     }
     // Refused texts are rare (deep nesting, huge numbers, lone surrogates); our parser decides.
-    return Parser(json, arena).Run();
+    return Parser(utf8, arena).Run();
 }
 
 std::string Serialize(const Value& root)

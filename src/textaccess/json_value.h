@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <memory_resource>
 #include <string>
 #include <string_view>
@@ -30,13 +29,10 @@ public:
     Value* NewNumber(double number);
     Value* NewString(std::string_view string);
     std::string_view Copy(std::string_view bytes);
-    // Keeps a parsed text for the tree's strings that point into it; the result holds padding at its end.
-    const std::string& Keep(std::string text);
     std::pmr::memory_resource* Resource() { return &resource_; }
 
 private:
     std::pmr::monotonic_buffer_resource resource_;
-    std::list<std::string> kept_;
 };
 
 struct Value
@@ -73,7 +69,7 @@ struct Value
     // Which member holds follows from the kind; a node is small, as an answer has many of them.
     union {
         double number;
-        // Arena bytes or the kept text; strings never change once made.
+        // Arena bytes; strings never change once made.
         std::string_view string;
         Children children;
     };
@@ -81,8 +77,8 @@ struct Value
 
 // Parses one JSON text (UTF-8) of the strict grammar with a JavaScript engine's number and escape
 // rules into the arena. Nothing but JSON blanks may surround the value. nullptr when it does not parse.
-// The arena keeps the text.
-Value* Parse(std::string utf8, Arena& arena);
+// The text is padded for the parser while it runs and given back unchanged.
+Value* Parse(std::string& utf8, Arena& arena);
 
 // The compact JSON text of the value, as a JavaScript engine's JSON.stringify writes it (WTF-8).
 // An undefined value gives empty text.

@@ -63,6 +63,8 @@ TEST(JsonDocumentTest, LoadResults)
         {"trailing text", R"({"a":1} x)", false, "null", 0},
         {"trailing comma", "[1,]", false, "null", 0},
         {"single quotes", "{'a':1}", false, "null", 0},
+        {"member syntax in an array", R"(["": 1]])", false, "null", 0},
+        {"unclosed array in object", R"({"a":[1})", false, "null", 0},
         {"empty", "", false, "", 0},
         {"blanks only", " \t\r\n ", false, "", 0},
         {"byte-order mark", "\x84\x31\x95\x33{}", true, "{}", 4},
