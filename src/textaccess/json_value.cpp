@@ -8,6 +8,11 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace textaccess::json {
 namespace {
@@ -519,7 +524,37 @@ void AppendScalar(std::string& out, const Value* value)
 
 } // namespace
 
-Arena::Arena(std::size_t sizeHint) : resource_(std::max<std::size_t>(sizeHint, 1024)) {}
+namespace {
+constexpr std::size_t kSystemBlock = std::size_t{2} << 20;
+} // namespace
+
+void* Arena::BlockSource::do_allocate(std::size_t bytes, std::size_t alignment)
+{
+#ifdef __linux__
+    if (bytes >= kSystemBlock) {
+        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        madvise(block, bytes, MADV_HUGEPAGE);
+        return block;
+    }
+#endif
+    return ::operator new(bytes, std::align_val_t(alignment));
+}
+
+void Arena::BlockSource::do_deallocate(void* block, std::size_t bytes, std::size_t alignment)
+{
+#ifdef __linux__
+    if (bytes >= kSystemBlock) {
+        munmap(block, bytes);
+        return;
+    }
+#endif
+    ::operator delete(block, bytes, std::align_val_t(alignment));
+}
+
+Arena::Arena(std::size_t sizeHint) : resource_(std::max<std::size_t>(sizeHint, 1024), &blocks_) {}
 
 Value* Arena::New(Kind kind)
 {

@@ -32,6 +32,16 @@ public:
     std::pmr::memory_resource* Resource() { return &resource_; }
 
 private:
+    // Where the arena's blocks come from: large ones straight from the system, on huge pages where
+    // the system offers them, because touching a fresh page costs more than building a node in it.
+    class BlockSource : public std::pmr::memory_resource
+    {
+        void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+        void do_deallocate(void* block, std::size_t bytes, std::size_t alignment) override;
+        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+    };
+
+    BlockSource blocks_;
     std::pmr::monotonic_buffer_resource resource_;
 };
 
