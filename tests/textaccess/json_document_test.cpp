@@ -615,6 +615,38 @@ TEST(JsonDocumentTest, TextConversionAtTheBoundary)
     EXPECT_EQ(Loaded("[\"\x81\"]")->GetArrayItemText(0), text::Utf8ToGbk("\xEF\xBF\xBD"));
 }
 
+// Every two-byte code and every BMP character converts as the text layer converts it.
+TEST(JsonDocumentTest, ConversionAgreesWithTheTextLayerForEveryCharacter)
+{
+    Text pairs;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail != 0x7F) {
+                pairs += static_cast<char>(lead);
+                pairs += static_cast<char>(trail);
+            }
+        }
+    }
+    std::u16string bmp;
+    for (char32_t c = 0x20; c < 0x10000; ++c) {
+        if (c < 0xD800 || c > 0xDFFF) {
+            bmp.push_back(static_cast<char16_t>(c));
+        }
+    }
+    const Text characters = text::Utf16ToGbk(bmp);
+    for (const Text& input : {pairs, characters}) {
+        JsonDocument document;
+        document.SetValue("v", input);
+        const std::u16string units = text::GbkToUtf16(input);
+        EXPECT_EQ(document.GetText("v"), text::Utf16ToGbk(units));
+        EXPECT_EQ(document.GetArraySize("v"), static_cast<int>(units.size()));
+        JsonDocument reloaded;
+        ASSERT_TRUE(reloaded.Load(document.ToJson()));
+        EXPECT_EQ(reloaded.GetText(""), "");
+        EXPECT_EQ(reloaded.GetText("v"), text::Utf16ToGbk(units));
+    }
+}
+
 TEST(JsonDocumentTest, WriterEscapes)
 {
     struct Case {
