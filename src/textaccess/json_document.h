@@ -26,7 +26,9 @@ class Codec;
 // "false" and the numbers 1 and 0; an object or array reads as its JSON text and as 0. Numbers read as
 // text in ECMAScript form ("1e+21", "1.5e-7", "Infinity"); strings read as numbers when they hold a
 // plain decimal number with optional sign, fraction and exponent. SetArrayItem with a negative index
-// changes nothing; an array grows by at most kMaxArrayGrowth holes at a time.
+// changes nothing; an array grows by at most kMaxArrayGrowth holes at a time. The tree lives in one
+// arena: the memory of a value that a setter replaces comes back when the whole root is replaced
+// (Load, Reset, SetRoot, Clear, Initialize) or the last document sharing it is destroyed.
 class JsonDocument
 {
 public:

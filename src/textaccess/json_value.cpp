@@ -543,7 +543,7 @@ void* Arena::BlockSource::do_allocate(std::size_t bytes, std::size_t alignment)
     return ::operator new(bytes, std::align_val_t(alignment));
 }
 
-void Arena::BlockSource::do_deallocate(void* block, std::size_t bytes, std::size_t alignment)
+void Arena::BlockSource::do_deallocate(void* block, [[maybe_unused]] std::size_t bytes, std::size_t alignment)
 {
 #ifdef __linux__
     if (bytes >= kSystemBlock) {
@@ -551,7 +551,7 @@ void Arena::BlockSource::do_deallocate(void* block, std::size_t bytes, std::size
         return;
     }
 #endif
-    ::operator delete(block, bytes, std::align_val_t(alignment));
+    ::operator delete(block, std::align_val_t(alignment));
 }
 
 Arena::Arena(std::size_t sizeHint) : resource_(std::max<std::size_t>(sizeHint, 1024), &blocks_) {}
