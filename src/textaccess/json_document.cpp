@@ -66,11 +66,10 @@ bool IsBlankOnly(std::string_view text)
 }
 
 // The decimal name an index has as a member name: a[1] and a["1"] are the same member.
-struct IndexName
+std::string IndexName(double index)
 {
-    explicit IndexName(double index) : text(json::NumberToString(index)) {}
-    std::string text;
-};
+    return json::NumberToString(index);
+}
 
 JsonDocument::Resolved Found(Value* value)
 {
@@ -279,7 +278,7 @@ JsonDocument::Resolved JsonDocument::ResolveSteps(std::size_t count) const
         }
         switch (value->kind) {
         case Kind::Object:
-            current = Found(step.isIndex ? value->Member(IndexName(step.index).text) : value->Member(step.name));
+            current = Found(step.isIndex ? value->Member(IndexName(step.index)) : value->Member(step.name));
             if (current.value == nullptr && current.status == Status::Found) {
                 current.status = Status::Missing;
             }
@@ -399,7 +398,7 @@ Value* JsonDocument::Assign(Value* value)
         std::string indexName;
         std::string_view name = last.name;
         if (last.isIndex) {
-            indexName = IndexName(last.index).text;
+            indexName = IndexName(last.index);
             name = indexName;
         }
         // A new member's name must live as long as the tree.

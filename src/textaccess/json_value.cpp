@@ -18,6 +18,7 @@ namespace textaccess::json {
 namespace {
 
 constexpr std::size_t kIndexThreshold = 16;
+constexpr std::size_t kMaxFastDepth = 256;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -677,9 +678,11 @@ Value* Parse(std::string& utf8, Arena& arena)
     if (!HasNegativeZeroInteger(utf8)) {
         // simdjson reads a little past the end; padding the text in place spares it a copy.
         utf8.append(simdjson::SIMDJSON_PADDING, ' ');
+        // The copy into our tree recurses, so the fast path stays shallow; deeper texts take the fallback.
         simdjson::dom::parser parser;
         simdjson::dom::element root;
-        const bool parsed = parser.parse(utf8.data(), size, false).get(root) == simdjson::SUCCESS;
+        const bool parsed = parser.allocate(size, kMaxFastDepth) == simdjson::SUCCESS
+            && parser.parse(utf8.data(), size, false).get(root) == simdjson::SUCCESS;
         utf8.resize(size);
         if (parsed) {
             return FromDom(root, arena);
