@@ -1,0 +1,52 @@
+#include "header_utils.h"
+
+namespace web {
+namespace {
+
+Text AfterFirstColon(std::string_view line, bool nameSide)
+{
+    const int colon = text::Find(line, ":");
+    if (colon < 0) {
+        return {};
+    }
+    const auto at = static_cast<std::size_t>(colon - 1);
+    return text::Trim(nameSide ? line.substr(0, at) : line.substr(at + 1));
+}
+
+// The names are tested anywhere in the text, not only at line starts, exactly as callers expect.
+void AddUnlessPresent(Text& headers, std::string_view nameWithColon, std::string_view line)
+{
+    if (!text::Contains(headers, nameWithColon)) {
+        headers.append("\r\n");
+        headers.append(line);
+    }
+}
+
+} // namespace
+
+Text HeaderName(std::string_view line)
+{
+    return AfterFirstColon(line, true);
+}
+
+Text HeaderValue(std::string_view line)
+{
+    return AfterFirstColon(line, false);
+}
+
+void CompleteRequestHeaders(Text& headers, std::string_view url, bool withUserAgent)
+{
+    if (headers.empty()) {
+        headers = "Accept: */*";
+    } else {
+        AddUnlessPresent(headers, "Accept:", "Accept: */*");
+    }
+    AddUnlessPresent(headers, "Referer:", Text("Referer: ").append(url));
+    AddUnlessPresent(headers, "Accept-Language:", "Accept-Language: zh-cn");
+    if (withUserAgent) {
+        AddUnlessPresent(headers, "User-Agent:", "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)");
+    }
+    AddUnlessPresent(headers, "Content-Type:", "Content-Type: application/x-www-form-urlencoded");
+}
+
+} // namespace web
