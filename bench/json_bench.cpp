@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "text/codepage.h"
 #include "text/text.h"
 #include "textaccess/json_document.h"
 
@@ -84,6 +85,33 @@ void LoadFallback(benchmark::State& state)
     }
 }
 BENCHMARK(LoadFallback)->Unit(benchmark::kMillisecond);
+
+// The answer as it arrives (UTF-8): converted to GB18030 and loaded, against loaded directly.
+void LoadConverted(benchmark::State& state)
+{
+    const std::string body = text::GbkToUtf8(Answer());
+    for (auto _ : state) {
+        textaccess::JsonDocument document;
+        if (!document.Load(text::Utf8ToGbk(body))) {
+            state.SkipWithError("the answer did not load");
+            break;
+        }
+    }
+}
+BENCHMARK(LoadConverted)->Unit(benchmark::kMillisecond);
+
+void LoadUtf8(benchmark::State& state)
+{
+    const std::string body = text::GbkToUtf8(Answer());
+    for (auto _ : state) {
+        textaccess::JsonDocument document;
+        if (!document.LoadUtf8(body)) {
+            state.SkipWithError("the answer did not load");
+            break;
+        }
+    }
+}
+BENCHMARK(LoadUtf8)->Unit(benchmark::kMillisecond);
 
 void ReadsOnly(benchmark::State& state)
 {

@@ -2,10 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "json_codec.h"
 #include "json_value.h"
+#include "text/codepage.h"
 
 namespace textaccess {
 
@@ -89,6 +91,7 @@ long long ElementPosition(const Value& array, double index)
 }
 
 constexpr std::string_view kGbByteOrderMark = "\x84\x31\x95\x33";
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 } // namespace
 
@@ -148,12 +151,28 @@ void JsonDocument::ReplaceRoot(Kind kind)
 
 bool JsonDocument::Load(std::string_view text)
 {
-    if (!state_) {
-        return false;
-    }
     // A byte-order mark in front of an answer is not part of its JSON text.
     if (text.starts_with(kGbByteOrderMark)) {
         text.remove_prefix(kGbByteOrderMark.size());
+    }
+    return LoadText(text, [&] { return codec_->ToUtf8(text); });
+}
+
+bool JsonDocument::LoadUtf8(std::string_view utf8)
+{
+    if (utf8.starts_with(kUtf8ByteOrderMark)) {
+        utf8.remove_prefix(kUtf8ByteOrderMark.size());
+    }
+    return LoadText(utf8, [&] {
+        // Invalid sequences become U+FFFD exactly as on the way through GB18030.
+        return json::IsValidUtf8(utf8) ? std::string(utf8) : text::Utf16ToUtf8(text::Utf8ToUtf16(utf8));
+    });
+}
+
+bool JsonDocument::LoadText(std::string_view text, const std::function<std::string()>& toUtf8)
+{
+    if (!state_) {
+        return false;
     }
     if (IsBlankOnly(text)) {
         ReplaceRoot(std::make_unique<json::Arena>(), nullptr);
@@ -161,7 +180,7 @@ bool JsonDocument::Load(std::string_view text)
     }
     // One block big enough for the tree of a typical answer; pages untouched cost nothing.
     auto arena = std::make_unique<json::Arena>(text.size() * 3);
-    std::string utf8 = codec_->ToUtf8(text);
+    std::string utf8 = toUtf8();
     Value* parsed = json::Parse(utf8, *arena);
     if (parsed == nullptr) {
         // What a failed parse built goes with its arena.

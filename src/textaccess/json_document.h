@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,9 @@ public:
     // True when the text parses to a value other than null. A text that does not parse leaves a null
     // root; an empty or blanks-only text leaves no root (ToJson gives empty text).
     virtual bool Load(std::string_view text);
+    // The same as Load(text::Utf8ToGbk(utf8)) without converting the text there and back: for an
+    // answer that arrives as UTF-8 (cut at its first NUL by the caller).
+    bool LoadUtf8(std::string_view utf8);
     virtual text::Text ToJson();
     virtual void SetValue(std::string_view path, std::string_view value, bool isJson = false);
     // An empty value leaves the member without a value: it reads as missing and is not serialised.
@@ -88,6 +92,7 @@ public:
 private:
     explicit JsonDocument(std::shared_ptr<State> shared);
 
+    bool LoadText(std::string_view text, const std::function<std::string()>& toUtf8);
     enum class PathForm { Member, Target, TextTarget };
     bool ParsePath(std::string_view path, PathForm form);
     Resolved ResolveSteps(std::size_t count) const;

@@ -858,6 +858,11 @@ bool StringToNumber(std::string_view text, double& number)
     return true;
 }
 
+bool IsValidUtf8(std::string_view text)
+{
+    return simdjson::validate_utf8(text.data(), text.size());
+}
+
 std::size_t Utf16Length(std::string_view wtf8)
 {
     std::size_t units = 0;

@@ -100,6 +100,8 @@ std::string NumberToString(double number);
 // The number a string holds when it is a plain decimal number (blanks around it allowed).
 bool StringToNumber(std::string_view text, double& number);
 
+bool IsValidUtf8(std::string_view text);
+
 // Number of UTF-16 code units of a WTF-8 string.
 std::size_t Utf16Length(std::string_view wtf8);
 
