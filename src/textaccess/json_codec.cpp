@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "json_value.h"
 #include "text/codepage.h"
 
 namespace textaccess::json {
@@ -139,18 +140,21 @@ void AppendUtf8(std::string& out, char16_t unit)
 
 std::string Codec::ToUtf8(std::string_view gbk)
 {
+    std::string out;
+    // Room for the parser's padding (the text is parsed next, mostly).
+    out.reserve(gbk.size() + gbk.size() / 2 + kParsePadding);
     if (AllAscii(gbk)) {
-        return std::string(gbk);
+        out.append(gbk);
+        return out;
     }
     if (!toUtf8_) {
         toUtf8_ = std::make_unique<text::IconvHandle>("UTF-8", "GB18030");
     }
     if (!toUtf8_->Valid()) {
-        return text::GbkToUtf8(gbk);
+        out.append(text::GbkToUtf8(gbk));
+        return out;
     }
     const TwoByteTable& table = Table();
-    std::string out;
-    out.reserve(gbk.size() + gbk.size() / 2);
     std::size_t i = 0;
     while (i < gbk.size()) {
         const std::size_t start = i;

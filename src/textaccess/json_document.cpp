@@ -165,7 +165,10 @@ bool JsonDocument::LoadUtf8(std::string_view utf8)
     }
     return LoadText(utf8, [&] {
         // Invalid sequences become U+FFFD exactly as on the way through GB18030.
-        return json::IsValidUtf8(utf8) ? std::string(utf8) : text::Utf16ToUtf8(text::Utf8ToUtf16(utf8));
+        std::string copy;
+        copy.reserve(utf8.size() + json::kParsePadding);
+        copy.append(json::IsValidUtf8(utf8) ? utf8 : text::Utf16ToUtf8(text::Utf8ToUtf16(utf8)));
+        return copy;
     });
 }
 

@@ -17,6 +17,8 @@
 namespace textaccess::json {
 namespace {
 
+static_assert(kParsePadding >= simdjson::SIMDJSON_PADDING);
+
 constexpr std::size_t kIndexThreshold = 16;
 constexpr std::size_t kMaxFastDepth = 256;
 

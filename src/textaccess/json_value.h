@@ -85,6 +85,9 @@ struct Value
     };
 };
 
+// Room a text handed to Parse should have beyond its end, so that padding it costs no copy.
+constexpr std::size_t kParsePadding = 64;
+
 // Parses one JSON text (UTF-8) of the strict grammar with a JavaScript engine's number and escape
 // rules into the arena. Nothing but JSON blanks may surround the value. nullptr when it does not parse.
 // The text is padded for the parser while it runs and given back unchanged.
