@@ -183,7 +183,7 @@ private:
             }
             ++i_;
             out_.push_back(c);
-            return FinishQuantifier();
+            return FinishQuantifier(c != '?');
         case '{':
             return Brace();
         case '[':
@@ -218,11 +218,16 @@ private:
         return true;
     }
 
-    bool FinishQuantifier()
+    bool FinishQuantifier(bool unbounded)
     {
         if (i_ < p_.size() && p_[i_] == '?') {
             out_.push_back('?');
             ++i_;
+        }
+        // Every step back into an unbounded repeat passes this callout, which counts the
+        // search's work; PCRE2's own match limit does not count these steps.
+        if (unbounded) {
+            out_ += u"(?C)";
         }
         canQuantify_ = false;
         return true;
@@ -275,7 +280,7 @@ private:
             out_ += u"," + ToU16(max);
         }
         out_ += u"}";
-        return FinishQuantifier();
+        return FinishQuantifier(unbounded || max - min > 1);
     }
 
     static std::u16string ToU16(unsigned long value)

@@ -1,0 +1,61 @@
+#include <benchmark/benchmark.h>
+
+#include "inputs.h"
+#include "text/codepage.h"
+#include "textaccess/regex_matcher.h"
+
+namespace {
+
+const char* const kLinkPattern = R"(\<a href *= *['"]*(\S+)["'].*\>(.[^\<]*)?\</a>)";
+const char* const kLazyLinkPattern = R"(\<a href *= *['"]*(\S+)["'].*?\>(.[^\<]*)?\</a>)";
+
+// What the detail page does: one search, then both groups of every match.
+void SearchAndReadGroups(benchmark::State& state, const text::Text& page, const char* pattern)
+{
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        textaccess::RegexMatcher matcher;
+        matcher.Search(pattern, page);
+        rows = 0;
+        for (int i = 1; i <= matcher.MatchCount(); ++i) {
+            benchmark::DoNotOptimize(matcher.GetSubMatchText(i, 1));
+            benchmark::DoNotOptimize(matcher.GetSubMatchText(i, 2));
+            ++rows;
+        }
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+
+const text::Text& DetailPage()
+{
+    static const text::Text page = text::Utf8ToGbk(bench::DetailPageUtf8(2000));
+    return page;
+}
+
+const text::Text& SingleLinePage()
+{
+    static const text::Text page = text::Utf8ToGbk(bench::SingleLinePageUtf8(200 * 1024));
+    return page;
+}
+
+void LinkPatternDetailPage(benchmark::State& state) { SearchAndReadGroups(state, DetailPage(), kLinkPattern); }
+BENCHMARK(LinkPatternDetailPage)->Unit(benchmark::kMillisecond);
+
+void LinkPatternSingleLine(benchmark::State& state) { SearchAndReadGroups(state, SingleLinePage(), kLinkPattern); }
+BENCHMARK(LinkPatternSingleLine)->Unit(benchmark::kMillisecond);
+
+void LazyLinkPatternDetailPage(benchmark::State& state)
+{
+    SearchAndReadGroups(state, DetailPage(), kLazyLinkPattern);
+}
+BENCHMARK(LazyLinkPatternDetailPage)->Unit(benchmark::kMillisecond);
+
+void LazyLinkPatternSingleLine(benchmark::State& state)
+{
+    SearchAndReadGroups(state, SingleLinePage(), kLazyLinkPattern);
+}
+BENCHMARK(LazyLinkPatternSingleLine)->Unit(benchmark::kMillisecond);
+
+} // namespace
+BENCHMARK_MAIN();
