@@ -273,20 +273,23 @@ private:
             return false;
         }
         i_ = at + 1;
-        out_ += u"{" + ToU16(min);
+        out_.push_back('{');
+        AppendNumber(min);
         if (unbounded) {
-            out_ += u",";
+            out_.push_back(',');
         } else if (max != min) {
-            out_ += u"," + ToU16(max);
+            out_.push_back(',');
+            AppendNumber(max);
         }
-        out_ += u"}";
+        out_.push_back('}');
         return FinishQuantifier(unbounded || max - min > 1);
     }
 
-    static std::u16string ToU16(unsigned long value)
+    void AppendNumber(unsigned long value)
     {
-        const std::string digits = std::to_string(value);
-        return std::u16string(digits.begin(), digits.end());
+        for (const char digit : std::to_string(value)) {
+            out_.push_back(static_cast<char16_t>(digit));
+        }
     }
 
     // Legacy octal escape at i_: up to three octal digits with a value of at most 0377.
@@ -430,7 +433,9 @@ private:
             const unsigned long n = ReadNumber(at);
             if (n >= 1 && n <= static_cast<unsigned long>(groupCount_)) {
                 i_ = at;
-                out_ += u"\\g{" + ToU16(n) + u"}";
+                out_ += u"\\g{";
+                AppendNumber(n);
+                out_.push_back('}');
                 canQuantify_ = true;
                 return true;
             }
