@@ -57,5 +57,24 @@ void LazyLinkPatternSingleLine(benchmark::State& state)
 }
 BENCHMARK(LazyLinkPatternSingleLine)->Unit(benchmark::kMillisecond);
 
+// The share of the work that is decoding the page: a pattern that never compiles.
+void DecodeOnlyDetailPage(benchmark::State& state)
+{
+    for (auto _ : state) {
+        textaccess::RegexMatcher matcher;
+        benchmark::DoNotOptimize(matcher.Search("(", DetailPage()));
+    }
+}
+BENCHMARK(DecodeOnlyDetailPage)->Unit(benchmark::kMillisecond);
+
+void SearchOnlyDetailPage(benchmark::State& state)
+{
+    for (auto _ : state) {
+        textaccess::RegexMatcher matcher;
+        benchmark::DoNotOptimize(matcher.Search(kLinkPattern, DetailPage()));
+    }
+}
+BENCHMARK(SearchOnlyDetailPage)->Unit(benchmark::kMillisecond);
+
 } // namespace
 BENCHMARK_MAIN();

@@ -21,13 +21,15 @@ namespace {
 // PCRE2's own limits bound one match call, but neither JIT nor the interpreter counts the steps
 // back through a repeat such as ".*", so a page of many unclosed link starts on one long line
 // costs quadratic time within limits. The search therefore also counts those steps (through the
-// callouts the translated pattern carries) against one budget for the whole search.
+// callouts the translated pattern carries) against one budget for the whole search: 100 million
+// steps, about a second here.
 constexpr std::uint32_t kMatchLimit = 10'000'000;
 constexpr std::uint64_t kBacktrackBudget = 100'000'000;
 constexpr std::uint32_t kDepthLimit = 1'000'000;
 constexpr std::uint32_t kHeapLimitKib = 64 * 1024;
 constexpr std::size_t kJitStackStart = 32 * 1024;
-constexpr std::size_t kJitStackMax = 8 * 1024 * 1024;
+// Reserved, and committed only as used: a repeated group over a 2 MB line needs about 30 MB.
+constexpr std::size_t kJitStackMax = 64 * 1024 * 1024;
 constexpr std::uint32_t kUnset = std::numeric_limits<std::uint32_t>::max();
 
 // GBK bytes of "#引号".

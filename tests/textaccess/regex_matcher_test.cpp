@@ -397,6 +397,20 @@ TEST(RegexMatcherLongSubject, TwoMegabyteSingleLine)
     EXPECT_EQ(matcher.GetSubMatchText(n, 2), G("提取码 " + std::to_string(n - 1)));
 }
 
+TEST(RegexMatcherLongSubject, RepeatedGroupOverTwoMegabytes)
+{
+    std::string line;
+    for (int i = 0; i < 1024 * 1024; ++i) {
+        line += "ab";
+    }
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Search("(ab)*", line));
+    EXPECT_FALSE(matcher.LimitReached());
+    ASSERT_EQ(matcher.MatchCount(), 2); // the whole line, then the empty match at its end
+    EXPECT_EQ(matcher.GetMatchText(1).size(), line.size());
+    EXPECT_EQ(matcher.GetSubMatchText(1, 1), "ab");
+}
+
 // Link starts without any closing element: every start scans the rest of the 2 MB line, which
 // the match limit cuts short. The search ends, keeps what it found, and says so.
 TEST(RegexMatcherLongSubject, LimitKeepsTheMatchesFoundBefore)
