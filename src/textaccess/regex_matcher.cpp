@@ -51,8 +51,6 @@ int CountBacktrack(pcre2_callout_block_16*, void* budget)
     return 0;
 }
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-
 } // namespace
 
 struct RegexMatcher::Expression {
@@ -64,8 +62,6 @@ struct RegexMatcher::Expression {
     int groupCount = 0;
 };
 
-// The subject in UTF-16 for the engine and in GBK for the callers, with the GBK byte offset
-// of every UTF-16 unit (and of the end), so that texts are cut out without converting again.
 namespace {
 
 // A fixed-size array left uninitialised on allocation: every element is written once after.
@@ -91,17 +87,82 @@ private:
     std::size_t size_ = 0;
 };
 
+constexpr std::size_t kCheckpointEvery = 16;
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 } // namespace
 
+// The subject in UTF-16 for the engine and in GBK for the callers. Every 16th UTF-16 unit has its
+// GBK byte offset recorded, so that any offset is a few characters' walk away and texts are cut
+// out of the GBK subject without converting again.
 struct RegexMatcher::Subject {
     RawArray<char16_t> utf16;
     Text gbk;
-    RawArray<std::uint32_t> offsets;
+    // checkpoints[k]: byte offset of the character that holds unit 16 k (the end for the last).
+    RawArray<std::uint32_t> checkpoints;
     // Decoded by our own table walk, which never yields a lone surrogate.
     bool knownValid = false;
 
     std::u16string_view Utf16() const { return {utf16.data(), utf16.size()}; }
+
+    // Byte offset of the character that starts at UTF-16 unit `unit`.
+    std::size_t ByteOffset(std::size_t unit) const
+    {
+        std::size_t u = unit / kCheckpointEvery * kCheckpointEvery;
+        std::size_t b = checkpoints[unit / kCheckpointEvery];
+        if (u < utf16.size() && u > 0 && IsLowSurrogate(utf16[u])) {
+            --u;
+        }
+        while (u < unit) {
+            Advance(u, b);
+        }
+        return b;
+    }
+
+    // The first character boundary at or after byte offset `from` (below the GBK size).
+    std::size_t BoundaryAtOrAfter(std::size_t from) const
+    {
+        const auto* after = std::upper_bound(checkpoints.begin(), checkpoints.end(), static_cast<std::uint32_t>(from));
+        const auto k = static_cast<std::size_t>(after - checkpoints.begin()) - 1;
+        std::size_t u = k * kCheckpointEvery;
+        std::size_t b = checkpoints[k];
+        if (u < utf16.size() && u > 0 && IsLowSurrogate(utf16[u])) {
+            --u;
+        }
+        while (b < from && u < utf16.size()) {
+            Advance(u, b);
+        }
+        return b;
+    }
+
+private:
+    void Advance(std::size_t& u, std::size_t& b) const
+    {
+        const char16_t c = utf16[u];
+        if (c < 0x80) {
+            ++b;
+            ++u;
+        } else {
+            b += text::CharLength(gbk, b);
+            u += IsHighSurrogate(c) ? 2 : 1;
+        }
+    }
 };
+
+namespace {
+
+void SampleCheckpoints(const std::vector<std::uint32_t>& offsets, RawArray<std::uint32_t>& checkpoints)
+{
+    const std::size_t units = offsets.size() - 1;
+    checkpoints.Allocate(units / kCheckpointEvery + 1);
+    for (std::size_t k = 0; k < checkpoints.size(); ++k) {
+        checkpoints[k] = offsets[k * kCheckpointEvery];
+    }
+}
+
+} // namespace
 
 struct RegexMatcher::Matches {
     int groupCount = 0;
@@ -121,9 +182,9 @@ namespace {
 
 // Walks the GBK text and its UTF-16 form side by side. False when they do not correspond
 // character for character (the text held bytes that are not GB18030).
-bool MapOffsets(std::string_view gbk, std::u16string_view utf16, RawArray<std::uint32_t>& offsets)
+bool MapOffsets(std::string_view gbk, std::u16string_view utf16, std::vector<std::uint32_t>& offsets)
 {
-    offsets.Allocate(utf16.size() + 1);
+    offsets.assign(utf16.size() + 1, 0);
     std::size_t b = 0;
     std::size_t i = 0;
     while (i < utf16.size()) {
@@ -162,9 +223,10 @@ bool DecodeWithOffsets(std::string_view gbk, RegexMatcher::Subject& subject)
 {
     const text::Gb18030Tables& tables = text::GetGb18030Tables();
     subject.utf16.Allocate(gbk.size());
-    subject.offsets.Allocate(gbk.size() + 1);
+    subject.checkpoints.Allocate(gbk.size() / kCheckpointEvery + 2);
     char16_t* units = subject.utf16.data();
-    std::uint32_t* offsets = subject.offsets.data();
+    std::uint32_t* checkpoints = subject.checkpoints.data();
+    std::size_t nextCheckpoint = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
     const std::size_t size = gbk.size();
     std::size_t b = 0;
@@ -178,7 +240,10 @@ bool DecodeWithOffsets(std::string_view gbk, RegexMatcher::Subject& subject)
             }
             for (std::size_t k = 0; k < 8; ++k) {
                 units[i + k] = bytes[b + k];
-                offsets[i + k] = static_cast<std::uint32_t>(b + k);
+            }
+            if (nextCheckpoint < i + 8) {
+                checkpoints[nextCheckpoint / kCheckpointEvery] = static_cast<std::uint32_t>(b + (nextCheckpoint - i));
+                nextCheckpoint += kCheckpointEvery;
             }
             i += 8;
             b += 8;
@@ -188,8 +253,12 @@ bool DecodeWithOffsets(std::string_view gbk, RegexMatcher::Subject& subject)
         }
         const unsigned char b1 = bytes[b];
         if (b1 < 0x80) {
-            units[i] = b1;
-            offsets[i++] = static_cast<std::uint32_t>(b++);
+            if (nextCheckpoint == i) {
+                checkpoints[nextCheckpoint / kCheckpointEvery] = static_cast<std::uint32_t>(b);
+                nextCheckpoint += kCheckpointEvery;
+            }
+            units[i++] = b1;
+            ++b;
             continue;
         }
         if (b1 < 0x81 || b1 > 0xFE || b + 1 >= size) {
@@ -217,21 +286,25 @@ bool DecodeWithOffsets(std::string_view gbk, RegexMatcher::Subject& subject)
         if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) {
             return false;
         }
-        offsets[i] = static_cast<std::uint32_t>(b);
         if (cp < 0x10000) {
             units[i++] = static_cast<char16_t>(cp);
         } else {
             cp -= 0x10000;
             units[i] = static_cast<char16_t>(0xD800 + (cp >> 10));
             units[i + 1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-            offsets[i + 1] = static_cast<std::uint32_t>(b);
             i += 2;
+        }
+        if (nextCheckpoint < i) {
+            checkpoints[nextCheckpoint / kCheckpointEvery] = static_cast<std::uint32_t>(b);
+            nextCheckpoint += kCheckpointEvery;
         }
         b += length;
     }
-    offsets[i] = static_cast<std::uint32_t>(size);
+    if (nextCheckpoint == i) {
+        checkpoints[nextCheckpoint / kCheckpointEvery] = static_cast<std::uint32_t>(size);
+    }
     subject.utf16.Shrink(i);
-    subject.offsets.Shrink(i + 1);
+    subject.checkpoints.Shrink(i / kCheckpointEvery + 1);
     subject.knownValid = true;
     return true;
 }
@@ -248,20 +321,22 @@ std::shared_ptr<RegexMatcher::Subject> MakeSubject(std::string_view gbk)
     subject->utf16.Allocate(utf16.size());
     std::copy(utf16.begin(), utf16.end(), subject->utf16.data());
     subject->gbk = text::Utf16ToGbk(utf16);
-    if (!MapOffsets(subject->gbk, utf16, subject->offsets)) {
+    std::vector<std::uint32_t> offsets;
+    if (!MapOffsets(subject->gbk, utf16, offsets)) {
         subject->gbk.clear();
-        subject->offsets.Allocate(utf16.size() + 1);
+        offsets.assign(utf16.size() + 1, 0);
         std::size_t i = 0;
         while (i < utf16.size()) {
             const std::size_t units = IsHighSurrogate(utf16[i]) && i + 1 < utf16.size() ? 2 : 1;
             const auto at = static_cast<std::uint32_t>(subject->gbk.size());
             subject->gbk += text::Utf16ToGbk(std::u16string_view(utf16).substr(i, units));
             for (std::size_t k = 0; k < units; ++k) {
-                subject->offsets[i++] = at;
+                offsets[i++] = at;
             }
         }
-        subject->offsets[utf16.size()] = static_cast<std::uint32_t>(subject->gbk.size());
+        offsets[utf16.size()] = static_cast<std::uint32_t>(subject->gbk.size());
     }
+    SampleCheckpoints(offsets, subject->checkpoints);
     return subject;
 }
 
@@ -500,8 +575,8 @@ Text RegexMatcher::Piece(int matchNo, int groupNo, int* position) const
     const std::uint32_t* span = matches_->Span(matchNo, groupNo);
     Text found;
     if (span[0] != kUnset) {
-        const auto& offsets = subject_->offsets;
-        found = subject_->gbk.substr(offsets[span[0]], offsets[span[1]] - offsets[span[0]]);
+        const std::size_t begin = subject_->ByteOffset(span[0]);
+        found = subject_->gbk.substr(begin, subject_->ByteOffset(span[1]) - begin);
     }
     if (position != nullptr) {
         *position = PositionOf(found, matches_->Span(matchNo, 0)[0]);
@@ -526,8 +601,7 @@ int RegexMatcher::PositionOf(std::string_view found, std::size_t firstIndex) con
         return -2;
     }
     // A start inside a double-byte character moves on to the next character.
-    const auto& offsets = subject_->offsets;
-    const std::size_t boundary = *std::lower_bound(offsets.begin(), offsets.end(), static_cast<std::uint32_t>(from));
+    const std::size_t boundary = subject_->BoundaryAtOrAfter(from);
     const bool ignoreCase = regExp_ ? !regExp_->ignoreCase : false;
     const int at = text::Find(gbk.substr(boundary), found, 1, ignoreCase);
     return at < 0 ? -2 : static_cast<int>(boundary) + at - 1;
