@@ -172,7 +172,9 @@ private:
             return true;
         case '.':
             ++i_;
+            dotStart_ = out_.size();
             out_ += u"[^" + std::u16string(kLineTerminators) + u"]";
+            dotEnd_ = out_.size();
             canQuantify_ = true;
             return true;
         case '*':
@@ -182,6 +184,9 @@ private:
                 return false;
             }
             ++i_;
+            if (c == '*' && out_.size() == dotEnd_ && DotStarBeforeLiteral()) {
+                return true;
+            }
             out_.push_back(c);
             return FinishQuantifier(c != '?');
         case '{':
@@ -194,6 +199,74 @@ private:
             EmitLiteral(ReadCodePoint());
             return true;
         }
+    }
+
+    // "{n}", "{n,}" or "{n,m}" at `at`.
+    bool IsBraceQuantifier(std::size_t at) const
+    {
+        if (at >= p_.size() || p_[at] != '{') {
+            return false;
+        }
+        ++at;
+        if (at >= p_.size() || !IsDigit(p_[at])) {
+            return false;
+        }
+        while (at < p_.size() && IsDigit(p_[at])) {
+            ++at;
+        }
+        if (at < p_.size() && p_[at] == ',') {
+            ++at;
+            while (at < p_.size() && IsDigit(p_[at])) {
+                ++at;
+            }
+        }
+        return at < p_.size() && p_[at] == '}';
+    }
+
+    // ".*" (i_ after the "*") directly followed by one printable ASCII punctuation character L
+    // that is not repeated becomes "(?:[^terminators L]*+L)+": the same stops in the same order
+    // (from the line's last L backwards; forwards when lazy), reached from one L to the next
+    // in one step instead of one character at a time. The callout then runs once per L.
+    bool DotStarBeforeLiteral()
+    {
+        std::size_t at = i_;
+        const bool lazy = at < p_.size() && p_[at] == '?';
+        if (lazy) {
+            ++at;
+        }
+        if (at >= p_.size()) {
+            return false;
+        }
+        const auto punctuation = [](char16_t ch) {
+            return ch >= 0x20 && ch <= 0x7E && !IsDigit(ch) && !IsAsciiLetter(ch);
+        };
+        char16_t literal = p_[at];
+        std::size_t after = at + 1;
+        if (literal == '\\') {
+            if (at + 1 >= p_.size()) {
+                return false;
+            }
+            literal = p_[at + 1];
+            after = at + 2;
+        } else if (std::u16string_view(u"^$\\.*+?()[]{}|").find(literal) != std::u16string_view::npos) {
+            return false;
+        }
+        if (!punctuation(literal)) {
+            return false;
+        }
+        if (after < p_.size() &&
+            (p_[after] == '*' || p_[after] == '+' || p_[after] == '?' || IsBraceQuantifier(after))) {
+            return false;
+        }
+        out_.resize(dotStart_);
+        out_ += u"(?:[^" + std::u16string(kLineTerminators);
+        AppendHex(out_, literal);
+        out_ += u"]*+(?C)";
+        AppendHex(out_, literal);
+        out_ += lazy ? u")+?" : u")+";
+        i_ = after;
+        canQuantify_ = true;
+        return true;
     }
 
     bool OpenGroup()
@@ -614,6 +687,8 @@ private:
     int groupCount_ = 0;
     int depth_ = 0;
     bool canQuantify_ = false;
+    std::size_t dotStart_ = 0;
+    std::size_t dotEnd_ = std::u16string::npos;
 };
 
 } // namespace

@@ -20,11 +20,11 @@ namespace {
 
 // PCRE2's own limits bound one match call, but neither JIT nor the interpreter counts the steps
 // back through a repeat such as ".*", so a page of many unclosed link starts on one long line
-// costs quadratic time within limits. The search therefore also counts those steps (through the
-// callouts the translated pattern carries) against one budget for the whole search: 100 million
-// steps, about a second here.
+// costs quadratic time within limits. The search therefore also meters its work (through the
+// callouts the translated pattern carries after its repeats) against one budget for the whole
+// search: 100 million characters, about a second here.
 constexpr std::uint32_t kMatchLimit = 10'000'000;
-constexpr std::uint64_t kBacktrackBudget = 100'000'000;
+constexpr std::uint64_t kWorkBudget = 100'000'000;
 constexpr std::uint32_t kDepthLimit = 1'000'000;
 constexpr std::uint32_t kHeapLimitKib = 64 * 1024;
 constexpr std::size_t kJitStackStart = 32 * 1024;
@@ -41,13 +41,25 @@ bool IsLimitError(int rc)
            rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_NOMEMORY;
 }
 
-int CountBacktrack(pcre2_callout_block_16*, void* budget)
+// The work budget of one search, in characters the match pointer travels between callouts:
+// about the engine's real work, since the pointer moves one character per step.
+struct WorkBudget {
+    std::uint64_t remaining = kWorkBudget;
+    std::size_t lastPosition = 0;
+};
+
+int ChargeWork(pcre2_callout_block_16* block, void* data)
 {
-    auto& remaining = *static_cast<std::uint64_t*>(budget);
-    if (remaining == 0) {
+    auto& budget = *static_cast<WorkBudget*>(data);
+    const std::size_t position = block->current_position;
+    const std::size_t moved =
+        position > budget.lastPosition ? position - budget.lastPosition : budget.lastPosition - position;
+    budget.lastPosition = position;
+    const std::uint64_t cost = moved == 0 ? 1 : moved;
+    if (cost > budget.remaining) {
         return PCRE2_ERROR_MATCHLIMIT;
     }
-    --remaining;
+    budget.remaining -= cost;
     return 0;
 }
 
@@ -367,8 +379,8 @@ std::shared_ptr<RegexMatcher::Matches> Execute(const RegexMatcher::Expression& e
     pcre2_set_match_limit_16(context.get(), kMatchLimit);
     pcre2_set_depth_limit_16(context.get(), kDepthLimit);
     pcre2_set_heap_limit_16(context.get(), kHeapLimitKib);
-    std::uint64_t budget = kBacktrackBudget;
-    pcre2_set_callout_16(context.get(), &CountBacktrack, &budget);
+    WorkBudget budget;
+    pcre2_set_callout_16(context.get(), &ChargeWork, &budget);
     std::unique_ptr<pcre2_jit_stack_16, decltype(&pcre2_jit_stack_free_16)> jitStack(
         expression.jit ? pcre2_jit_stack_create_16(kJitStackStart, kJitStackMax, nullptr) : nullptr,
         &pcre2_jit_stack_free_16);
