@@ -1,5 +1,6 @@
 #include "ecma_pattern.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -156,6 +157,7 @@ private:
                 return false;
             }
             --depth_;
+            openGroups_.pop_back();
             ++i_;
             out_.push_back(')');
             canQuantify_ = true;
@@ -282,9 +284,11 @@ private:
             out_ += u"(?";
             out_.push_back(kind);
             i_ += 3;
+            openGroups_.push_back(0);
         } else {
             out_.push_back('(');
             ++i_;
+            openGroups_.push_back(++opened_);
         }
         ++depth_;
         canQuantify_ = false;
@@ -506,9 +510,19 @@ private:
             const unsigned long n = ReadNumber(at);
             if (n >= 1 && n <= static_cast<unsigned long>(groupCount_)) {
                 i_ = at;
-                out_ += u"\\g{";
-                AppendNumber(n);
-                out_.push_back('}');
+                const auto number = static_cast<int>(n);
+                const bool closed = number <= opened_ && std::find(openGroups_.begin(), openGroups_.end(), number) ==
+                                                             openGroups_.end();
+                if (closed) {
+                    // In a group, so that a repeated reference to a group that took no part
+                    // matches empty as one that is not repeated does.
+                    out_ += u"(?:\\g{";
+                    AppendNumber(n);
+                    out_ += u"})";
+                } else {
+                    // A group that has not closed yet has no text in ECMAScript: the reference is empty.
+                    out_ += u"(?:)";
+                }
                 canQuantify_ = true;
                 return true;
             }
@@ -686,6 +700,8 @@ private:
     std::u16string out_;
     int groupCount_ = 0;
     int depth_ = 0;
+    int opened_ = 0;
+    std::vector<int> openGroups_; // group numbers of the open groups, 0 for the others
     bool canQuantify_ = false;
     std::size_t dotStart_ = 0;
     std::size_t dotEnd_ = std::u16string::npos;
