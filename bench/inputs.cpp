@@ -84,11 +84,18 @@ std::string DetailPageUtf8(int links)
 
 std::string SingleLinePageUtf8(std::size_t bytes)
 {
+    // A minified page: closed link elements first, then markup whose anchors are never closed.
+    // Every start in that tail makes the greedy pattern scan to the end of the line and back,
+    // which is what makes single-line pages the slow case.
     std::mt19937 rng(11);
     std::string out = "<html><body>";
-    while (out.size() < bytes) {
+    while (out.size() < bytes / 2) {
         out += "<a href=\"https://pan.example.com/s/" + Hex(rng, 22) + "\" target=\"_blank\">" + Hex(rng, 4) +
                "</a><span>" + Title(rng) + "</span>";
+    }
+    while (out.size() < bytes) {
+        out += "<a href=\"/tag/" + Hex(rng, 8) + "\" class=\"t\">" + Title(rng) + "<br><i>" + Title(rng) + Title(rng) +
+               "</i>";
     }
     out += "</body></html>";
     return out;
