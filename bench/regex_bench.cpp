@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "inputs.h"
+#include "input_files.h"
 #include "text/codepage.h"
 #include "textaccess/regex_matcher.h"
 
@@ -29,27 +29,27 @@ void SearchAndReadGroups(benchmark::State& state, const text::Text& page, const 
 
 const text::Text& DetailPage()
 {
-    static const text::Text page = text::Utf8ToGbk(bench::DetailPageUtf8(2000));
+    static const text::Text page = text::Utf8ToGbk(bench::InputFile("detail_page.html"));
     return page;
 }
 
 const text::Text& SingleLinePage()
 {
-    static const text::Text page = text::Utf8ToGbk(bench::SingleLinePageUtf8(200 * 1024));
+    static const text::Text page = text::Utf8ToGbk(bench::InputFile("single_line_page.html"));
     return page;
 }
 
-void LinkPatternDetailPage(benchmark::State& state) { SearchAndReadGroups(state, DetailPage(), kLinkPattern); }
-BENCHMARK(LinkPatternDetailPage)->Unit(benchmark::kMillisecond);
+void LinkPatternPage(benchmark::State& state) { SearchAndReadGroups(state, DetailPage(), kLinkPattern); }
+BENCHMARK(LinkPatternPage)->Unit(benchmark::kMillisecond);
 
 void LinkPatternSingleLine(benchmark::State& state) { SearchAndReadGroups(state, SingleLinePage(), kLinkPattern); }
 BENCHMARK(LinkPatternSingleLine)->Unit(benchmark::kMillisecond);
 
-void LazyLinkPatternDetailPage(benchmark::State& state)
+void LazyLinkPatternPage(benchmark::State& state)
 {
     SearchAndReadGroups(state, DetailPage(), kLazyLinkPattern);
 }
-BENCHMARK(LazyLinkPatternDetailPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(LazyLinkPatternPage)->Unit(benchmark::kMillisecond);
 
 void LazyLinkPatternSingleLine(benchmark::State& state)
 {
@@ -58,23 +58,23 @@ void LazyLinkPatternSingleLine(benchmark::State& state)
 BENCHMARK(LazyLinkPatternSingleLine)->Unit(benchmark::kMillisecond);
 
 // The share of the work that is decoding the page: a pattern that never compiles.
-void DecodeOnlyDetailPage(benchmark::State& state)
+void DecodeOnlyPage(benchmark::State& state)
 {
     for (auto _ : state) {
         textaccess::RegexMatcher matcher;
         benchmark::DoNotOptimize(matcher.Search("(", DetailPage()));
     }
 }
-BENCHMARK(DecodeOnlyDetailPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeOnlyPage)->Unit(benchmark::kMillisecond);
 
-void SearchOnlyDetailPage(benchmark::State& state)
+void SearchOnlyPage(benchmark::State& state)
 {
     for (auto _ : state) {
         textaccess::RegexMatcher matcher;
         benchmark::DoNotOptimize(matcher.Search(kLinkPattern, DetailPage()));
     }
 }
-BENCHMARK(SearchOnlyDetailPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchOnlyPage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 BENCHMARK_MAIN();
