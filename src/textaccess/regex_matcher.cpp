@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <cstdint>
@@ -244,21 +245,25 @@ bool DecodeWithOffsets(std::string_view gbk, RegexMatcher::Subject& subject)
     std::size_t b = 0;
     std::size_t i = 0;
     while (b < size) {
+        // ASCII eight bytes at a time: all eight are widened (there is room, since i <= b), and
+        // the ones before the first non-ASCII byte are kept.
         while (b + 8 <= size) {
             std::uint64_t word;
             std::memcpy(&word, bytes + b, 8);
-            if ((word & 0x8080808080808080ULL) != 0) {
-                break;
-            }
+            const std::uint64_t high = word & 0x8080808080808080ULL;
+            const std::size_t ascii = high == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(high)) / 8;
             for (std::size_t k = 0; k < 8; ++k) {
                 units[i + k] = bytes[b + k];
             }
-            if (nextCheckpoint < i + 8) {
+            if (nextCheckpoint < i + ascii) {
                 checkpoints[nextCheckpoint / kCheckpointEvery] = static_cast<std::uint32_t>(b + (nextCheckpoint - i));
                 nextCheckpoint += kCheckpointEvery;
             }
-            i += 8;
-            b += 8;
+            i += ascii;
+            b += ascii;
+            if (ascii < 8) {
+                break;
+            }
         }
         if (b >= size) {
             break;
