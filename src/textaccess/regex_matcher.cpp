@@ -245,15 +245,21 @@ bool DecodeWithOffsets(std::string_view gbk, RegexMatcher::Subject& subject)
     std::size_t b = 0;
     std::size_t i = 0;
     while (b < size) {
-        // ASCII eight bytes at a time: all eight are widened (there is room, since i <= b), and
-        // the ones before the first non-ASCII byte are kept.
-        while (b + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + b, 8);
-            const std::uint64_t high = word & 0x8080808080808080ULL;
-            const std::size_t ascii = high == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(high)) / 8;
-            for (std::size_t k = 0; k < 8; ++k) {
-                units[i + k] = bytes[b + k];
+        const unsigned char b1 = bytes[b];
+        if (b1 < 0x80) {
+            // ASCII eight bytes at a time: all eight are widened (there is room, since i <= b),
+            // and the ones before the first non-ASCII byte are kept.
+            std::size_t ascii = 1;
+            if (b + 8 <= size) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + b, 8);
+                const std::uint64_t high = word & 0x8080808080808080ULL;
+                ascii = high == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(high)) / 8;
+                for (std::size_t k = 0; k < 8; ++k) {
+                    units[i + k] = bytes[b + k];
+                }
+            } else {
+                units[i] = b1;
             }
             if (nextCheckpoint < i + ascii) {
                 checkpoints[nextCheckpoint / kCheckpointEvery] = static_cast<std::uint32_t>(b + (nextCheckpoint - i));
@@ -261,21 +267,6 @@ bool DecodeWithOffsets(std::string_view gbk, RegexMatcher::Subject& subject)
             }
             i += ascii;
             b += ascii;
-            if (ascii < 8) {
-                break;
-            }
-        }
-        if (b >= size) {
-            break;
-        }
-        const unsigned char b1 = bytes[b];
-        if (b1 < 0x80) {
-            if (nextCheckpoint == i) {
-                checkpoints[nextCheckpoint / kCheckpointEvery] = static_cast<std::uint32_t>(b);
-                nextCheckpoint += kCheckpointEvery;
-            }
-            units[i++] = b1;
-            ++b;
             continue;
         }
         if (b1 < 0x81 || b1 > 0xFE || b + 1 >= size) {
