@@ -14,7 +14,7 @@ namespace search {
 class Controls;
 class EventHandlers;
 enum class ControlId;
-}
+} // namespace search
 
 namespace app {
 
@@ -40,6 +40,9 @@ public:
     void Bind(search::EventHandlers& handlers);
     // The creation-complete event; call once, before the window is first shown.
     void NotifyCreated();
+    // Tells the handlers that the window is closing, then shuts the controls down. Runs once,
+    // from the close event or, if the message loop ended some other way, from start-up's exit.
+    void BeginClosing();
 
     QWidget* Control(search::ControlId id) const;
     ReportListView* List(search::ControlId id) const;
@@ -60,6 +63,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void CreateControls();
@@ -71,6 +75,7 @@ private:
     std::unique_ptr<WindowControls> controls_;
     bool closing_ = false;
     bool fitted_ = false;
+    bool centredInFrame_ = false;
     int busyCount_ = 0;
 
     PictureBox* 图片框2_ = nullptr;
