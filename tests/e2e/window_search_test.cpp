@@ -25,7 +25,6 @@
 #include "search/controls.h"
 #include "search/search_client.h"
 #include "text/codepage.h"
-#include "web/curl_global.h"
 
 namespace {
 
@@ -40,26 +39,23 @@ using support::Reply;
 
 constexpr int kDeadlineMs = 15000;
 
-// One QApplication and libcurl for the whole test program.
+// One QApplication for the whole test program (libcurl comes with the support library).
 class WindowEnvironment : public testing::Environment
 {
 public:
     void SetUp() override
     {
-        curl_ = std::make_unique<web::CurlGlobal>();
         application_ = std::make_unique<QApplication>(argc_, argv_);
     }
     void TearDown() override
     {
         application_.reset();
-        curl_.reset();
     }
 
 private:
     int argc_ = 1;
     char name_[16] = "e2e";
     char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<web::CurlGlobal> curl_;
     std::unique_ptr<QApplication> application_;
 };
 

@@ -303,6 +303,19 @@ TEST_F(SearchClientTest, ChoosingADividerNeitherSearchesNorTouchesTheBox)
     EXPECT_EQ(CountOperations("DeleteAllRows", ControlId::超级列表框1), 0u);
 }
 
+TEST_F(SearchClientTest, LosingTheHotKeywordRowNeitherPromptsNorSearches)
+{
+    router_.On(std::string(kHomePath), Json(R"({"result":{"hotKeyword":[{"keywords":["a"]}]}})"));
+    Client().OnMainWindowCreated();
+    WaitIdle();
+    controls_.SetCurrentRow(ControlId::超级列表框3, -1);
+    Client().OnHotKeywordChosen();
+    WaitIdle();
+    EXPECT_TRUE(controls_.Messages().empty());
+    EXPECT_TRUE(RequestsTo(kSearchPath).empty());
+    EXPECT_NE(controls_.Content(ControlId::编辑框1), "");
+}
+
 // ---- start-up work ---------------------------------------------------------------------------
 
 TEST_F(SearchClientTest, StartUpRunsSkinThenCounterThenHotKeywords)
