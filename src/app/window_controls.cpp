@@ -294,8 +294,10 @@ int WindowControls::CurrentRow(ControlId list)
 {
     int row = -1;
     Run([&] {
+        // The current index, not the selection: a mouse press reports the new current row
+        // before the view has selected it.
         if (ReportListView* view = window_.List(list))
-            row = view->SelectedRow();
+            row = view->currentIndex().row();
     });
     return row;
 }
