@@ -161,8 +161,8 @@ protected:
         std::printf("screenshot: %s\n", path.toLocal8Bit().constData());
     }
 
+    Router router_;     // outlives the server, whose threads call it
     HttpServer server_;
-    Router router_;
     search::Settings settings_;
     search::Text counterPage_;
     std::unique_ptr<app::MainWindow> window_;

@@ -114,8 +114,8 @@ protected:
         }));
     }
 
+    Router router_;     // outlives the server, whose threads call it
     HttpServer server_;
-    Router router_;
     searchtest::EventingControls controls_;
     search::Settings settings_;
     Text counterPage_;
