@@ -559,6 +559,7 @@ TEST_F(SearchClientTest, NewestDetailLoadWins)
 
     ChooseHit(0);
     ASSERT_TRUE(server_.WaitForRequests(2, kDeadline));
+    EXPECT_EQ(controls_.BusyCount(), 1) << "busy while the page loads";
     ChooseHit(1);
     const auto deadline = std::chrono::steady_clock::now() + kDeadline;
     while (controls_.Rows(ControlId::超级列表框2).empty() && std::chrono::steady_clock::now() < deadline)
