@@ -216,14 +216,26 @@ void ReportListView::OnCurrentChanged(const QModelIndex& current, const QModelIn
         reverting_ = false;
         return;
     }
-    if (current.row() != previous.row())
-        emit currentRowChanged();
+    if (current.row() != previous.row()) {
+        // A mouse press moves the current row before it selects it; announce the change once the
+        // selection has caught up, so a handler that reads the selected row sees the new one.
+        if (pressing_)
+            rowChangedDuringPress_ = true;
+        else
+            emit currentRowChanged();
+    }
 }
 
 void ReportListView::mousePressEvent(QMouseEvent* event)
 {
     const int before = currentIndex().row();
+    pressing_ = true;
     QTableView::mousePressEvent(event);
+    pressing_ = false;
+    if (rowChangedDuringPress_) {
+        rowChangedDuringPress_ = false;
+        emit currentRowChanged();
+    }
     if (event->button() != Qt::LeftButton)
         return;
     const QModelIndex pressed = indexAt(event->position().toPoint());

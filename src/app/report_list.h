@@ -71,6 +71,8 @@ private:
 
     ReportListModel* model_;
     bool reverting_ = false;
+    bool pressing_ = false;
+    bool rowChangedDuringPress_ = false;
 };
 
 } // namespace app

@@ -421,6 +421,25 @@ TEST_F(MainWindowTest, CurrentRowChangeFiresOnceAndNotForTheCurrentRow)
     }
 }
 
+TEST_F(MainWindowTest, AHandlerReadsTheRowJustChosenByMouseOrKey)
+{
+    Show();
+    for (ControlId id : {ControlId::超级列表框1, ControlId::超级列表框2, ControlId::超级列表框3}) {
+        FillList(id, {{"a", "1", "x"}, {"b", "2", "y"}, {"c", "3", "z"}});
+    }
+    std::vector<int> seen;
+    ControlId watched = ControlId::超级列表框1;
+    handlers.onEvent = [&](const std::string&) { seen.push_back(window->Controls().CurrentRow(watched)); };
+    for (ControlId id : {ControlId::超级列表框1, ControlId::超级列表框2, ControlId::超级列表框3}) {
+        watched = id;
+        seen.clear();
+        ClickRow(id, 2);
+        ClickRow(id, 0);
+        QTest::keyClick(window->List(id), Qt::Key_Down);
+        EXPECT_EQ(seen, (std::vector<int>{2, 0, 1})) << "the selection must already hold the new row";
+    }
+}
+
 TEST_F(MainWindowTest, ChoosingTheChosenHitAgainReloadsIt)
 {
     Show();
