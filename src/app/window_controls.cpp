@@ -294,10 +294,8 @@ int WindowControls::CurrentRow(ControlId list)
 {
     int row = -1;
     Run([&] {
-        // The current index, not the selection: a mouse press reports the new current row
-        // before the view has selected it.
         if (ReportListView* view = window_.List(list))
-            row = view->currentIndex().row();
+            row = view->SelectedRow();
     });
     return row;
 }
