@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "text/codepage.h"
 #include "text/text.h"
 #include "textaccess/json_document.h"
 
@@ -71,10 +72,10 @@ void LoadOnly(benchmark::State& state)
 }
 BENCHMARK(LoadOnly)->Unit(benchmark::kMillisecond);
 
-// The same answer through the fallback parser (simdjson refuses nothing here, the -0 sends it there).
+// The same answer through the fallback parser: simdjson refuses the lone surrogate escape at its end.
 void LoadFallback(benchmark::State& state)
 {
-    const text::Text answer = Answer().substr(0, Answer().size() - 2) + R"(,"z":-0}})";
+    const text::Text answer = Answer().substr(0, Answer().size() - 2) + R"(,"z":"\ud800"}})";
     for (auto _ : state) {
         textaccess::JsonDocument document;
         if (!document.Load(answer) || document.GetArraySize("result.list") != kHits) {
@@ -84,6 +85,33 @@ void LoadFallback(benchmark::State& state)
     }
 }
 BENCHMARK(LoadFallback)->Unit(benchmark::kMillisecond);
+
+// The answer as it arrives (UTF-8): converted to GB18030 and loaded, against loaded directly.
+void LoadConverted(benchmark::State& state)
+{
+    const std::string body = text::GbkToUtf8(Answer());
+    for (auto _ : state) {
+        textaccess::JsonDocument document;
+        if (!document.Load(text::Utf8ToGbk(body))) {
+            state.SkipWithError("the answer did not load");
+            break;
+        }
+    }
+}
+BENCHMARK(LoadConverted)->Unit(benchmark::kMillisecond);
+
+void LoadUtf8(benchmark::State& state)
+{
+    const std::string body = text::GbkToUtf8(Answer());
+    for (auto _ : state) {
+        textaccess::JsonDocument document;
+        if (!document.LoadUtf8(body)) {
+            state.SkipWithError("the answer did not load");
+            break;
+        }
+    }
+}
+BENCHMARK(LoadUtf8)->Unit(benchmark::kMillisecond);
 
 void ReadsOnly(benchmark::State& state)
 {

@@ -134,7 +134,7 @@ Catalogue Catalogue::Generate()
         {"学习", {"教程", "电子书", "软件", "助手"}},
         {"分类", {"电影", "音乐", "纪录片"}},
     };
-    catalogue.announcement_ = "公告：这是本地演示服务，所有资源均为虚构，仅供体验搜索。";
+    catalogue.announcement_ = "演示资源均为虚构";
     return catalogue;
 }
 

@@ -35,7 +35,7 @@ SearchOutcome ReadSearchAnswer(const Bytes& body, int status)
         return outcome;
     }
     textaccess::JsonDocument document;
-    if (status < 200 || status > 299 || !document.Load(Utf8BodyToText(body))) {
+    if (status < 200 || status > 299 || !document.LoadUtf8(text::TextUpToNul(body))) {
         outcome.notice = kSearchBadAnswerNotice;
         return outcome;
     }
@@ -54,7 +54,7 @@ HomeConfig ReadHomeConfig(const Bytes& body)
 {
     HomeConfig config;
     textaccess::JsonDocument document;
-    document.Load(Utf8BodyToText(body));
+    document.LoadUtf8(text::TextUpToNul(body));
     config.announcement = document.GetText("result.topInfo");
     const int groups = document.GetArraySize("result.hotKeyword");
     for (int i = 0; i < groups; ++i) {

@@ -141,7 +141,10 @@ void SearchClient::SearchWorker(std::uint64_t generation, const Text& keyword, c
 
 void SearchClient::OnHotKeywordChosen()
 {
+    // Losing the current row is no choice, and a divider only separates groups: neither searches.
     const int row = controls_.CurrentRow(ControlId::超级列表框3);
+    if (row < 0)
+        return;
     const Text keyword = controls_.GetCell(ControlId::超级列表框3, row, 0);
     if (keyword == kDividerRow)
         return;

@@ -45,7 +45,7 @@ void AppendUtf8(std::string& out, char32_t cp)
 
 // Decodes one UTF-8 sequence at `i`. An invalid sequence yields U+FFFD and consumes its
 // maximal valid prefix (at least one byte), as Unicode recommends.
-char32_t DecodeUtf8(std::string_view s, std::size_t& i)
+char32_t DecodeUtf8(std::string_view s, std::size_t& i, bool allowSurrogates = false)
 {
     const auto b0 = static_cast<unsigned char>(s[i]);
     if (b0 < 0x80) {
@@ -71,7 +71,7 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i)
         cp = b0 & 0x0F;
         if (b0 == 0xE0) {
             lo = 0xA0;
-        } else if (b0 == 0xED) {
+        } else if (b0 == 0xED && !allowSurrogates) {
             hi = 0x9F; // no surrogates
         }
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
@@ -262,7 +262,9 @@ Text Utf16ToGbk(std::u16string_view utf16)
     return out;
 }
 
-Text Utf8ToGbk(std::string_view utf8)
+namespace {
+
+Text ToGbk(std::string_view utf8, bool allowSurrogates)
 {
     const Gb18030Tables& tables = GetGb18030Tables();
     // Valid text rarely grows by more than half; a bad byte can turn into four, so grow on demand.
@@ -284,18 +286,34 @@ Text Utf8ToGbk(std::string_view utf8)
         i += run;
         while (i < utf8.size() && !IsAscii(static_cast<unsigned char>(utf8[i]))) {
             ensureRoom(4);
-            dst = WriteGb(tables, dst, DecodeUtf8(utf8, i));
+            const char32_t cp = DecodeUtf8(utf8, i, allowSurrogates);
+            if (cp >= 0xD800 && cp <= 0xDFFF) {
+                *dst++ = '?';
+            } else {
+                dst = WriteGb(tables, dst, cp);
+            }
         }
     }
     out.resize(static_cast<std::size_t>(dst - out.data()));
     return out;
 }
 
-std::string GbkToUtf8(std::string_view gbk)
+} // namespace
+
+Text Utf8ToGbk(std::string_view utf8)
+{
+    return ToGbk(utf8, false);
+}
+
+Text Wtf8ToGbk(std::string_view wtf8)
+{
+    return ToGbk(wtf8, true);
+}
+
+void AppendGbkAsUtf8(std::string& out, std::string_view gbk)
 {
     const Gb18030Tables& tables = GetGb18030Tables();
-    std::string out;
-    out.reserve(gbk.size() + gbk.size() / 2);
+    out.reserve(out.size() + gbk.size() + gbk.size() / 2);
     std::size_t i = 0;
     while (i < gbk.size()) {
         const std::size_t run = AsciiRun(gbk, i);
@@ -305,6 +323,12 @@ std::string GbkToUtf8(std::string_view gbk)
             AppendUtf8(out, DecodeGb(tables, gbk, i));
         }
     }
+}
+
+std::string GbkToUtf8(std::string_view gbk)
+{
+    std::string out;
+    AppendGbkAsUtf8(out, gbk);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "ecma_pattern.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -156,6 +157,7 @@ private:
                 return false;
             }
             --depth_;
+            openGroups_.pop_back();
             ++i_;
             out_.push_back(')');
             canQuantify_ = true;
@@ -172,7 +174,9 @@ private:
             return true;
         case '.':
             ++i_;
+            dotStart_ = out_.size();
             out_ += u"[^" + std::u16string(kLineTerminators) + u"]";
+            dotEnd_ = out_.size();
             canQuantify_ = true;
             return true;
         case '*':
@@ -182,8 +186,11 @@ private:
                 return false;
             }
             ++i_;
+            if (c == '*' && out_.size() == dotEnd_ && DotStarBeforeLiteral()) {
+                return true;
+            }
             out_.push_back(c);
-            return FinishQuantifier();
+            return FinishQuantifier(c != '?');
         case '{':
             return Brace();
         case '[':
@@ -194,6 +201,74 @@ private:
             EmitLiteral(ReadCodePoint());
             return true;
         }
+    }
+
+    // "{n}", "{n,}" or "{n,m}" at `at`.
+    bool IsBraceQuantifier(std::size_t at) const
+    {
+        if (at >= p_.size() || p_[at] != '{') {
+            return false;
+        }
+        ++at;
+        if (at >= p_.size() || !IsDigit(p_[at])) {
+            return false;
+        }
+        while (at < p_.size() && IsDigit(p_[at])) {
+            ++at;
+        }
+        if (at < p_.size() && p_[at] == ',') {
+            ++at;
+            while (at < p_.size() && IsDigit(p_[at])) {
+                ++at;
+            }
+        }
+        return at < p_.size() && p_[at] == '}';
+    }
+
+    // ".*" (i_ after the "*") directly followed by one printable ASCII punctuation character L
+    // that is not repeated becomes "(?:[^terminators L]*+L)+": the same stops in the same order
+    // (from the line's last L backwards; forwards when lazy), reached from one L to the next
+    // in one step instead of one character at a time. The callout then runs once per L.
+    bool DotStarBeforeLiteral()
+    {
+        std::size_t at = i_;
+        const bool lazy = at < p_.size() && p_[at] == '?';
+        if (lazy) {
+            ++at;
+        }
+        if (at >= p_.size()) {
+            return false;
+        }
+        const auto punctuation = [](char16_t ch) {
+            return ch >= 0x20 && ch <= 0x7E && !IsDigit(ch) && !IsAsciiLetter(ch);
+        };
+        char16_t literal = p_[at];
+        std::size_t after = at + 1;
+        if (literal == '\\') {
+            if (at + 1 >= p_.size()) {
+                return false;
+            }
+            literal = p_[at + 1];
+            after = at + 2;
+        } else if (std::u16string_view(u"^$\\.*+?()[]{}|").find(literal) != std::u16string_view::npos) {
+            return false;
+        }
+        if (!punctuation(literal)) {
+            return false;
+        }
+        if (after < p_.size() &&
+            (p_[after] == '*' || p_[after] == '+' || p_[after] == '?' || IsBraceQuantifier(after))) {
+            return false;
+        }
+        out_.resize(dotStart_);
+        out_ += u"(?:[^" + std::u16string(kLineTerminators);
+        AppendHex(out_, literal);
+        out_ += u"]*+(?C)";
+        AppendHex(out_, literal);
+        out_ += lazy ? u")+?" : u")+";
+        i_ = after;
+        canQuantify_ = true;
+        return true;
     }
 
     bool OpenGroup()
@@ -209,20 +284,27 @@ private:
             out_ += u"(?";
             out_.push_back(kind);
             i_ += 3;
+            openGroups_.push_back(0);
         } else {
             out_.push_back('(');
             ++i_;
+            openGroups_.push_back(++opened_);
         }
         ++depth_;
         canQuantify_ = false;
         return true;
     }
 
-    bool FinishQuantifier()
+    bool FinishQuantifier(bool unbounded)
     {
         if (i_ < p_.size() && p_[i_] == '?') {
             out_.push_back('?');
             ++i_;
+        }
+        // Every step back into an unbounded repeat passes this callout, which counts the
+        // search's work; PCRE2's own match limit does not count these steps.
+        if (unbounded) {
+            out_ += u"(?C)";
         }
         canQuantify_ = false;
         return true;
@@ -268,20 +350,23 @@ private:
             return false;
         }
         i_ = at + 1;
-        out_ += u"{" + ToU16(min);
+        out_.push_back('{');
+        AppendNumber(min);
         if (unbounded) {
-            out_ += u",";
+            out_.push_back(',');
         } else if (max != min) {
-            out_ += u"," + ToU16(max);
+            out_.push_back(',');
+            AppendNumber(max);
         }
-        out_ += u"}";
-        return FinishQuantifier();
+        out_.push_back('}');
+        return FinishQuantifier(unbounded || max - min > 1);
     }
 
-    static std::u16string ToU16(unsigned long value)
+    void AppendNumber(unsigned long value)
     {
-        const std::string digits = std::to_string(value);
-        return std::u16string(digits.begin(), digits.end());
+        for (const char digit : std::to_string(value)) {
+            out_.push_back(static_cast<char16_t>(digit));
+        }
     }
 
     // Legacy octal escape at i_: up to three octal digits with a value of at most 0377.
@@ -425,7 +510,19 @@ private:
             const unsigned long n = ReadNumber(at);
             if (n >= 1 && n <= static_cast<unsigned long>(groupCount_)) {
                 i_ = at;
-                out_ += u"\\g{" + ToU16(n) + u"}";
+                const auto number = static_cast<int>(n);
+                const bool closed = number <= opened_ && std::find(openGroups_.begin(), openGroups_.end(), number) ==
+                                                             openGroups_.end();
+                if (closed) {
+                    // In a group, so that a repeated reference to a group that took no part
+                    // matches empty as one that is not repeated does.
+                    out_ += u"(?:\\g{";
+                    AppendNumber(n);
+                    out_ += u"})";
+                } else {
+                    // A group that has not closed yet has no text in ECMAScript: the reference is empty.
+                    out_ += u"(?:)";
+                }
                 canQuantify_ = true;
                 return true;
             }
@@ -603,7 +700,11 @@ private:
     std::u16string out_;
     int groupCount_ = 0;
     int depth_ = 0;
+    int opened_ = 0;
+    std::vector<int> openGroups_; // group numbers of the open groups, 0 for the others
     bool canQuantify_ = false;
+    std::size_t dotStart_ = 0;
+    std::size_t dotEnd_ = std::u16string::npos;
 };
 
 } // namespace

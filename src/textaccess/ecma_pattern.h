@@ -9,7 +9,10 @@
 // for a pattern compiled with PCRE2_UTF and without PCRE2_UCP, so that PCRE2 matches what an
 // ECMAScript engine matches: "." and "$"/"^" know only ECMAScript's four line terminators,
 // "\s" is ECMAScript's Unicode white space while "\d" and "\w" stay ASCII, "[]" never matches
-// and "[^]" matches anything.
+// and "[^]" matches anything, a back reference to a group not yet closed is empty. A callout
+// "(?C)" follows every unbounded quantifier, so that a callout function sees each step back
+// through a repeat; ".*" before a single punctuation character steps from one such character
+// to the next instead.
 namespace textaccess {
 
 struct EcmaTranslation {

@@ -2,10 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "json_codec.h"
 #include "json_value.h"
+#include "text/codepage.h"
 
 namespace textaccess {
 
@@ -15,8 +17,10 @@ using text::Text;
 
 struct JsonDocument::State
 {
+    // Holds the tree; a value replaced by a setter stays in it until the whole root is replaced.
+    std::unique_ptr<json::Arena> arena = std::make_unique<json::Arena>();
     // nullptr: no root, which reads like a null root.
-    std::unique_ptr<Value> root;
+    Value* root = nullptr;
 };
 
 struct JsonDocument::Step
@@ -64,11 +68,10 @@ bool IsBlankOnly(std::string_view text)
 }
 
 // The decimal name an index has as a member name: a[1] and a["1"] are the same member.
-struct IndexName
+std::string IndexName(double index)
 {
-    explicit IndexName(double index) : text(json::NumberToString(index)) {}
-    std::string text;
-};
+    return json::NumberToString(index);
+}
 
 JsonDocument::Resolved Found(Value* value)
 {
@@ -81,13 +84,14 @@ JsonDocument::Resolved Found(Value* value)
 // A valid element position of `array` for the index, or -1.
 long long ElementPosition(const Value& array, double index)
 {
-    if (index >= 0 && index < static_cast<double>(array.items.size()) && std::floor(index) == index) {
+    if (index >= 0 && index < static_cast<double>(array.Size()) && std::floor(index) == index) {
         return static_cast<long long>(index);
     }
     return -1;
 }
 
 constexpr std::string_view kGbByteOrderMark = "\x84\x31\x95\x33";
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 } // namespace
 
@@ -127,42 +131,81 @@ const Text& JsonDocument::variableName() const
 void JsonDocument::Initialize()
 {
     state_ = std::make_shared<State>();
-    state_->root = std::make_unique<Value>(Kind::Object);
+    state_->root = state_->arena->New(Kind::Object);
 }
 
-void JsonDocument::SetRootValue(std::unique_ptr<Value> root)
+void JsonDocument::ReplaceRoot(std::unique_ptr<json::Arena> arena, Value* root)
+{
+    state_->arena = std::move(arena);
+    state_->root = root;
+}
+
+void JsonDocument::ReplaceRoot(Kind kind)
 {
     if (state_) {
-        state_->root = std::move(root);
+        auto arena = std::make_unique<json::Arena>();
+        Value* root = arena->New(kind);
+        ReplaceRoot(std::move(arena), root);
     }
 }
 
 bool JsonDocument::Load(std::string_view text)
 {
-    if (!state_) {
-        return false;
-    }
-    state_->root = std::make_unique<Value>(Kind::Null);
     // A byte-order mark in front of an answer is not part of its JSON text.
     if (text.starts_with(kGbByteOrderMark)) {
         text.remove_prefix(kGbByteOrderMark.size());
     }
-    if (IsBlankOnly(text)) {
-        state_->root.reset();
-        return false;
-    }
-    if (auto parsed = json::Parse(codec_->ToUtf8(text))) {
-        state_->root = std::move(parsed);
-    }
-    return state_->root->kind != Kind::Null;
+    return LoadText(text, [&] { return codec_->ToUtf8(text); });
 }
 
-std::unique_ptr<Value> JsonDocument::ParseValue(std::string_view value)
+bool JsonDocument::LoadUtf8(std::string_view utf8)
 {
-    if (IsBlankOnly(value)) {
+    if (utf8.starts_with(kUtf8ByteOrderMark)) {
+        utf8.remove_prefix(kUtf8ByteOrderMark.size());
+    }
+    return LoadText(utf8, [&] {
+        // Invalid sequences become U+FFFD exactly as on the way through GB18030.
+        std::string copy;
+        copy.reserve(utf8.size() + json::kParsePadding);
+        copy.append(json::IsValidUtf8(utf8) ? utf8 : text::Utf16ToUtf8(text::Utf8ToUtf16(utf8)));
+        return copy;
+    });
+}
+
+bool JsonDocument::LoadText(std::string_view text, const std::function<std::string()>& toUtf8)
+{
+    if (!state_) {
+        return false;
+    }
+    if (IsBlankOnly(text)) {
+        ReplaceRoot(std::make_unique<json::Arena>(), nullptr);
+        return false;
+    }
+    // One block big enough for the tree of a typical answer; pages untouched cost nothing.
+    auto arena = std::make_unique<json::Arena>(text.size() * 3);
+    std::string utf8 = toUtf8();
+    Value* parsed = json::Parse(utf8, *arena);
+    if (parsed == nullptr) {
+        // What a failed parse built goes with its arena.
+        ReplaceRoot(Kind::Null);
+        return false;
+    }
+    ReplaceRoot(std::move(arena), parsed);
+    return parsed->kind != Kind::Null;
+}
+
+Value* JsonDocument::ParseValue(std::string_view value)
+{
+    if (!state_ || IsBlankOnly(value)) {
         return nullptr;
     }
-    return json::Parse(codec_->ToUtf8(value));
+    std::string utf8 = codec_->ToUtf8(value);
+    return json::Parse(utf8, *state_->arena);
+}
+
+Value* JsonDocument::NewString(std::string_view value)
+{
+    return state_ ? state_->arena->NewString(codec_->ToUtf8(value)) : nullptr;
 }
 
 Text JsonDocument::ToJson()
@@ -238,7 +281,7 @@ bool JsonDocument::ParsePath(std::string_view path, PathForm form)
 
 JsonDocument::Resolved JsonDocument::ResolveSteps(std::size_t count) const
 {
-    Resolved current = Found(state_ ? state_->root.get() : nullptr);
+    Resolved current = Found(state_ ? state_->root : nullptr);
     if (!state_) {
         current.status = Status::Error;
     }
@@ -257,7 +300,7 @@ JsonDocument::Resolved JsonDocument::ResolveSteps(std::size_t count) const
         }
         switch (value->kind) {
         case Kind::Object:
-            current = Found(step.isIndex ? value->Member(IndexName(step.index).text) : value->Member(step.name));
+            current = Found(step.isIndex ? value->Member(IndexName(step.index)) : value->Member(step.name));
             if (current.value == nullptr && current.status == Status::Found) {
                 current.status = Status::Missing;
             }
@@ -265,12 +308,12 @@ JsonDocument::Resolved JsonDocument::ResolveSteps(std::size_t count) const
         case Kind::Array:
             if (step.isIndex) {
                 const long long at = ElementPosition(*value, step.index);
-                current = at < 0 ? Resolved{Status::Missing, nullptr, 0} : Found(value->items[at].get());
+                current = at < 0 ? Resolved{Status::Missing, nullptr, 0} : Found(value->Item(static_cast<std::size_t>(at)));
                 if (current.value == nullptr && current.status == Status::Found) {
                     current.status = Status::Missing; // a hole
                 }
             } else if (step.name == "length") {
-                current = {Status::Length, nullptr, static_cast<double>(value->items.size())};
+                current = {Status::Length, nullptr, static_cast<double>(value->Size())};
             } else {
                 current = {Status::Missing, nullptr, 0};
             }
@@ -361,9 +404,9 @@ double AsNumber(const JsonDocument::Resolved& resolved)
 
 } // namespace
 
-Value* JsonDocument::Assign(std::unique_ptr<Value> value)
+Value* JsonDocument::Assign(Value* value)
 {
-    if (!value || steps_.empty()) {
+    if (value == nullptr || steps_.empty()) {
         return nullptr;
     }
     const Resolved parent = ResolveSteps(steps_.size() - 1);
@@ -372,26 +415,29 @@ Value* JsonDocument::Assign(std::unique_ptr<Value> value)
     }
     Value& container = *parent.value;
     const Step& last = steps_.back();
-    Value* stored = value.get();
+    json::Arena& arena = *state_->arena;
     if (container.kind == Kind::Object) {
+        std::string indexName;
+        std::string_view name = last.name;
         if (last.isIndex) {
-            container.SetMember(IndexName(last.index).text, std::move(value));
-        } else {
-            container.SetMember(last.name, std::move(value));
+            indexName = IndexName(last.index);
+            name = indexName;
         }
-        return stored;
+        // A new member's name must live as long as the tree.
+        container.SetMember(arena, container.Member(name) != nullptr ? name : arena.Copy(name), value);
+        return value;
     }
     if (container.kind == Kind::Array && last.isIndex && last.index >= 0 && std::floor(last.index) == last.index) {
-        const double size = static_cast<double>(container.items.size());
+        const double size = static_cast<double>(container.Size());
         if (last.index >= size + kMaxArrayGrowth) {
             return nullptr;
         }
         const auto at = static_cast<std::size_t>(last.index);
-        if (at >= container.items.size()) {
-            container.items.resize(at + 1);
+        if (at >= container.Size()) {
+            container.Resize(*state_->arena, at + 1);
         }
-        container.items[at] = std::move(value);
-        return stored;
+        container.Item(at) = value;
+        return value;
     }
     // A member of a string, number or boolean, or a named member of an array: nothing is kept.
     return nullptr;
@@ -405,7 +451,7 @@ void JsonDocument::SetValue(std::string_view path, std::string_view value, bool 
     if (isJson) {
         Assign(ParseValue(value.empty() ? std::string_view("{}") : value));
     } else {
-        Assign(Value::MakeString(codec_->ToUtf8(value)));
+        Assign(NewString(value));
     }
 }
 
@@ -414,13 +460,15 @@ void JsonDocument::SetJsonValue(std::string_view path, std::string_view value)
     if (!ParsePath(path, PathForm::Member)) {
         return;
     }
-    Assign(value.empty() ? std::make_unique<Value>(Kind::Undefined) : ParseValue(value));
+    if (state_) {
+        Assign(value.empty() ? state_->arena->New(Kind::Undefined) : ParseValue(value));
+    }
 }
 
 void JsonDocument::SetNumber(std::string_view path, double number)
 {
-    if (ParsePath(path, PathForm::Member)) {
-        Assign(Value::MakeNumber(number));
+    if (state_ && ParsePath(path, PathForm::Member)) {
+        Assign(state_->arena->NewNumber(number));
     }
 }
 
@@ -463,26 +511,26 @@ int JsonDocument::GetArraySize(std::string_view path)
 
 void JsonDocument::Append(std::string_view value, std::string_view path, bool isJson)
 {
-    auto element = isJson ? ParseValue(value) : Value::MakeString(codec_->ToUtf8(value));
-    if (!element || !state_ || !ParsePath(path, PathForm::Target)) {
+    Value* element = isJson ? ParseValue(value) : NewString(value);
+    if (element == nullptr || !ParsePath(path, PathForm::Target)) {
         return;
     }
     Value* array = nullptr;
     if (steps_.empty()) {
-        if (!state_->root || state_->root->kind != Kind::Array) {
-            state_->root = std::make_unique<Value>(Kind::Array);
+        if (state_->root == nullptr || state_->root->kind != Kind::Array) {
+            state_->root = state_->arena->New(Kind::Array);
         }
-        array = state_->root.get();
+        array = state_->root;
     } else {
         const Resolved current = ResolveSteps(steps_.size());
         if (current.status == Status::Found && current.value != nullptr && current.value->kind == Kind::Array) {
             array = current.value;
         } else {
-            array = Assign(std::make_unique<Value>(Kind::Array));
+            array = Assign(state_->arena->New(Kind::Array));
         }
     }
     if (array != nullptr) {
-        array->items.push_back(std::move(element));
+        array->Push(*state_->arena, element);
     }
 }
 
@@ -512,11 +560,10 @@ void JsonDocument::SetArrayItem(int index, std::string_view value, bool isJson)
     if ((rootKind != Kind::Array && rootKind != Kind::Object) || (rootKind == Kind::Array && index < 0)) {
         return;
     }
-    auto element = isJson ? ParseValue(value.empty() ? std::string_view("{}") : value)
-                          : Value::MakeString(codec_->ToUtf8(value));
+    Value* element = isJson ? ParseValue(value.empty() ? std::string_view("{}") : value) : NewString(value);
     steps_.clear();
     steps_.push_back(Step{true, {}, static_cast<double>(index)});
-    Assign(std::move(element));
+    Assign(element);
 }
 
 void JsonDocument::RemoveArrayItem(int index)
@@ -524,28 +571,33 @@ void JsonDocument::RemoveArrayItem(int index)
     if (!state_ || !state_->root || state_->root->kind != Kind::Array) {
         return;
     }
-    auto& items = state_->root->items;
-    const auto size = static_cast<long long>(items.size());
+    Value& array = *state_->root;
+    const auto size = static_cast<long long>(array.Size());
     const long long start = index < 0 ? std::max(size + index, 0LL) : std::min<long long>(index, size);
     if (start < size) {
-        items.erase(items.begin() + start);
+        array.Erase(static_cast<std::size_t>(start));
     }
 }
 
 void JsonDocument::Reset(int kind)
 {
     if (kind == 0 || kind == 4) {
-        SetRootValue(std::make_unique<Value>(Kind::Object));
+        ReplaceRoot(Kind::Object);
     } else if (kind == 5) {
-        SetRootValue(std::make_unique<Value>(Kind::Array));
+        ReplaceRoot(Kind::Array);
     }
 }
 
 void JsonDocument::SetRoot(std::string_view value, bool isJson)
 {
-    auto root = isJson ? ParseValue(value) : Value::MakeString(codec_->ToUtf8(value));
-    if (root) {
-        SetRootValue(std::move(root));
+    if (!state_) {
+        return;
+    }
+    auto arena = std::make_unique<json::Arena>(value.size());
+    std::string utf8 = codec_->ToUtf8(value);
+    Value* root = isJson ? (IsBlankOnly(value) ? nullptr : json::Parse(utf8, *arena)) : arena->NewString(utf8);
+    if (root != nullptr) {
+        ReplaceRoot(std::move(arena), root);
     }
 }
 
@@ -564,13 +616,13 @@ int JsonDocument::GetMemberNames(std::vector<Text>& names, std::string_view path
     }
     const Value& value = *resolved.value;
     if (value.kind == Kind::Object) {
-        names.reserve(value.keys.size());
-        for (const auto& key : value.keys) {
-            names.push_back(codec_->ToText(key));
+        names.reserve(value.Size());
+        for (std::size_t i = 0; i < value.Size(); ++i) {
+            names.push_back(codec_->ToText(value.Key(i)));
         }
     } else if (value.kind == Kind::Array) {
-        for (std::size_t i = 0; i < value.items.size(); ++i) {
-            if (value.items[i]) {
+        for (std::size_t i = 0; i < value.Size(); ++i) {
+            if (value.Item(i) != nullptr) {
                 names.push_back(text::NumberToText(static_cast<long long>(i)));
             }
         }
@@ -610,7 +662,7 @@ int JsonDocument::GetValueKind(std::string_view path)
 
 void JsonDocument::Clear()
 {
-    SetRootValue(std::make_unique<Value>(Kind::Object));
+    ReplaceRoot(Kind::Object);
 }
 
 } // namespace textaccess

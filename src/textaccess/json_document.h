@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,7 +12,9 @@
 namespace textaccess {
 
 namespace json {
+enum class Kind : std::uint8_t;
 struct Value;
+class Arena;
 class Codec;
 } // namespace json
 
@@ -23,7 +27,9 @@ class Codec;
 // "false" and the numbers 1 and 0; an object or array reads as its JSON text and as 0. Numbers read as
 // text in ECMAScript form ("1e+21", "1.5e-7", "Infinity"); strings read as numbers when they hold a
 // plain decimal number with optional sign, fraction and exponent. SetArrayItem with a negative index
-// changes nothing; an array grows by at most kMaxArrayGrowth holes at a time.
+// changes nothing; an array grows by at most kMaxArrayGrowth holes at a time. The tree lives in one
+// arena: the memory of a value that a setter replaces comes back when the whole root is replaced
+// (Load, Reset, SetRoot, Clear, Initialize) or the last document sharing it is destroyed.
 class JsonDocument
 {
 public:
@@ -44,6 +50,9 @@ public:
     // True when the text parses to a value other than null. A text that does not parse leaves a null
     // root; an empty or blanks-only text leaves no root (ToJson gives empty text).
     virtual bool Load(std::string_view text);
+    // The same as Load(text::Utf8ToGbk(utf8)) without converting the text there and back: for an
+    // answer that arrives as UTF-8 (cut at its first NUL by the caller).
+    bool LoadUtf8(std::string_view utf8);
     virtual text::Text ToJson();
     virtual void SetValue(std::string_view path, std::string_view value, bool isJson = false);
     // An empty value leaves the member without a value: it reads as missing and is not serialised.
@@ -83,6 +92,7 @@ public:
 private:
     explicit JsonDocument(std::shared_ptr<State> shared);
 
+    bool LoadText(std::string_view text, const std::function<std::string()>& toUtf8);
     enum class PathForm { Member, Target, TextTarget };
     bool ParsePath(std::string_view path, PathForm form);
     Resolved ResolveSteps(std::size_t count) const;
@@ -90,9 +100,12 @@ private:
     text::Text AsText(const Resolved& resolved);
     text::Text AsJson(const Resolved& resolved);
     // Stores the value at the member the steps name; the stored value, or nullptr when nothing changed.
-    json::Value* Assign(std::unique_ptr<json::Value> value);
-    std::unique_ptr<json::Value> ParseValue(std::string_view value);
-    void SetRootValue(std::unique_ptr<json::Value> root);
+    json::Value* Assign(json::Value* value);
+    // Values made in the tree's arena, nullptr when there is none or the text does not parse.
+    json::Value* ParseValue(std::string_view value);
+    json::Value* NewString(std::string_view value);
+    void ReplaceRoot(std::unique_ptr<json::Arena> arena, json::Value* root);
+    void ReplaceRoot(json::Kind kind);
 
     text::Text variableName_;
     std::shared_ptr<State> state_;

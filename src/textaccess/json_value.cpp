@@ -2,15 +2,25 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace textaccess::json {
 namespace {
 
+static_assert(kParsePadding >= simdjson::SIMDJSON_PADDING);
+
 constexpr std::size_t kIndexThreshold = 16;
+constexpr std::size_t kMaxFastDepth = 256;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -95,43 +105,42 @@ double LexemeToDouble(std::string_view lexeme)
 
 // ---- fast path: simdjson's DOM, copied into our tree ----
 
-std::unique_ptr<Value> FromDom(simdjson::dom::element element)
+Value* FromDom(simdjson::dom::element element, Arena& arena)
 {
     using simdjson::dom::element_type;
     switch (element.type()) {
     case element_type::ARRAY: {
-        auto array = std::make_unique<Value>(Kind::Array);
+        Value* array = arena.New(Kind::Array);
         const simdjson::dom::array items = element.get_array().value_unsafe();
-        array->items.reserve(items.size());
+        array->Reserve(arena, items.size());
         for (simdjson::dom::element item : items) {
-            array->items.push_back(FromDom(item));
+            array->Push(arena, FromDom(item, arena));
         }
         return array;
     }
     case element_type::OBJECT: {
-        auto object = std::make_unique<Value>(Kind::Object);
+        Value* object = arena.New(Kind::Object);
         const simdjson::dom::object members = element.get_object().value_unsafe();
-        object->items.reserve(members.size());
-        object->keys.reserve(members.size());
+        object->Reserve(arena, members.size());
         for (simdjson::dom::key_value_pair member : members) {
-            object->SetMember(member.key, FromDom(member.value));
+            object->SetMember(arena, arena.Copy(member.key), FromDom(member.value, arena));
         }
         return object;
     }
     case element_type::INT64:
-        return Value::MakeNumber(static_cast<double>(element.get_int64().value_unsafe()));
+        return arena.NewNumber(static_cast<double>(element.get_int64().value_unsafe()));
     case element_type::UINT64:
-        return Value::MakeNumber(static_cast<double>(element.get_uint64().value_unsafe()));
+        return arena.NewNumber(static_cast<double>(element.get_uint64().value_unsafe()));
     case element_type::DOUBLE:
-        return Value::MakeNumber(element.get_double().value_unsafe());
+        return arena.NewNumber(element.get_double().value_unsafe());
     case element_type::STRING:
-        return Value::MakeString(std::string(element.get_string().value_unsafe()));
+        return arena.NewString(element.get_string().value_unsafe());
     case element_type::BOOL:
-        return std::make_unique<Value>(element.get_bool().value_unsafe() ? Kind::True : Kind::False);
+        return arena.New(element.get_bool().value_unsafe() ? Kind::True : Kind::False);
     case element_type::NULL_VALUE:
         break;
     }
-    return std::make_unique<Value>(Kind::Null);
+    return arena.New(Kind::Null);
 }
 
 // simdjson reads the integer literal -0 as the integer 0; a JavaScript engine keeps its sign. Looks
@@ -166,34 +175,34 @@ bool HasNegativeZeroInteger(std::string_view text)
 class Parser
 {
 public:
-    explicit Parser(std::string_view text) : text_(text) {}
+    Parser(std::string_view text, Arena& arena) : text_(text), arena_(arena) {}
 
-    std::unique_ptr<Value> Run()
+    Value* Run()
     {
         struct Frame {
-            std::unique_ptr<Value> container;
-            std::string key;
+            Value* container;
+            std::string_view key;
         };
         std::vector<Frame> stack;
-        std::unique_ptr<Value> done;
+        Value* done = nullptr;
         for (;;) {
             // Read one value; containers are opened and their first element read on later rounds.
             SkipBlanks();
             if (AtEnd()) {
                 return nullptr;
             }
-            std::unique_ptr<Value> value;
+            Value* value = nullptr;
             const char c = text_[pos_];
             if (c == '{' || c == '[') {
                 ++pos_;
-                auto container = std::make_unique<Value>(c == '{' ? Kind::Object : Kind::Array);
+                Value* container = arena_.New(c == '{' ? Kind::Object : Kind::Array);
                 SkipBlanks();
                 const char close = c == '{' ? '}' : ']';
                 if (!AtEnd() && text_[pos_] == close) {
                     ++pos_;
-                    value = std::move(container);
+                    value = container;
                 } else {
-                    stack.push_back(Frame{std::move(container), {}});
+                    stack.push_back(Frame{container, {}});
                     if (c == '{' && !ReadKey(stack.back().key)) {
                         return nullptr;
                     }
@@ -208,14 +217,14 @@ public:
             // Hand the value to the open containers, closing those that end here.
             for (;;) {
                 if (stack.empty()) {
-                    done = std::move(value);
+                    done = value;
                     break;
                 }
                 Frame& top = stack.back();
                 if (top.container->kind == Kind::Array) {
-                    top.container->items.push_back(std::move(value));
+                    top.container->Push(arena_, value);
                 } else {
-                    top.container->SetMember(top.key, std::move(value));
+                    top.container->SetMember(arena_, top.key, value);
                 }
                 SkipBlanks();
                 if (AtEnd()) {
@@ -232,12 +241,12 @@ public:
                 if (next != (isObject ? '}' : ']')) {
                     return nullptr;
                 }
-                value = std::move(top.container);
+                value = top.container;
                 stack.pop_back();
             }
-            if (done) {
+            if (done != nullptr) {
                 SkipBlanks();
-                return AtEnd() ? std::move(done) : nullptr;
+                return AtEnd() ? done : nullptr;
             }
         }
     }
@@ -253,16 +262,17 @@ private:
     }
 
     // A member name and its colon.
-    bool ReadKey(std::string& key)
+    bool ReadKey(std::string_view& key)
     {
         SkipBlanks();
         if (AtEnd() || text_[pos_] != '"') {
             return false;
         }
-        key.clear();
-        if (!ReadString(key)) {
+        buffer_.clear();
+        if (!ReadString(buffer_)) {
             return false;
         }
+        key = arena_.Copy(buffer_);
         SkipBlanks();
         if (AtEnd() || text_[pos_] != ':') {
             return false;
@@ -271,15 +281,15 @@ private:
         return true;
     }
 
-    std::unique_ptr<Value> ReadScalar()
+    Value* ReadScalar()
     {
         const char c = text_[pos_];
         if (c == '"') {
-            std::string s;
-            if (!ReadString(s)) {
+            buffer_.clear();
+            if (!ReadString(buffer_)) {
                 return nullptr;
             }
-            return Value::MakeString(std::move(s));
+            return arena_.NewString(buffer_);
         }
         if (c == '-' || IsDigit(c)) {
             return ReadNumber();
@@ -291,13 +301,13 @@ private:
         for (const auto& w : kWords) {
             if (text_.substr(pos_, w.word.size()) == w.word) {
                 pos_ += w.word.size();
-                return std::make_unique<Value>(w.kind);
+                return arena_.New(w.kind);
             }
         }
         return nullptr;
     }
 
-    std::unique_ptr<Value> ReadNumber()
+    Value* ReadNumber()
     {
         const std::size_t start = pos_;
         if (text_[pos_] == '-') {
@@ -328,7 +338,7 @@ private:
             }
             SkipDigits();
         }
-        return Value::MakeNumber(LexemeToDouble(text_.substr(start, pos_ - start)));
+        return arena_.NewNumber(LexemeToDouble(text_.substr(start, pos_ - start)));
     }
 
     void SkipDigits()
@@ -419,7 +429,9 @@ private:
     }
 
     std::string_view text_;
+    Arena& arena_;
     std::size_t pos_ = 0;
+    std::string buffer_;
 };
 
 // ---- writer ----
@@ -515,95 +527,171 @@ void AppendScalar(std::string& out, const Value* value)
 
 } // namespace
 
-std::unique_ptr<Value> Value::MakeNumber(double number)
+namespace {
+constexpr std::size_t kSystemBlock = std::size_t{2} << 20;
+} // namespace
+
+void* Arena::BlockSource::do_allocate(std::size_t bytes, std::size_t alignment)
 {
-    auto value = std::make_unique<Value>(Kind::Number);
+#ifdef __linux__
+    if (bytes >= kSystemBlock) {
+        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        madvise(block, bytes, MADV_HUGEPAGE);
+        return block;
+    }
+#endif
+    return ::operator new(bytes, std::align_val_t(alignment));
+}
+
+void Arena::BlockSource::do_deallocate(void* block, [[maybe_unused]] std::size_t bytes, std::size_t alignment)
+{
+#ifdef __linux__
+    if (bytes >= kSystemBlock) {
+        munmap(block, bytes);
+        return;
+    }
+#endif
+    ::operator delete(block, std::align_val_t(alignment));
+}
+
+Arena::Arena(std::size_t sizeHint) : resource_(std::max<std::size_t>(sizeHint, 1024), &blocks_) {}
+
+Value* Arena::New(Kind kind)
+{
+    return new (resource_.allocate(sizeof(Value), alignof(Value))) Value(kind);
+}
+
+Value* Arena::NewNumber(double number)
+{
+    Value* value = New(Kind::Number);
     value->number = number;
     return value;
 }
 
-std::unique_ptr<Value> Value::MakeString(std::string string)
+Value* Arena::NewString(std::string_view string)
 {
-    auto value = std::make_unique<Value>(Kind::String);
-    value->string = std::move(string);
+    Value* value = New(Kind::String);
+    value->string = Copy(string);
     return value;
 }
 
-Value::~Value()
+std::string_view Arena::Copy(std::string_view bytes)
 {
-    if (items.empty()) {
+    if (bytes.empty()) {
+        return {};
+    }
+    char* copy = static_cast<char*>(resource_.allocate(bytes.size(), 1));
+    std::memcpy(copy, bytes.data(), bytes.size());
+    return {copy, bytes.size()};
+}
+
+void Value::Reserve(Arena& arena, std::size_t capacity)
+{
+    if (capacity <= children.capacity) {
         return;
     }
-    std::vector<std::unique_ptr<Value>> pending = std::move(items);
-    while (!pending.empty()) {
-        std::unique_ptr<Value> next = std::move(pending.back());
-        pending.pop_back();
-        if (next) {
-            for (auto& child : next->items) {
-                pending.push_back(std::move(child));
-            }
-            next->items.clear();
-        }
+    auto* items = static_cast<Value**>(arena.Resource()->allocate(capacity * sizeof(Value*), alignof(Value*)));
+    std::copy_n(children.items, children.size, items);
+    children.items = items;
+    if (kind == Kind::Object) {
+        auto* keys = static_cast<std::string_view*>(
+            arena.Resource()->allocate(capacity * sizeof(std::string_view), alignof(std::string_view)));
+        std::uninitialized_copy_n(children.keys, children.size, keys);
+        children.keys = keys;
     }
+    children.capacity = static_cast<std::uint32_t>(capacity);
+}
+
+void Value::Push(Arena& arena, Value* item)
+{
+    if (children.size == children.capacity) {
+        Reserve(arena, std::max<std::size_t>(4, std::size_t{children.capacity} * 2));
+    }
+    children.items[children.size++] = item;
+}
+
+void Value::Resize(Arena& arena, std::size_t size)
+{
+    if (size > children.capacity) {
+        Reserve(arena, std::max(size, std::size_t{children.capacity} * 2));
+    }
+    std::fill(children.items + std::min<std::size_t>(children.size, size), children.items + size, nullptr);
+    children.size = static_cast<std::uint32_t>(size);
+}
+
+void Value::Erase(std::size_t i)
+{
+    std::copy(children.items + i + 1, children.items + children.size, children.items + i);
+    --children.size;
 }
 
 Value* Value::Member(std::string_view key) const
 {
-    if (index_) {
-        const auto it = index_->find(key);
-        return it == index_->end() ? nullptr : items[it->second].get();
+    if (children.index != nullptr) {
+        const auto it = children.index->find(key);
+        return it == children.index->end() ? nullptr : children.items[it->second];
     }
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] == key) {
-            return items[i].get();
+    for (std::size_t i = 0; i < children.size; ++i) {
+        if (children.keys[i] == key) {
+            return children.items[i];
         }
     }
     return nullptr;
 }
 
-void Value::SetMember(std::string_view key, std::unique_ptr<Value> value)
+void Value::SetMember(Arena& arena, std::string_view key, Value* value)
 {
-    if (index_) {
-        const auto [it, inserted] = index_->try_emplace(std::string(key), static_cast<std::uint32_t>(keys.size()));
+    if (children.index != nullptr) {
+        const auto [it, inserted] = children.index->try_emplace(key, children.size);
         if (!inserted) {
-            items[it->second] = std::move(value);
+            children.items[it->second] = value;
             return;
         }
     } else {
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (keys[i] == key) {
-                items[i] = std::move(value);
+        for (std::size_t i = 0; i < children.size; ++i) {
+            if (children.keys[i] == key) {
+                children.items[i] = value;
                 return;
             }
         }
     }
-    keys.emplace_back(key);
-    items.push_back(std::move(value));
-    if (!index_ && keys.size() >= kIndexThreshold) {
-        BuildIndex();
+    if (children.size == children.capacity) {
+        Reserve(arena, std::max<std::size_t>(4, std::size_t{children.capacity} * 2));
+    }
+    children.keys[children.size] = key;
+    children.items[children.size++] = value;
+    if (children.index == nullptr && children.size >= kIndexThreshold) {
+        using Index = std::pmr::unordered_map<std::string_view, std::uint32_t>;
+        std::pmr::memory_resource* resource = arena.Resource();
+        children.index = new (resource->allocate(sizeof(Index), alignof(Index))) Index(resource);
+        children.index->reserve(children.size * 2);
+        for (std::uint32_t i = 0; i < children.size; ++i) {
+            children.index->emplace(children.keys[i], i);
+        }
     }
 }
 
-void Value::BuildIndex()
+Value* Parse(std::string& utf8, Arena& arena)
 {
-    index_ = std::make_unique<std::unordered_map<std::string, std::uint32_t, KeyHash, std::equal_to<>>>();
-    index_->reserve(keys.size() * 2);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        index_->emplace(keys[i], static_cast<std::uint32_t>(i));
-    }
-}
-
-std::unique_ptr<Value> Parse(std::string_view utf8)
-{
+    const std::size_t size = utf8.size();
     if (!HasNegativeZeroInteger(utf8)) {
+        // simdjson reads a little past the end; padding the text in place spares it a copy.
+        utf8.append(simdjson::SIMDJSON_PADDING, ' ');
+        // The copy into our tree recurses, so the fast path stays shallow; deeper texts take the fallback.
         simdjson::dom::parser parser;
         simdjson::dom::element root;
-        if (parser.parse(utf8.data(), utf8.size(), true).get(root) == simdjson::SUCCESS) {
-            return FromDom(root);
+        const bool parsed = parser.allocate(size, kMaxFastDepth) == simdjson::SUCCESS
+            && parser.parse(utf8.data(), size, false).get(root) == simdjson::SUCCESS;
+        utf8.resize(size);
+        if (parsed) {
+            return FromDom(root, arena);
         }
     }
     // Refused texts are rare (deep nesting, huge numbers, lone surrogates); our parser decides.
-    return Parser(utf8).Run();
+    return Parser(utf8, arena).Run();
 }
 
 std::string Serialize(const Value& root)
@@ -630,7 +718,7 @@ std::string Serialize(const Value& root)
         Frame& top = stack.back();
         const Value* container = top.container;
         if (container->kind == Kind::Array) {
-            if (top.next == container->items.size()) {
+            if (top.next == container->Size()) {
                 out.push_back(']');
                 stack.pop_back();
                 continue;
@@ -638,14 +726,14 @@ std::string Serialize(const Value& root)
             if (top.next > 0) {
                 out.push_back(',');
             }
-            const Value* item = container->items[top.next++].get();
+            const Value* item = container->Item(top.next++);
             open(item != nullptr && item->kind == Kind::Undefined ? nullptr : item);
         } else {
             // Members without a value are left out.
-            while (top.next < container->items.size() && container->items[top.next]->kind == Kind::Undefined) {
+            while (top.next < container->Size() && container->Item(top.next)->kind == Kind::Undefined) {
                 ++top.next;
             }
-            if (top.next == container->items.size()) {
+            if (top.next == container->Size()) {
                 out.push_back('}');
                 stack.pop_back();
                 continue;
@@ -654,9 +742,9 @@ std::string Serialize(const Value& root)
                 out.push_back(',');
             }
             const std::size_t i = top.next++;
-            AppendQuoted(out, container->keys[i]);
+            AppendQuoted(out, container->Key(i));
             out.push_back(':');
-            open(container->items[i].get());
+            open(container->Item(i));
         }
     }
     return out;
@@ -770,6 +858,11 @@ bool StringToNumber(std::string_view text, double& number)
     const double magnitude = LexemeToDouble(text);
     number = negative ? -magnitude : magnitude;
     return true;
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    return simdjson::validate_utf8(text.data(), text.size());
 }
 
 std::size_t Utf16Length(std::string_view wtf8)

@@ -2,55 +2,96 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-// The document tree behind JsonDocument. Strings and member names are held as WTF-8: UTF-8 in which
-// a lone surrogate (from a "\ud800" escape) keeps its own three-byte form, so nothing of a parsed
-// string is lost before it is converted for output.
+// The document tree behind JsonDocument. Every node, string and container of a tree lives in the
+// tree's Arena and is released with it in one piece: loading an answer costs no allocation per value
+// and dropping it no walk over the tree, however deep. Strings and member names are WTF-8: UTF-8 in
+// which a lone surrogate (from a "\ud800" escape) keeps its own three-byte form.
 namespace textaccess::json {
 
 enum class Kind : std::uint8_t { Undefined, Null, False, True, Number, String, Array, Object };
 
-struct Value
+struct Value;
+
+class Arena
 {
-    explicit Value(Kind k) : kind(k) {}
-    static std::unique_ptr<Value> MakeNumber(double number);
-    static std::unique_ptr<Value> MakeString(std::string string);
-    Value(const Value&) = delete;
-    Value& operator=(const Value&) = delete;
-    // Releases the subtree without recursion, so any depth of nesting is safe.
-    ~Value();
+public:
+    explicit Arena(std::size_t sizeHint = 0);
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
 
-    Kind kind;
-    double number = 0;
-    std::string string;
-    // Array elements (a null pointer is a hole) or object member values, in order.
-    std::vector<std::unique_ptr<Value>> items;
-    // Object member names, parallel to `items`.
-    std::vector<std::string> keys;
-
-    // The member's value, nullptr when the object has no such member.
-    Value* Member(std::string_view key) const;
-    // A repeated name keeps its first position and takes the new value.
-    void SetMember(std::string_view key, std::unique_ptr<Value> value);
+    Value* New(Kind kind);
+    Value* NewNumber(double number);
+    Value* NewString(std::string_view string);
+    std::string_view Copy(std::string_view bytes);
+    std::pmr::memory_resource* Resource() { return &resource_; }
 
 private:
-    void BuildIndex();
-    // Built once an object grows large, so that member lookup and insertion stay O(1).
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    // Where the arena's blocks come from: large ones straight from the system, on huge pages where
+    // the system offers them, because touching a fresh page costs more than building a node in it.
+    class BlockSource : public std::pmr::memory_resource
+    {
+        void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+        void do_deallocate(void* block, std::size_t bytes, std::size_t alignment) override;
+        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
     };
-    std::unique_ptr<std::unordered_map<std::string, std::uint32_t, KeyHash, std::equal_to<>>> index_;
+
+    BlockSource blocks_;
+    std::pmr::monotonic_buffer_resource resource_;
 };
 
+struct Value
+{
+    explicit Value(Kind k) : kind(k), children{} {}
+
+    std::size_t Size() const { return children.size; }
+    // Element or member value i; a null element is a hole in an array.
+    Value*& Item(std::size_t i) const { return children.items[i]; }
+    std::string_view Key(std::size_t i) const { return children.keys[i]; }
+
+    // Arrays.
+    void Reserve(Arena& arena, std::size_t capacity);
+    void Push(Arena& arena, Value* item);
+    void Resize(Arena& arena, std::size_t size);
+    void Erase(std::size_t i);
+
+    // Objects: the member's value, nullptr when there is no such member.
+    Value* Member(std::string_view key) const;
+    // A repeated name keeps its first position and takes the new value. The key must live in the arena.
+    void SetMember(Arena& arena, std::string_view key, Value* value);
+
+    struct Children {
+        Value** items;
+        // Member names parallel to `items`, objects only.
+        std::string_view* keys;
+        // Built once an object grows large, so that member lookup and insertion stay O(1).
+        std::pmr::unordered_map<std::string_view, std::uint32_t>* index;
+        std::uint32_t size;
+        std::uint32_t capacity;
+    };
+
+    Kind kind;
+    // Which member holds follows from the kind; a node is small, as an answer has many of them.
+    union {
+        double number;
+        // Arena bytes; strings never change once made.
+        std::string_view string;
+        Children children;
+    };
+};
+
+// Room a text handed to Parse should have beyond its end, so that padding it costs no copy.
+constexpr std::size_t kParsePadding = 64;
+
 // Parses one JSON text (UTF-8) of the strict grammar with a JavaScript engine's number and escape
-// rules. Nothing but JSON blanks may surround the value. Returns nullptr when the text does not parse.
-std::unique_ptr<Value> Parse(std::string_view utf8);
+// rules into the arena. Nothing but JSON blanks may surround the value. nullptr when it does not parse.
+// The text is padded for the parser while it runs and given back unchanged.
+Value* Parse(std::string& utf8, Arena& arena);
 
 // The compact JSON text of the value, as a JavaScript engine's JSON.stringify writes it (WTF-8).
 // An undefined value gives empty text.
@@ -61,6 +102,8 @@ std::string NumberToString(double number);
 
 // The number a string holds when it is a plain decimal number (blanks around it allowed).
 bool StringToNumber(std::string_view text, double& number);
+
+bool IsValidUtf8(std::string_view text);
 
 // Number of UTF-16 code units of a WTF-8 string.
 std::size_t Utf16Length(std::string_view wtf8);

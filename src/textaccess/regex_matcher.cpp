@@ -4,7 +4,9 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -12,17 +14,23 @@
 
 #include "ecma_pattern.h"
 #include "text/codepage.h"
+#include "text/gb18030_tables.h"
 
 namespace textaccess {
 namespace {
 
-// One match call may backtrack this far (in PCRE2's units) before the search gives up; about
-// a second of work on this machine's slowest patterns.
+// PCRE2's own limits bound one match call, but neither JIT nor the interpreter counts the steps
+// back through a repeat such as ".*", so a page of many unclosed link starts on one long line
+// costs quadratic time within limits. The search therefore also meters its work (through the
+// callouts the translated pattern carries after its repeats) against one budget for the whole
+// search: 100 million characters, about a second here.
 constexpr std::uint32_t kMatchLimit = 10'000'000;
+constexpr std::uint64_t kWorkBudget = 100'000'000;
 constexpr std::uint32_t kDepthLimit = 1'000'000;
 constexpr std::uint32_t kHeapLimitKib = 64 * 1024;
 constexpr std::size_t kJitStackStart = 32 * 1024;
-constexpr std::size_t kJitStackMax = 8 * 1024 * 1024;
+// Reserved, and committed only as used: a repeated group over a 2 MB line needs about 30 MB.
+constexpr std::size_t kJitStackMax = 64 * 1024 * 1024;
 constexpr std::uint32_t kUnset = std::numeric_limits<std::uint32_t>::max();
 
 // GBK bytes of "#引号".
@@ -34,7 +42,27 @@ bool IsLimitError(int rc)
            rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_NOMEMORY;
 }
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+// The work budget of one search, in characters the match pointer travels between callouts:
+// about the engine's real work, since the pointer moves one character per step.
+struct WorkBudget {
+    std::uint64_t remaining = kWorkBudget;
+    std::size_t lastPosition = 0;
+};
+
+int ChargeWork(pcre2_callout_block_16* block, void* data)
+{
+    auto& budget = *static_cast<WorkBudget*>(data);
+    const std::size_t position = block->current_position;
+    const std::size_t moved =
+        position > budget.lastPosition ? position - budget.lastPosition : budget.lastPosition - position;
+    budget.lastPosition = position;
+    const std::uint64_t cost = moved == 0 ? 1 : moved;
+    if (cost > budget.remaining) {
+        return PCRE2_ERROR_MATCHLIMIT;
+    }
+    budget.remaining -= cost;
+    return 0;
+}
 
 } // namespace
 
@@ -47,13 +75,107 @@ struct RegexMatcher::Expression {
     int groupCount = 0;
 };
 
-// The subject in UTF-16 for the engine and in GBK for the callers, with the GBK byte offset
-// of every UTF-16 unit (and of the end), so that texts are cut out without converting again.
-struct RegexMatcher::Subject {
-    std::u16string utf16;
-    Text gbk;
-    std::vector<std::uint32_t> offsets;
+namespace {
+
+// A fixed-size array left uninitialised on allocation: every element is written once after.
+template <typename T> class RawArray
+{
+public:
+    void Allocate(std::size_t n)
+    {
+        data_.reset(new T[n]);
+        size_ = n;
+    }
+    void Shrink(std::size_t n) { size_ = std::min(n, size_); }
+    T* data() { return data_.get(); }
+    const T* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    const T* begin() const { return data_.get(); }
+    const T* end() const { return data_.get() + size_; }
+
+private:
+    std::unique_ptr<T[]> data_;
+    std::size_t size_ = 0;
 };
+
+constexpr std::size_t kCheckpointEvery = 16;
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+} // namespace
+
+// The subject in UTF-16 for the engine and in GBK for the callers. Every 16th UTF-16 unit has its
+// GBK byte offset recorded, so that any offset is a few characters' walk away and texts are cut
+// out of the GBK subject without converting again.
+struct RegexMatcher::Subject {
+    RawArray<char16_t> utf16;
+    Text gbk;
+    // checkpoints[k]: byte offset of the character that holds unit 16 k (the end for the last).
+    RawArray<std::uint32_t> checkpoints;
+    // Decoded by our own table walk, which never yields a lone surrogate.
+    bool knownValid = false;
+
+    std::u16string_view Utf16() const { return {utf16.data(), utf16.size()}; }
+
+    // Byte offset of the character that starts at UTF-16 unit `unit`.
+    std::size_t ByteOffset(std::size_t unit) const
+    {
+        std::size_t u = unit / kCheckpointEvery * kCheckpointEvery;
+        std::size_t b = checkpoints[unit / kCheckpointEvery];
+        if (u < utf16.size() && u > 0 && IsLowSurrogate(utf16[u])) {
+            --u;
+        }
+        while (u < unit) {
+            Advance(u, b);
+        }
+        return b;
+    }
+
+    // The first character boundary at or after byte offset `from` (below the GBK size).
+    std::size_t BoundaryAtOrAfter(std::size_t from) const
+    {
+        const auto* after = std::upper_bound(checkpoints.begin(), checkpoints.end(), static_cast<std::uint32_t>(from));
+        const auto k = static_cast<std::size_t>(after - checkpoints.begin()) - 1;
+        std::size_t u = k * kCheckpointEvery;
+        std::size_t b = checkpoints[k];
+        if (u < utf16.size() && u > 0 && IsLowSurrogate(utf16[u])) {
+            --u;
+        }
+        while (b < from && u < utf16.size()) {
+            Advance(u, b);
+        }
+        return b;
+    }
+
+private:
+    void Advance(std::size_t& u, std::size_t& b) const
+    {
+        const char16_t c = utf16[u];
+        if (c < 0x80) {
+            ++b;
+            ++u;
+        } else {
+            b += text::CharLength(gbk, b);
+            u += IsHighSurrogate(c) ? 2 : 1;
+        }
+    }
+};
+
+namespace {
+
+void SampleCheckpoints(const std::vector<std::uint32_t>& offsets, RawArray<std::uint32_t>& checkpoints)
+{
+    const std::size_t units = offsets.size() - 1;
+    checkpoints.Allocate(units / kCheckpointEvery + 1);
+    for (std::size_t k = 0; k < checkpoints.size(); ++k) {
+        checkpoints[k] = offsets[k * kCheckpointEvery];
+    }
+}
+
+} // namespace
 
 struct RegexMatcher::Matches {
     int groupCount = 0;
@@ -97,7 +219,7 @@ bool MapOffsets(std::string_view gbk, std::u16string_view utf16, std::vector<std
         }
         offsets[i++] = static_cast<std::uint32_t>(b);
         if (IsHighSurrogate(unit)) {
-            if (length != 4 || i >= utf16.size()) {
+            if (i >= utf16.size()) {
                 return false;
             }
             offsets[i++] = static_cast<std::uint32_t>(b);
@@ -108,30 +230,121 @@ bool MapOffsets(std::string_view gbk, std::u16string_view utf16, std::vector<std
     return b == gbk.size();
 }
 
+// Decodes GB18030 into UTF-16 and records each unit's byte offset in one pass. False at the
+// first sequence that is not a mapped GB18030 character; the slow path then handles the text.
+bool DecodeWithOffsets(std::string_view gbk, RegexMatcher::Subject& subject)
+{
+    const text::Gb18030Tables& tables = text::GetGb18030Tables();
+    subject.utf16.Allocate(gbk.size());
+    subject.checkpoints.Allocate(gbk.size() / kCheckpointEvery + 2);
+    char16_t* units = subject.utf16.data();
+    std::uint32_t* checkpoints = subject.checkpoints.data();
+    std::size_t nextCheckpoint = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
+    const std::size_t size = gbk.size();
+    std::size_t b = 0;
+    std::size_t i = 0;
+    while (b < size) {
+        const unsigned char b1 = bytes[b];
+        if (b1 < 0x80) {
+            // ASCII eight bytes at a time: all eight are widened (there is room, since i <= b),
+            // and the ones before the first non-ASCII byte are kept.
+            std::size_t ascii = 1;
+            if (b + 8 <= size) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + b, 8);
+                const std::uint64_t high = word & 0x8080808080808080ULL;
+                ascii = high == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(high)) / 8;
+                for (std::size_t k = 0; k < 8; ++k) {
+                    units[i + k] = bytes[b + k];
+                }
+            } else {
+                units[i] = b1;
+            }
+            if (nextCheckpoint < i + ascii) {
+                checkpoints[nextCheckpoint / kCheckpointEvery] = static_cast<std::uint32_t>(b + (nextCheckpoint - i));
+                nextCheckpoint += kCheckpointEvery;
+            }
+            i += ascii;
+            b += ascii;
+            continue;
+        }
+        if (b1 < 0x81 || b1 > 0xFE || b + 1 >= size) {
+            return false;
+        }
+        const unsigned char b2 = bytes[b + 1];
+        char32_t cp = 0;
+        std::size_t length = 2;
+        if (b2 >= 0x40 && b2 <= 0xFE) {
+            cp = tables.fromDouble[b1 - 0x81][b2 - 0x40];
+        } else if (b2 >= 0x30 && b2 <= 0x39 && b + 3 < size) {
+            const unsigned char b3 = bytes[b + 2];
+            const unsigned char b4 = bytes[b + 3];
+            if (b3 < 0x81 || b3 > 0xFE || b4 < 0x30 || b4 > 0x39) {
+                return false;
+            }
+            const std::uint32_t linear = (((b1 - 0x81u) * 10 + (b2 - 0x30u)) * 126 + (b3 - 0x81u)) * 10 + (b4 - 0x30u);
+            if (linear < 39420) {
+                cp = tables.fromFour[linear];
+            } else if (linear >= text::kGbSupplementaryBase && linear - text::kGbSupplementaryBase < 0x100000) {
+                cp = 0x10000 + (linear - text::kGbSupplementaryBase);
+            }
+            length = 4;
+        }
+        if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        if (cp < 0x10000) {
+            units[i++] = static_cast<char16_t>(cp);
+        } else {
+            cp -= 0x10000;
+            units[i] = static_cast<char16_t>(0xD800 + (cp >> 10));
+            units[i + 1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+            i += 2;
+        }
+        if (nextCheckpoint < i) {
+            checkpoints[nextCheckpoint / kCheckpointEvery] = static_cast<std::uint32_t>(b);
+            nextCheckpoint += kCheckpointEvery;
+        }
+        b += length;
+    }
+    if (nextCheckpoint == i) {
+        checkpoints[nextCheckpoint / kCheckpointEvery] = static_cast<std::uint32_t>(size);
+    }
+    subject.utf16.Shrink(i);
+    subject.checkpoints.Shrink(i / kCheckpointEvery + 1);
+    subject.knownValid = true;
+    return true;
+}
+
 std::shared_ptr<RegexMatcher::Subject> MakeSubject(std::string_view gbk)
 {
     auto subject = std::make_shared<RegexMatcher::Subject>();
-    subject->utf16 = text::GbkToUtf16(gbk);
-    if (MapOffsets(gbk, subject->utf16, subject->offsets)) {
+    if (DecodeWithOffsets(gbk, *subject)) {
         subject->gbk = Text(gbk);
         return subject;
     }
-    // Bytes that are not GB18030 came back as U+FFFD: the GBK form is the converted-back text.
-    subject->gbk = text::Utf16ToGbk(subject->utf16);
-    if (!MapOffsets(subject->gbk, subject->utf16, subject->offsets)) {
+    // Bytes that are not GB18030 become U+FFFD: the GBK form is then the converted-back text.
+    const std::u16string utf16 = text::GbkToUtf16(gbk);
+    subject->utf16.Allocate(utf16.size());
+    std::copy(utf16.begin(), utf16.end(), subject->utf16.data());
+    subject->gbk = text::Utf16ToGbk(utf16);
+    std::vector<std::uint32_t> offsets;
+    if (!MapOffsets(subject->gbk, utf16, offsets)) {
         subject->gbk.clear();
-        subject->offsets.assign(subject->utf16.size() + 1, 0);
+        offsets.assign(utf16.size() + 1, 0);
         std::size_t i = 0;
-        while (i < subject->utf16.size()) {
-            const std::size_t units = IsHighSurrogate(subject->utf16[i]) && i + 1 < subject->utf16.size() ? 2 : 1;
+        while (i < utf16.size()) {
+            const std::size_t units = IsHighSurrogate(utf16[i]) && i + 1 < utf16.size() ? 2 : 1;
             const auto at = static_cast<std::uint32_t>(subject->gbk.size());
-            subject->gbk += text::Utf16ToGbk(std::u16string_view(subject->utf16).substr(i, units));
+            subject->gbk += text::Utf16ToGbk(std::u16string_view(utf16).substr(i, units));
             for (std::size_t k = 0; k < units; ++k) {
-                subject->offsets[i++] = at;
+                offsets[i++] = at;
             }
         }
-        subject->offsets[subject->utf16.size()] = static_cast<std::uint32_t>(subject->gbk.size());
+        offsets[utf16.size()] = static_cast<std::uint32_t>(subject->gbk.size());
     }
+    SampleCheckpoints(offsets, subject->checkpoints);
     return subject;
 }
 
@@ -146,8 +359,10 @@ std::size_t NextCodePoint(std::u16string_view s, std::size_t at)
 // Runs the compiled expression over the subject the way ECMAScript's global matching does: each
 // search starts where the previous match ended, one character further after an empty match.
 // A match call that reaches a limit ends the search; the matches found before it are kept.
-std::shared_ptr<RegexMatcher::Matches> Execute(const RegexMatcher::Expression& expression, std::u16string_view subject)
+std::shared_ptr<RegexMatcher::Matches> Execute(const RegexMatcher::Expression& expression,
+                                               const RegexMatcher::Subject& decoded)
 {
+    const std::u16string_view subject = decoded.Utf16();
     auto matches = std::make_shared<RegexMatcher::Matches>();
     matches->groupCount = expression.groupCount;
     std::unique_ptr<pcre2_match_data_16, decltype(&pcre2_match_data_free_16)> matchData(
@@ -160,6 +375,8 @@ std::shared_ptr<RegexMatcher::Matches> Execute(const RegexMatcher::Expression& e
     pcre2_set_match_limit_16(context.get(), kMatchLimit);
     pcre2_set_depth_limit_16(context.get(), kDepthLimit);
     pcre2_set_heap_limit_16(context.get(), kHeapLimitKib);
+    WorkBudget budget;
+    pcre2_set_callout_16(context.get(), &ChargeWork, &budget);
     std::unique_ptr<pcre2_jit_stack_16, decltype(&pcre2_jit_stack_free_16)> jitStack(
         expression.jit ? pcre2_jit_stack_create_16(kJitStackStart, kJitStackMax, nullptr) : nullptr,
         &pcre2_jit_stack_free_16);
@@ -170,8 +387,9 @@ std::shared_ptr<RegexMatcher::Matches> Execute(const RegexMatcher::Expression& e
     const auto* units = reinterpret_cast<PCRE2_SPTR16>(subject.data());
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer_16(matchData.get());
     const auto pairs = static_cast<int>(expression.groupCount + 1);
-    // The subject is checked for valid UTF-16 once, on the first call; later calls skip it.
-    std::uint32_t options = 0;
+    // The subject is checked for valid UTF-16 once, on the first call, unless our decoder made it;
+    // checking it on every call would cost a pass over the whole subject per match.
+    std::uint32_t options = decoded.knownValid ? PCRE2_NO_UTF_CHECK : 0;
     std::size_t start = 0;
     while (start <= subject.size()) {
         const int rc =
@@ -316,7 +534,7 @@ bool RegexMatcher::Search(std::string_view pattern, std::string_view subject, bo
     if (!expression->code) {
         return false;
     }
-    matches_ = Execute(*expression, subject_->utf16);
+    matches_ = Execute(*expression, *subject_);
     return matches_ != nullptr;
 }
 
@@ -328,7 +546,7 @@ Text RegexMatcher::ReplaceMatches(std::string_view replacement) const
         return {};
     }
     const std::u16string with = text::GbkToUtf16(replacement);
-    const std::u16string_view subject = subject_->utf16;
+    const std::u16string_view subject = subject_->Utf16();
     std::u16string out;
     out.reserve(subject.size());
     std::size_t done = 0;
@@ -365,8 +583,8 @@ Text RegexMatcher::Piece(int matchNo, int groupNo, int* position) const
     const std::uint32_t* span = matches_->Span(matchNo, groupNo);
     Text found;
     if (span[0] != kUnset) {
-        const auto& offsets = subject_->offsets;
-        found = subject_->gbk.substr(offsets[span[0]], offsets[span[1]] - offsets[span[0]]);
+        const std::size_t begin = subject_->ByteOffset(span[0]);
+        found = subject_->gbk.substr(begin, subject_->ByteOffset(span[1]) - begin);
     }
     if (position != nullptr) {
         *position = PositionOf(found, matches_->Span(matchNo, 0)[0]);
@@ -391,8 +609,7 @@ int RegexMatcher::PositionOf(std::string_view found, std::size_t firstIndex) con
         return -2;
     }
     // A start inside a double-byte character moves on to the next character.
-    const auto& offsets = subject_->offsets;
-    const std::size_t boundary = *std::lower_bound(offsets.begin(), offsets.end(), from);
+    const std::size_t boundary = subject_->BoundaryAtOrAfter(from);
     const bool ignoreCase = regExp_ ? !regExp_->ignoreCase : false;
     const int at = text::Find(gbk.substr(boundary), found, 1, ignoreCase);
     return at < 0 ? -2 : static_cast<int>(boundary) + at - 1;

@@ -24,8 +24,9 @@ public:
     virtual std::unique_ptr<RegexMatcher> Clone() const;
 
     // True when the expression is valid (also with no match). With quoteMarkers every "#引号"
-    // in the pattern stands for a double quote. A search that reaches the engine's match,
-    // depth or stack limit keeps the matches found before it and still returns true.
+    // in the pattern stands for a double quote. A search that reaches a limit (the engine's
+    // match, depth, heap or stack limit, or the work budget of about a second per search) keeps
+    // the matches found before it and still returns true.
     virtual bool Search(std::string_view pattern, std::string_view subject, bool caseSensitive = false,
                         bool multiline = true, bool global = true, bool quoteMarkers = false);
     virtual Text GetPattern() const;

@@ -19,13 +19,13 @@
 #include "app/picture_box.h"
 #include "app/report_list.h"
 #include "app/window_controls.h"
+#include "demo/demo_server.h"
 #include "demo/pictures.h"
 #include "http_server/http_server.h"
 #include "router.h"
 #include "search/controls.h"
 #include "search/search_client.h"
 #include "text/codepage.h"
-#include "web/curl_global.h"
 
 namespace {
 
@@ -40,26 +40,23 @@ using support::Reply;
 
 constexpr int kDeadlineMs = 15000;
 
-// One QApplication and libcurl for the whole test program.
+// One QApplication for the whole test program (libcurl comes with the support library).
 class WindowEnvironment : public testing::Environment
 {
 public:
     void SetUp() override
     {
-        curl_ = std::make_unique<web::CurlGlobal>();
         application_ = std::make_unique<QApplication>(argc_, argv_);
     }
     void TearDown() override
     {
         application_.reset();
-        curl_.reset();
     }
 
 private:
     int argc_ = 1;
     char name_[16] = "e2e";
     char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<web::CurlGlobal> curl_;
     std::unique_ptr<QApplication> application_;
 };
 
@@ -165,8 +162,8 @@ protected:
         std::printf("screenshot: %s\n", path.toLocal8Bit().constData());
     }
 
+    Router router_;     // outlives the server, whose threads call it
     HttpServer server_;
-    Router router_;
     search::Settings settings_;
     search::Text counterPage_;
     std::unique_ptr<app::MainWindow> window_;
@@ -371,6 +368,38 @@ TEST_F(WindowSearch, ClosingDuringAStalledRequestEndsPromptly)
     window_->close();
     auto finished = std::async(std::launch::async, [this] { client_.reset(); });
     ASSERT_EQ(finished.wait_for(std::chrono::milliseconds(kDeadlineMs)), std::future_status::ready);
+}
+
+TEST_F(WindowSearch, APersonSearchesTheDemoCatalogueOpensAHitAndCopiesALink)
+{
+    demo::DemoServer demo;
+    ASSERT_TRUE(demo.Listening());
+    settings_.serviceBase = demo.Base();
+    settings_.counterHost = "127.0.0.1:" + std::to_string(demo.Port());
+    Open();
+    Settle();
+    EXPECT_EQ(Caption(ControlId::透明标签3), Q("累计访问：1"));
+    EXPECT_GE(RowCount(ControlId::超级列表框3), 3);
+
+    TypeAndSearch(Q("长安"));
+    Settle();
+    const auto hits = demo.Service().GetCatalogue().Search("长安");
+    ASSERT_EQ(RowCount(ControlId::超级列表框1), int(hits.size()));
+
+    ClickRow(ControlId::超级列表框1, 0, 1);
+    Settle();
+    const demo::Resource& hit = *hits[0];
+    EXPECT_EQ(Caption(ControlId::透明1), QString::fromStdString(hit.title));
+    EXPECT_EQ(Caption(ControlId::透明2), Q("更新时间：") + QString::fromStdString(hit.updated));
+    EXPECT_FALSE(window_->Picture(ControlId::图片框1)->Picture().isNull());
+    ASSERT_EQ(RowCount(ControlId::超级列表框2), int(hit.links.size()));
+
+    ClickRow(ControlId::超级列表框2, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(hit.links[0].address));
+    Screenshot("e2e-demo-detail");
+    window_->close();
+    client_.reset();
 }
 
 } // namespace

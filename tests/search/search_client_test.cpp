@@ -114,8 +114,8 @@ protected:
         }));
     }
 
+    Router router_;     // outlives the server, whose threads call it
     HttpServer server_;
-    Router router_;
     searchtest::EventingControls controls_;
     search::Settings settings_;
     Text counterPage_;
@@ -301,6 +301,19 @@ TEST_F(SearchClientTest, ChoosingADividerNeitherSearchesNorTouchesTheBox)
     EXPECT_EQ(controls_.Content(ControlId::编辑框1), before);
     EXPECT_TRUE(RequestsTo(kSearchPath).empty());
     EXPECT_EQ(CountOperations("DeleteAllRows", ControlId::超级列表框1), 0u);
+}
+
+TEST_F(SearchClientTest, LosingTheHotKeywordRowNeitherPromptsNorSearches)
+{
+    router_.On(std::string(kHomePath), Json(R"({"result":{"hotKeyword":[{"keywords":["a"]}]}})"));
+    Client().OnMainWindowCreated();
+    WaitIdle();
+    controls_.SetCurrentRow(ControlId::超级列表框3, -1);
+    Client().OnHotKeywordChosen();
+    WaitIdle();
+    EXPECT_TRUE(controls_.Messages().empty());
+    EXPECT_TRUE(RequestsTo(kSearchPath).empty());
+    EXPECT_NE(controls_.Content(ControlId::编辑框1), "");
 }
 
 // ---- start-up work ---------------------------------------------------------------------------
@@ -546,6 +559,7 @@ TEST_F(SearchClientTest, NewestDetailLoadWins)
 
     ChooseHit(0);
     ASSERT_TRUE(server_.WaitForRequests(2, kDeadline));
+    EXPECT_EQ(controls_.BusyCount(), 1) << "busy while the page loads";
     ChooseHit(1);
     const auto deadline = std::chrono::steady_clock::now() + kDeadline;
     while (controls_.Rows(ControlId::超级列表框2).empty() && std::chrono::steady_clock::now() < deadline)

@@ -61,6 +61,9 @@ TEST(Codepage, InvalidInputNeverFails)
     EXPECT_EQ(GbkToUtf16("\xFF" "a"), u"\xFFFD" u"a");
     EXPECT_EQ(GbkToUtf16("a\x81"), u"a\xFFFD");
     EXPECT_EQ(GbkToUtf16("\xC4\xE3"), u"\x4F60");
+    // Encoded lone surrogates, as a JSON tree may hold them: one "?" each, the rest converted.
+    EXPECT_EQ(Wtf8ToGbk("a\xED\xA0\x80\xE4\xBD\xA0\xED\xBF\xBFz"), "a?\xC4\xE3?z");
+    EXPECT_EQ(Utf8ToGbk("\xED\xA0\x80"), "\x84\x31\xA4\x37\x84\x31\xA4\x37\x84\x31\xA4\x37");
 }
 
 } // namespace

@@ -170,6 +170,25 @@ TEST(JsonConformanceTest, SurrogateCasesHaveJavaScriptUnits)
     EXPECT_EQ(key.ToJson(), R"({"?":0})");
 }
 
+TEST(JsonConformanceTest, LoadUtf8AgreesWithLoadOfTheConvertedText)
+{
+    auto files = Cases("");
+    ASSERT_FALSE(files.empty());
+    std::vector<std::string> texts;
+    for (const auto& file : files) {
+        texts.push_back(ReadFile(file));
+    }
+    texts.push_back("\xEF\xBB\xBF{\"\xE4\xB8\xAD\":[\"\xF0\x9F\x98\x80\", \"\xC3\"]}");
+    texts.push_back(" \xEF\xBB\xBF{}");
+    texts.push_back("");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i < files.size() ? files[i].filename().string() : "extra " + std::to_string(i));
+        JsonDocument direct, converted;
+        EXPECT_EQ(direct.LoadUtf8(texts[i]), converted.Load(text::Utf8ToGbk(texts[i])));
+        EXPECT_EQ(direct.ToJson(), converted.ToJson());
+    }
+}
+
 // A 64 MB answer of the search's shape, through the fast parser and through the fallback.
 TEST(JsonConformanceTest, SixtyFourMegabyteAnswer)
 {
@@ -187,14 +206,15 @@ TEST(JsonConformanceTest, SixtyFourMegabyteAnswer)
                 + R"("})";
             ++count;
         }
-        json += fallback ? "],\"z\":-0}}" : "]}}";
+        // A lone surrogate escape is refused by simdjson and read by our own parser.
+        json += fallback ? "],\"z\":\"\\ud800\"}}" : "]}}";
         JsonDocument document;
         ASSERT_TRUE(document.Load(json));
         ASSERT_EQ(document.GetArraySize("result.list"), count);
         const std::string last = "result.list[" + std::to_string(count - 1) + "]";
         EXPECT_EQ(document.GetText(last + ".title"), title + std::to_string(count - 1));
         EXPECT_EQ(document.GetNumber(last + ".id"), count - 1);
-        EXPECT_EQ(document.ToJson().size(), json.size() - (fallback ? 1 : 0)); // -0 is written 0
+        EXPECT_EQ(document.ToJson().size(), json.size() - (fallback ? 5 : 0)); // the escape comes back as "?"
     }
 }
 

@@ -63,6 +63,8 @@ TEST(JsonDocumentTest, LoadResults)
         {"trailing text", R"({"a":1} x)", false, "null", 0},
         {"trailing comma", "[1,]", false, "null", 0},
         {"single quotes", "{'a':1}", false, "null", 0},
+        {"member syntax in an array", R"(["": 1]])", false, "null", 0},
+        {"unclosed array in object", R"({"a":[1})", false, "null", 0},
         {"empty", "", false, "", 0},
         {"blanks only", " \t\r\n ", false, "", 0},
         {"byte-order mark", "\x84\x31\x95\x33{}", true, "{}", 4},
@@ -270,8 +272,8 @@ TEST(JsonDocumentTest, MemberNames)
 
 TEST(JsonDocumentTest, RepeatedMemberKeepsFirstPositionAndLastValue)
 {
-    // The second text also goes through the fallback parser (simdjson reads -0 as an integer).
-    for (const char* json : {R"({"a":1,"b":2,"a":3})", R"({"a":1,"b":-0,"a":3})"}) {
+    // The second text goes through the fallback parser (simdjson refuses the lone surrogate).
+    for (const char* json : {R"({"a":1,"b":2,"a":3})", R"({"a":1,"b":"\ud800","a":3})"}) {
         SCOPED_TRACE(json);
         auto document = Loaded(json);
         EXPECT_EQ(document->GetNumber("a"), 3);
@@ -613,6 +615,38 @@ TEST(JsonDocumentTest, TextConversionAtTheBoundary)
     EXPECT_EQ(Loaded("[\"\x81\"]")->GetArrayItemText(0), text::Utf8ToGbk("\xEF\xBF\xBD"));
 }
 
+// Every two-byte code and every BMP character converts as the text layer converts it.
+TEST(JsonDocumentTest, ConversionAgreesWithTheTextLayerForEveryCharacter)
+{
+    Text pairs;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail != 0x7F) {
+                pairs += static_cast<char>(lead);
+                pairs += static_cast<char>(trail);
+            }
+        }
+    }
+    std::u16string bmp;
+    for (char32_t c = 0x20; c < 0x10000; ++c) {
+        if (c < 0xD800 || c > 0xDFFF) {
+            bmp.push_back(static_cast<char16_t>(c));
+        }
+    }
+    const Text characters = text::Utf16ToGbk(bmp);
+    for (const Text& input : {pairs, characters}) {
+        JsonDocument document;
+        document.SetValue("v", input);
+        const std::u16string units = text::GbkToUtf16(input);
+        EXPECT_EQ(document.GetText("v"), text::Utf16ToGbk(units));
+        EXPECT_EQ(document.GetArraySize("v"), static_cast<int>(units.size()));
+        JsonDocument reloaded;
+        ASSERT_TRUE(reloaded.Load(document.ToJson()));
+        EXPECT_EQ(reloaded.GetText(""), "");
+        EXPECT_EQ(reloaded.GetText("v"), text::Utf16ToGbk(units));
+    }
+}
+
 TEST(JsonDocumentTest, WriterEscapes)
 {
     struct Case {
@@ -689,6 +723,8 @@ TEST(JsonDocumentTest, NumbersWrittenAsScriptWrites)
         {"-1e400", "-Infinity", "null"},
         {"1e-400", "0", "0"},
         {"-1e-400", "0", "0"},
+        {"0.99999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999", "1", "1"},
+        {"123456789012345678901234567890123456789e-30", "123456789.01234567", "123456789.01234567"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.literal);
@@ -696,7 +732,7 @@ TEST(JsonDocumentTest, NumbersWrittenAsScriptWrites)
         EXPECT_EQ(document->GetArrayItemText(0), c.text);
         EXPECT_EQ(document->ToJson(), "[" + c.json + "]");
     }
-    auto negativeZero = Loaded(R"({"a":-0,"b":-0.0,"c":-1e-400})");
+    auto negativeZero = Loaded(R"({"a":-0,"b":-0.0,"c":-1e-400,"d":[-0]})");
     for (const char* path : {"a", "b", "c"}) {
         SCOPED_TRACE(path);
         EXPECT_TRUE(std::signbit(negativeZero->GetNumber(path)));

@@ -1,2 +1,585 @@
+#include "textaccess/regex_matcher.h"
+
 #include <gtest/gtest.h>
-TEST(X,Y){}
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "text/codepage.h"
+
+using textaccess::RegexMatcher;
+using text::Text;
+
+namespace {
+
+// The detail page's link pattern and the lazy form the search client uses.
+const std::string kLinkPattern = R"(\<a href *= *['"]*(\S+)["'].*\>(.[^\<]*)?\</a>)";
+const std::string kLazyLinkPattern = R"(\<a href *= *['"]*(\S+)["'].*?\>(.[^\<]*)?\</a>)";
+
+// Test texts are written in UTF-8 and handed over as GBK.
+Text G(std::string_view utf8) { return text::Utf8ToGbk(utf8); }
+
+struct Row {
+    std::string link;
+    std::string password;
+};
+
+std::vector<Row> LinkRows(const Text& page, const std::string& pattern = kLinkPattern)
+{
+    RegexMatcher matcher;
+    EXPECT_TRUE(matcher.Search(G(pattern), page));
+    std::vector<Row> rows;
+    for (int i = 1; i <= matcher.MatchCount(); ++i) {
+        rows.push_back({text::GbkToUtf8(matcher.GetSubMatchText(i, 1)), text::GbkToUtf8(matcher.GetSubMatchText(i, 2))});
+    }
+    return rows;
+}
+
+std::string Describe(const std::vector<Row>& rows)
+{
+    std::string out;
+    for (const auto& row : rows) {
+        out += "[" + row.link + " | " + row.password + "]";
+    }
+    return out;
+}
+
+TEST(RegexMatcherLinkPattern, PatternIsTheShippedOne)
+{
+    EXPECT_EQ(kLinkPattern.size(), 46u);
+}
+
+TEST(RegexMatcherLinkPattern, ReadsLinkLines)
+{
+    struct Case {
+        const char* name;
+        std::string page;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"double quotes, further attribute", R"(<li><a href="http://u.cn/s/1" target="_blank">abcd</a></li>)",
+         {{"http://u.cn/s/1", "abcd"}}},
+        {"single quotes", R"(<li><a href='http://u.cn/s/1' target='_blank'>abcd</a></li>)", {{"http://u.cn/s/1", "abcd"}}},
+        {"no blanks around =", R"(<a href="http://u.cn/s/1" target="_blank">abcd</a>)", {{"http://u.cn/s/1", "abcd"}}},
+        {"blanks around =", R"(<a href = "http://u.cn/s/1" target="_blank">abcd</a>)", {{"http://u.cn/s/1", "abcd"}}},
+        {"capitals", R"(<A HREF="http://u.cn/s/1" TARGET="_blank">abcd</A>)", {{"http://u.cn/s/1", "abcd"}}},
+        {"no link text", R"(<a href="http://u.cn/s/1" target="_blank"></a>)", {{"http://u.cn/s/1", ""}}},
+        {"unquoted address then a blank", R"(<a href=http://u.cn/s/1 target="_blank">abcd</a>)", {}},
+        {"two links on one line: first address, last text",
+         R"(<a href="http://u.cn/1">one</a> <a href="http://u.cn/2">two</a>)", {{"http://u.cn/1", "two"}}},
+        {"text across lines", "<a href=\"http://u.cn/1\">first\nsecond</a>", {{"http://u.cn/1", "first\nsecond"}}},
+        {"no link element", "<p>nothing here</p>", {}},
+        {"one row per line, in page order",
+         "<a href=\"http://u.cn/1\">p1</a>\n<p>x</p>\n<a href='http://u.cn/2'>p2</a>\r\n<a href=\"http://u.cn/3\"></a>\n",
+         {{"http://u.cn/1", "p1"}, {"http://u.cn/2", "p2"}, {"http://u.cn/3", ""}}},
+        {"Chinese link text", R"(<a href="http://pan.example.com/s/1x">提取码：ab12</a>)",
+         {{"http://pan.example.com/s/1x", "提取码：ab12"}}},
+        {"full-width space ends the address",
+         "<a href=\"http://u.cn/1\"\u3000target=\"_blank\">t</a>", {{"http://u.cn/1", "t"}}},
+        {"no-break space ends the address", "<a href=\"http://u.cn/1\"\u00a0target=\"x\">t</a>", {{"http://u.cn/1", "t"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rows = LinkRows(G(c.page));
+        EXPECT_EQ(Describe(rows), Describe(c.rows));
+    }
+}
+
+TEST(RegexMatcherLinkPattern, LazyFormGivesEveryElementItsOwnRow)
+{
+    const auto rows = LinkRows(G(R"(<a href="http://u.cn/1">one</a> <a href="http://u.cn/2">two</a>)"), kLazyLinkPattern);
+    EXPECT_EQ(Describe(rows), Describe({{"http://u.cn/1", "one"}, {"http://u.cn/2", "two"}}));
+}
+
+TEST(RegexMatcherSearch, InvalidPatternGivesFalseAndNothing)
+{
+    RegexMatcher matcher;
+    const Text pattern = R"(\<a href *= *['"]*(\S+["'].*\>(.[^\<]*)?\</a>)";
+    EXPECT_FALSE(matcher.Search(pattern, R"(<a href="u">t</a>)"));
+    EXPECT_EQ(matcher.MatchCount(), 0);
+    EXPECT_EQ(matcher.SubMatchCount(), 0);
+    EXPECT_EQ(matcher.GetMatchText(1), "");
+    EXPECT_EQ(matcher.GetSubMatchText(1, 1), "");
+    EXPECT_EQ(matcher.ReplaceMatches("x"), "");
+    EXPECT_EQ(matcher.GetPattern(), pattern);
+    EXPECT_FALSE(matcher.LimitReached());
+}
+
+TEST(RegexMatcherSearch, QuoteMarkersStandForDoubleQuotes)
+{
+    const Text page = G(R"(<a href="http://u.cn/1" target="_blank">abcd</a>)");
+    // GBK bytes of "#引号".
+    const Text marker = "#\xD2\xFD\xBA\xC5";
+    const Text withMarkers = text::Replace(G(kLinkPattern), "\"", marker);
+    ASSERT_NE(withMarkers, G(kLinkPattern));
+
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Search(withMarkers, page, false, true, true, true));
+    EXPECT_EQ(matcher.GetPattern(), G(kLinkPattern));
+    ASSERT_EQ(matcher.MatchCount(), 1);
+    EXPECT_EQ(matcher.GetSubMatchText(1, 1), "http://u.cn/1");
+    EXPECT_EQ(matcher.GetSubMatchText(1, 2), "abcd");
+
+    ASSERT_TRUE(matcher.Search(withMarkers, page));
+    EXPECT_EQ(matcher.GetPattern(), withMarkers);
+    EXPECT_EQ(matcher.MatchCount(), 0);
+}
+
+TEST(RegexMatcherSearch, GroupNumbersOutOfRangeGiveEmptyText)
+{
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Search(G(kLinkPattern), R"(x<a href="u">t</a>)"));
+    ASSERT_EQ(matcher.MatchCount(), 1);
+    EXPECT_EQ(matcher.SubMatchCount(), 2);
+    struct Case {
+        const char* name;
+        int matchNo;
+        int groupNo;
+    };
+    const Case cases[] = {
+        {"group 3 of two", 1, 3}, {"group 0", 1, 0},  {"negative group", 1, -1},
+        {"match 0", 0, 1},        {"match 2 of one", 2, 1}, {"negative match", -5, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int position = 99;
+        EXPECT_EQ(matcher.GetSubMatchText(c.matchNo, c.groupNo, &position), "");
+        EXPECT_EQ(position, 0);
+    }
+    int position = 99;
+    EXPECT_EQ(matcher.GetMatchText(2, &position), "");
+    EXPECT_EQ(position, 0);
+
+    RegexMatcher empty;
+    ASSERT_TRUE(empty.Search("x", ""));
+    EXPECT_EQ(empty.GetMatchText(1, &position), "");
+    EXPECT_EQ(position, -2);
+    RegexMatcher fresh;
+    EXPECT_EQ(fresh.GetSubMatchText(1, 1, &position), "");
+    EXPECT_EQ(position, -2);
+    EXPECT_EQ(fresh.MatchCount(), 0);
+    EXPECT_EQ(fresh.GetPattern(), "");
+}
+
+TEST(RegexMatcherSearch, SubMatchCountIsThatOfTheFirstMatch)
+{
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Search("(a)(b)?(?:c)?", "a ab"));
+    EXPECT_EQ(matcher.MatchCount(), 2);
+    EXPECT_EQ(matcher.SubMatchCount(), 2);
+    ASSERT_TRUE(matcher.Search("(a)(b)", "none"));
+    EXPECT_EQ(matcher.SubMatchCount(), 0);
+}
+
+// Positions are found by looking the text up again in the GBK subject from byte offset
+// FirstIndex - 1, with the reverse of the expression's case rule.
+TEST(RegexMatcherPositions, FoundFromFirstIndex)
+{
+    struct Case {
+        const char* name;
+        std::string pattern;
+        std::string subject;
+        bool caseSensitive;
+        int matchNo;
+        int groupNo; // 0: the whole match
+        std::string text;
+        int position;
+    };
+    const Case cases[] = {
+        {"ASCII subject", "b+", "aabbb", false, 1, 0, "bbb", 2},
+        {"first match at 0", "a", "abc", false, 1, 0, "a", 0},
+        {"double-byte characters before the match", "abc", "中文 abc", false, 1, 0, "abc", 5},
+        {"group of a later match", "(\\d+)-", "中1-文22-", false, 2, 1, "22", 6},
+        {"lands on an earlier occurrence", "a", "中中aXa", false, 2, 0, "a", 4},
+        {"case-insensitive expression looks up respecting case", "a", "中中A a", false, 2, 0, "a", 6},
+        {"case-sensitive expression looks up ignoring case", "a", "中中A a", true, 1, 0, "a", 4},
+        {"group that took no part", "(x)?a", "中a", false, 1, 1, "", 0},
+        {"empty match at the end", "$", "ab", false, 1, 0, "", 1},
+        {"empty match in an empty subject", "x*", "", false, 1, 0, "", -2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegexMatcher matcher;
+        ASSERT_TRUE(matcher.Search(G(c.pattern), G(c.subject), c.caseSensitive, false));
+        int position = 99;
+        const Text found = c.groupNo == 0 ? matcher.GetMatchText(c.matchNo, &position)
+                                          : matcher.GetSubMatchText(c.matchNo, c.groupNo, &position);
+        EXPECT_EQ(found, G(c.text));
+        EXPECT_EQ(position, c.position);
+    }
+}
+
+struct DialectCase {
+    const char* name;
+    std::string pattern;
+    std::string subject;
+    bool caseSensitive;
+    bool multiline;
+    bool global;
+    bool valid;
+    std::string matches; // match texts (groups in parentheses) joined by "|"
+};
+
+std::string AllMatches(const RegexMatcher& matcher)
+{
+    std::string out;
+    for (int i = 1; i <= matcher.MatchCount(); ++i) {
+        if (i > 1) {
+            out += "|";
+        }
+        out += text::GbkToUtf8(matcher.GetMatchText(i));
+        for (int g = 1; g <= matcher.SubMatchCount(); ++g) {
+            out += "(" + text::GbkToUtf8(matcher.GetSubMatchText(i, g)) + ")";
+        }
+    }
+    return out;
+}
+
+const DialectCase kDialectCases[] = {
+    {"\\< and \\> are literal", "\\<b\\>", "a <b> c", false, true, true, true, "<b>"},
+    {"dot refuses every line terminator", "a.c", "a\nc a\rc a\u2028c a\u2029c abc", false, true, true, true, "abc"},
+    {"negated class crosses lines", "a[^x]c", "a\nc", false, true, true, true, "a\nc"},
+    {"ignores case by default", "ABC", "abc", false, true, true, true, "abc"},
+    {"respects case when asked", "ABC", "abc", true, true, true, true, ""},
+    {"full-width letters fold", "ａｂ", "ＡＢ", false, true, true, true, "ＡＢ"},
+    {"multiline ^", "^b", "a\nb", false, true, true, true, "b"},
+    {"^ without multiline", "^b", "a\nb", false, false, true, true, ""},
+    {"$ without multiline is the end only", "a$", "a\n", false, false, true, true, ""},
+    {"multiline $ before CR", "a$", "a\r\nb", false, true, true, true, "a"},
+    {"multiline ^ after CR and after LF", "^", "a\r\nb", false, true, true, true, "||"},
+    {"multiline ^ after U+2028", "^b", "a\u2028b", false, true, true, true, "b"},
+    {"global off gives the first", "\\d", "1 2 3", false, true, false, true, "1"},
+    {"global continues after the match", "aa", "aaaaa", false, true, true, true, "aa|aa"},
+    {"empty match advances one unit", "x*", "ab", false, true, true, true, "||"},
+    {"empty match after a match", "a*", "baa", false, true, true, true, "|aa|"},
+    {"group that took no part", "(a)|b", "ab", false, true, true, true, "a(a)|b()"},
+    {"back reference to a group that took no part", "(a)?b\\1", "b", false, true, true, true, "b()"},
+    {"forward reference", "\\1(a)", "aa", false, true, true, true, "a(a)|a(a)"},
+    {"reference inside its own group", "(a\\1)", "aa", false, true, true, true, "a(a)|a(a)"},
+    {"repeated reference to a group that took no part", "(a)?x\\1+", "x", false, true, true, true, "x()"},
+    {"repeated reference", "(a)x\\1+", "axaab", false, true, true, true, "axaa(a)"},
+    {"\\s knows Unicode spaces", "\\s", "a\u3000b\u00a0c\ufeffd\u2028e\u1680f", false, true, true, true,
+     "\u3000|\u00a0|\ufeff|\u2028|\u1680"},
+    {"\\S stops at Unicode spaces", "\\S+", "a\u3000b\u00a0c", false, true, true, true, "a|b|c"},
+    {"\\s in brackets", "[\\s,]+", "a,\u3000b", false, true, true, true, ",\u3000"},
+    {"\\S in brackets", "[\\S]+", "ab\u3000c", false, true, true, true, "ab|c"},
+    {"\\d is ASCII", "\\d+", "١٢3", false, true, true, true, "3"},
+    {"\\w is ASCII", "\\w+", "é_x", false, true, true, true, "_x"},
+    {"\\W with ignore case keeps letters out", "[\\W]", "sS-", false, true, true, true, "-"},
+    {"\\b is an ASCII word boundary", "\\bb\\w*", "ab b éb", false, true, true, true, "b|b"},
+    {"[^] matches anything", "a[^]b", "a\nb", false, true, true, true, "a\nb"},
+    {"[] matches nothing", "a[]", "a", false, true, true, true, ""},
+    {"\\u escape", "\\u00A0", "x\u00a0y", false, true, true, true, "\u00a0"},
+    {"\\x escape", "\\x41", "a", false, true, true, true, "a"},
+    {"\\u without digits is u", "\\u", "u", false, true, true, true, "u"},
+    {"\\cJ is a line feed", "a\\cJb", "a\nb", false, true, true, true, "a\nb"},
+    {"\\v is vertical tab only", "\\v", "\n\v", false, true, true, true, "\v"},
+    {"\\e is e", "\\e", "e\x1b", false, true, true, true, "e"},
+    {"\\1 without groups is octal", "\\1", "\x01", false, true, true, true, "\x01"},
+    {"\\0 is NUL", "a\\0", std::string("a\0", 2), false, true, true, true, std::string("a\0", 2)},
+    {"literal braces", "x{|{|}", "x{}", false, true, true, true, "x{|}"},
+    {"counted repeat", "a{2,3}", "aaaa", false, true, true, true, "aaa"},
+    {"range with a class escape", "[\\d-z]+", "-z5", false, true, true, true, "-z5"},
+    {"lookahead", "a(?=b)", "ac ab", false, true, true, true, "a"},
+    {"negative lookahead", "a(?!b)", "ab ac", false, true, true, true, "a"},
+    {"lazy quantifier", "<.+?>", "<a><b>", false, true, true, true, "<a>|<b>"},
+    {"greedy dot star before a literal", "<.*>", "<a><b>\n<c>", false, true, true, true, "<a><b>|<c>"},
+    {"lazy dot star before a literal", "<.*?>", "<a><b>\n<c>", false, true, true, true, "<a>|<b>|<c>"},
+    {"dot star backs off to an earlier literal", "a.*,b", "a,b,b,c", false, true, true, true, "a,b,b"},
+    {"dot star before an escaped literal", "x.*\\.", "x.y.z", false, true, true, true, "x.y."},
+    {"dot star before a doubled literal", ".*>>", "a>>b>>c>", false, true, true, true, "a>>b>>"},
+    {"dot star before a repeated literal", "a.*>+", "a>b>>c", false, true, true, true, "a>b>>"},
+    {"dot star before a literal, line by line", "x.*;", "x1;2;\nx3;", false, true, true, true, "x1;2;|x3;"},
+    {"lazy dot star then more pattern", "<.*?>c", "<a><b>c", false, true, true, true, "<a><b>c"},
+    {"astral character is one character", ".", "😀x", false, true, true, true, "😀|x"},
+    {"unbalanced (", "(a", "a", false, true, true, false, ""},
+    {"unbalanced )", "a)", "a", false, true, true, false, ""},
+    {"unterminated class", "[a", "a", false, true, true, false, ""},
+    {"nothing to repeat", "*a", "a", false, true, true, false, ""},
+    {"double quantifier", "a**", "a", false, true, true, false, ""},
+    {"quantified assertion", "^*", "a", false, true, true, false, ""},
+    {"trailing backslash", "a\\", "a", false, true, true, false, ""},
+    {"range out of order", "[z-a]", "a", false, true, true, false, ""},
+    {"repeat out of order", "a{3,2}", "a", false, true, true, false, ""},
+    {"named groups are not ECMAScript 3", "(?<n>a)", "a", false, true, true, false, ""},
+    {"lookbehind is not ECMAScript 3", "(?<=a)b", "ab", false, true, true, false, ""},
+};
+
+TEST(RegexMatcherDialect, MatchesAsECMAScript)
+{
+    for (const auto& c : kDialectCases) {
+        SCOPED_TRACE(c.name);
+        RegexMatcher matcher;
+        EXPECT_EQ(matcher.Search(G(c.pattern), G(c.subject), c.caseSensitive, c.multiline, c.global), c.valid);
+        EXPECT_EQ(AllMatches(matcher), c.matches);
+    }
+}
+
+TEST(RegexMatcherReplace, SubstitutesAsECMAScript)
+{
+    struct Case {
+        const char* name;
+        std::string pattern;
+        std::string subject;
+        std::string replacement;
+        bool global;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"groups", "(\\w+)@(\\w+)", "x a@b y c@d", "$2 at $1", true, "x b at a y d at c"},
+        {"first only without global", "(\\w+)@(\\w+)", "x a@b y c@d", "$2 at $1", false, "x b at a y c@d"},
+        {"empty replacement deletes", "\\d", "a1b2", "", true, "ab"},
+        {"dollar dollar", "b", "abc", "$$", true, "a$c"},
+        {"whole match", "b", "abc", "[$&]", true, "a[b]c"},
+        {"before and after", "b", "abc", "<$`|$'>", true, "a<a|c>c"},
+        {"$0 stays", "b", "abc", "$0", true, "a$0c"},
+        {"missing group stays", "(b)", "abc", "$2", true, "a$2c"},
+        {"two digits beyond the groups", "(b)", "abc", "$10", true, "ab0c"},
+        {"group that took no part", "(x)?b", "abc", "[$1]", true, "a[]c"},
+        {"Chinese text", "(\\d+)", "第1集", "【$1】", true, "第【1】集"},
+        {"no match", "z", "abc", "y", true, "abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegexMatcher matcher;
+        ASSERT_TRUE(matcher.Search(G(c.pattern), G(c.subject), false, true, c.global));
+        EXPECT_EQ(matcher.ReplaceMatches(G(c.replacement)), G(c.result));
+    }
+}
+
+TEST(RegexMatcherLifecycle, CloneSharesMatchesAndKeepsThem)
+{
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Search("(\\d)", "a1b2"));
+    const auto copy = matcher.Clone();
+    ASSERT_TRUE(matcher.Search("z", "zzz", true));
+    EXPECT_EQ(matcher.MatchCount(), 3);
+    EXPECT_EQ(copy->GetPattern(), "(\\d)");
+    ASSERT_EQ(copy->MatchCount(), 2);
+    int position = 0;
+    EXPECT_EQ(copy->GetSubMatchText(2, 1, &position), "2");
+    EXPECT_EQ(position, 3);
+    EXPECT_EQ(copy->ReplaceMatches("#"), "a#b#");
+
+    matcher.ReleaseMembers();
+    EXPECT_EQ(matcher.MatchCount(), 0);
+    EXPECT_EQ(matcher.GetPattern(), "");
+    EXPECT_EQ(matcher.GetMatchText(1, &position), "");
+    EXPECT_EQ(position, -2);
+    EXPECT_EQ(copy->MatchCount(), 2);
+}
+
+TEST(RegexMatcherSubject, BytesThatAreNotGbkComeBackConverted)
+{
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Search("a.b", "xa\x80" "b"));
+    int position = 0;
+    EXPECT_EQ(matcher.GetMatchText(1, &position), "a\x84\x31\xA4\x37" "b");
+    EXPECT_EQ(position, 1);
+    EXPECT_EQ(matcher.ReplaceMatches("-"), "x-");
+}
+
+// A 2 MB page on a single line: the greedy ".*" runs to the end of the line and back.
+TEST(RegexMatcherLongSubject, TwoMegabyteSingleLine)
+{
+    std::string line;
+    int n = 0;
+    while (line.size() < 2 * 1024 * 1024) {
+        line += "<li><a href=\"http://pan.example.com/s/" + std::to_string(n) + "\" target=\"_blank\">提取码 " +
+                std::to_string(n) + "</a></li>";
+        ++n;
+    }
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Search(G(kLinkPattern), G(line)));
+    EXPECT_FALSE(matcher.LimitReached());
+    ASSERT_EQ(matcher.MatchCount(), 1);
+    EXPECT_EQ(matcher.GetSubMatchText(1, 1), "http://pan.example.com/s/0");
+    EXPECT_EQ(matcher.GetSubMatchText(1, 2), G("提取码 " + std::to_string(n - 1)));
+
+    ASSERT_TRUE(matcher.Search(G(kLazyLinkPattern), G(line)));
+    EXPECT_FALSE(matcher.LimitReached());
+    EXPECT_EQ(matcher.MatchCount(), n);
+    EXPECT_EQ(matcher.GetSubMatchText(n, 2), G("提取码 " + std::to_string(n - 1)));
+}
+
+TEST(RegexMatcherLongSubject, RepeatedGroupOverTwoMegabytes)
+{
+    std::string line;
+    for (int i = 0; i < 1024 * 1024; ++i) {
+        line += "ab";
+    }
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Search("(ab)*", line));
+    EXPECT_FALSE(matcher.LimitReached());
+    ASSERT_EQ(matcher.MatchCount(), 2); // the whole line, then the empty match at its end
+    EXPECT_EQ(matcher.GetMatchText(1).size(), line.size());
+    EXPECT_EQ(matcher.GetSubMatchText(1, 1), "ab");
+}
+
+// Link starts without any closing element: every start scans the rest of the 2 MB line, which
+// the match limit cuts short. The search ends, keeps what it found, and says so.
+TEST(RegexMatcherLongSubject, LimitKeepsTheMatchesFoundBefore)
+{
+    std::string page = "<a href=\"http://u.cn/1\">one</a>\n<a href=\"http://u.cn/2\">two</a>\n";
+    while (page.size() < 2 * 1024 * 1024) {
+        page += "<a href='x' ";
+    }
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Search(G(kLinkPattern), page));
+    EXPECT_TRUE(matcher.LimitReached());
+    ASSERT_EQ(matcher.MatchCount(), 2);
+    EXPECT_EQ(matcher.GetSubMatchText(2, 2), "two");
+
+    // Nested quantifiers backtrack exponentially on a run without the final letter.
+    ASSERT_TRUE(matcher.Search("z|(x+x+)+y", "z z " + std::string(40, 'x')));
+    EXPECT_TRUE(matcher.LimitReached());
+    EXPECT_EQ(AllMatches(matcher), "z()|z()");
+}
+
+// ---- comparison with the ECMAScript engine on this machine -------------------------------
+
+const char* const kNodeScript = R"JS(
+const fs = require('fs');
+const hex = (s) => Buffer.from(s, 'utf8').toString('hex');
+const unhex = (h) => Buffer.from(h, 'hex').toString('utf8');
+const out = [];
+for (const line of fs.readFileSync(process.argv[2], 'utf8').split('\n')) {
+  if (!line) continue;
+  const [flags, pattern, subject] = line.split(' ');
+  const re = new RegExp(unhex(pattern), flags.replace('-', ''));
+  const s = unhex(subject);
+  const found = [];
+  let m;
+  while ((m = re.exec(s)) !== null) {
+    found.push(m);
+    if (!re.global) break;
+    if (m[0].length === 0) re.lastIndex++;
+  }
+  out.push(String(found.length));
+  for (const f of found) out.push(f.map((g) => (g === undefined ? '-' : 'x' + hex(g))).join(' '));
+}
+process.stdout.write(out.join('\n') + '\n');
+)JS";
+
+std::string Hex(std::string_view s)
+{
+    std::string out;
+    for (unsigned char c : s) {
+        out += "0123456789abcdef"[c >> 4];
+        out += "0123456789abcdef"[c & 15];
+    }
+    return out;
+}
+
+std::string Unhex(std::string_view h)
+{
+    std::string out;
+    for (std::size_t i = 0; i + 1 < h.size(); i += 2) {
+        out += static_cast<char>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16));
+    }
+    return out;
+}
+
+struct NodeCase {
+    std::string pattern;
+    std::string subject;
+    bool caseSensitive = false;
+    bool multiline = true;
+    bool global = true;
+};
+
+std::string RunNode(const std::vector<NodeCase>& cases)
+{
+    const std::string dir = testing::TempDir();
+    const std::string script = dir + "/regex_matcher_node.js";
+    const std::string input = dir + "/regex_matcher_node.txt";
+    std::ofstream(script) << kNodeScript;
+    {
+        std::ofstream in(input);
+        for (const auto& c : cases) {
+            std::string flags = std::string(c.global ? "g" : "") + (c.caseSensitive ? "" : "i") + (c.multiline ? "m" : "");
+            in << (flags.empty() ? "-" : flags) << ' ' << Hex(c.pattern) << ' ' << Hex(c.subject) << '\n';
+        }
+    }
+    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(("node '" + script + "' '" + input + "'").c_str(), "r"),
+                                                   &pclose);
+    if (!pipe) {
+        return {};
+    }
+    std::string output;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) {
+        output.append(buffer, n);
+    }
+    return output;
+}
+
+bool NodeAvailable() { return std::system("command -v node >/dev/null 2>&1") == 0; }
+
+TEST(RegexMatcherNode, SameMatchesAndGroupsAsNode)
+{
+    if (!NodeAvailable()) {
+        GTEST_SKIP() << "node is not on PATH";
+    }
+    const std::vector<std::string> subjects = {
+        R"(<li><a href="http://pan.example.com/s/1aB" target="_blank">提取码：x7y8</a></li>)",
+        R"(<LI><A HREF='HTTP://PAN.EXAMPLE.COM/S/2' TARGET='_blank'>PW 1234</A></LI>)",
+        R"(<a href="http://u.cn/1">one</a> <a href="http://u.cn/2">two</a> <a href="http://u.cn/3"></a>)",
+        "<a href=\"http://u.cn/1\">first line\nsecond line</a>\n<p>between</p>\n<a href='http://u.cn/2'>x</a>",
+        "<a href=\"http://u.cn/1\"\u3000target=\"_blank\">全角空格</a>\n<a href=\"http://u.cn/2\"\u00a0class=\"x\">nbsp</a>",
+        "<a href=\"http://u.cn/a b\">blank in address</a>\r\n<a href=http://u.cn/q target=x>unquoted</a>\r\n",
+        "<div>\u4e2d\u6587\u6807\u9898</div><a href = \"http://u.cn/\u4e2d\">\u4e0b\u8f7d \U0001F600</a>\u2028<a href=\"u\">t</a>",
+        "<a href=\"\"\"http://u.cn/q\"\">quotes</a><a href=\"x\">>y</a>",
+    };
+    std::vector<NodeCase> cases;
+    for (const auto& pattern : {kLinkPattern, kLazyLinkPattern}) {
+        for (const auto& subject : subjects) {
+            cases.push_back({pattern, subject});
+        }
+        std::string all;
+        for (const auto& subject : subjects) {
+            all += subject + "\n";
+        }
+        cases.push_back({pattern, all});
+    }
+    for (const auto& c : kDialectCases) {
+        // Astral characters are one character here and two units in ECMAScript.
+        if (c.valid && std::string_view(c.name).find("astral") == std::string_view::npos) {
+            cases.push_back({c.pattern, c.subject, c.caseSensitive, c.multiline, c.global});
+        }
+    }
+
+    std::istringstream node(RunNode(cases));
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const auto& c = cases[k];
+        SCOPED_TRACE("pattern " + c.pattern + " over " + c.subject);
+        std::string line;
+        ASSERT_TRUE(std::getline(node, line)) << "node gave no answer";
+        const int count = std::stoi(line);
+        RegexMatcher matcher;
+        ASSERT_TRUE(matcher.Search(G(c.pattern), G(c.subject), c.caseSensitive, c.multiline, c.global));
+        EXPECT_EQ(matcher.MatchCount(), count);
+        for (int i = 1; i <= count; ++i) {
+            ASSERT_TRUE(std::getline(node, line));
+            std::istringstream fields(line);
+            std::string field;
+            int group = 0;
+            while (fields >> field) {
+                const Text expected = field == "-" ? Text() : G(Unhex(field.substr(1)));
+                const Text ours = group == 0 ? matcher.GetMatchText(i) : matcher.GetSubMatchText(i, group);
+                EXPECT_EQ(text::GbkToUtf8(ours), text::GbkToUtf8(expected)) << "match " << i << " group " << group;
+                ++group;
+            }
+            EXPECT_EQ(group - 1, matcher.SubMatchCount());
+        }
+    }
+}
+
+} // namespace
