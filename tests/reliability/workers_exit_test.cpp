@@ -59,18 +59,20 @@ TEST_F(StalledServer, ClosingTheSearchClientWithTwentyStalledSearchesJoinsThemPr
     search::Text counterPage;
     auto client = std::make_unique<search::SearchClient>(controls, settings, counterPage);
     client->OnMainWindowCreated(); // the counter request stalls too
-    for (std::size_t i = 0; i < kWorkers; ++i) {
+    ASSERT_TRUE(server_.WaitForConnections(1, 10s));
+    // Each search once the one before is on the wire.
+    for (std::size_t i = 1; i < kWorkers; ++i) {
         controls.SetContent(ControlId::编辑框1, "k" + std::to_string(i));
         client->OnSearchClicked();
+        ASSERT_TRUE(server_.WaitForConnections(i + 1, 10s));
     }
-    ASSERT_TRUE(server_.WaitForConnections(2, 10s));
     EXPECT_FALSE(client->WaitIdle(0ms));
 
     const auto start = Clock::now();
     client->OnClosing();
     client.reset();
     const double joinedMs = MillisecondsSince(start);
-    std::printf("search client with %zu searches closed in %.1f ms\n", kWorkers, joinedMs);
+    std::printf("search client with the counter and %zu searches on the wire closed in %.1f ms\n", kWorkers - 1, joinedMs);
     EXPECT_LT(joinedMs, kHangBoundMs);
     EXPECT_TRUE(controls.Rows(ControlId::超级列表框1).empty());
 }
