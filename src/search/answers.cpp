@@ -1,5 +1,7 @@
 #include "answers.h"
 
+#include <algorithm>
+
 #include "search/search_texts.h"
 #include "text/codepage.h"
 #include "textaccess/json_document.h"
@@ -39,7 +41,7 @@ SearchOutcome ReadSearchAnswer(const Bytes& body, int status)
         outcome.notice = kSearchBadAnswerNotice;
         return outcome;
     }
-    const int count = document.GetArraySize("result.list");
+    const int count = std::min(document.GetArraySize("result.list"), kMaxHitRows);
     for (int i = 0; i < count; ++i) {
         const Text hit = Indexed("result.list", i);
         outcome.rows.push_back({document.GetText(hit + ".tags[0].title"), document.GetText(hit + ".title"),
@@ -72,7 +74,7 @@ DetailContent ReadDetailPage(const Text& pageText)
     DetailContent content;
     textaccess::RegexMatcher matcher;
     if (matcher.Search(kLinkPattern, pageText)) {
-        const int count = matcher.MatchCount();
+        const int count = std::min(matcher.MatchCount(), kMaxLinkRows);
         for (int i = 1; i <= count; ++i)
             content.links.push_back({matcher.GetSubMatchText(i, 1), matcher.GetSubMatchText(i, 2)});
     }

@@ -13,7 +13,10 @@ struct SearchOutcome
     Text notice;           // shown inside the results list; empty when there are rows
 };
 
-// `status` is the HTTP status of the answer, 0 when no answer came.
+// Hits taken from one answer at most, for the same reason as kMaxLinkRows below.
+inline constexpr int kMaxHitRows = 1000;
+
+// `status` is the HTTP status of the answer, 0 when no answer came. The first kMaxHitRows hits only.
 SearchOutcome ReadSearchAnswer(const Bytes& body, int status);
 
 struct HomeConfig
@@ -31,7 +34,11 @@ struct DetailContent
     Text updateTime;
 };
 
-// `pageText` is the page already converted to GBK.
+// Links taken from one page at most: a real page has a handful, and a broken or hostile one
+// with a million would freeze the window while they are added to its list.
+inline constexpr int kMaxLinkRows = 1000;
+
+// `pageText` is the page already converted to GBK. The first kMaxLinkRows links only.
 DetailContent ReadDetailPage(const Text& pageText);
 
 struct VisitCaptions

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -27,6 +29,7 @@
 #include "http_server/http_server.h"
 #include "lazy_body_server.h"
 #include "router.h"
+#include "search/answers.h"
 #include "search/controls.h"
 #include "search/search_client.h"
 #include "text/codepage.h"
@@ -115,6 +118,8 @@ private:
 // Peak resident memory of this process, reset before each row.
 void ResetPeakMemory()
 {
+    // The heap left over from the row before goes back first, so the peak is this row's own.
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
@@ -252,6 +257,7 @@ struct Measured
     std::string name;
     qint64 longestStallMs;
     long peakKiB;
+    qint64 durationMs;
 };
 
 TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
@@ -327,6 +333,44 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
              EXPECT_TRUE(window_->Picture(ControlId::图片框1)->Picture().isNull());
              expectTwoLinks();
              EXPECT_LT(bench.lazy->BytesSent(), 1ull << 30);
+         }},
+        {"1 GiB search answer behind a redirect", Target::Search,
+         [](Bench& bench) {
+             bench.lazy = std::make_unique<reliability::LazyBodyServer>(1ull << 30, "application/json");
+             bench.router.On(bench.SearchTarget("fault"), Reply::Redirect(bench.lazy->Url("/huge.json")));
+             return std::string();
+         },
+         false, [&](WindowFaults&, Bench&) { expectSearchNotice(badAnswer); }},
+        {"1 GiB counter page", Target::Counter,
+         [](Bench& bench) {
+             bench.lazy = std::make_unique<reliability::LazyBodyServer>(1ull << 30, "text/html");
+             bench.router.On("/count1/count.asp?", Reply::Redirect(bench.lazy->Url("/count.asp")));
+             return std::string();
+         },
+         false,
+         [&](WindowFaults&, Bench&) {
+             EXPECT_EQ(Caption(ControlId::透明标签3), Q("累计访问："));
+             EXPECT_EQ(Caption(ControlId::透明标签4), Q("今天访问："));
+         }},
+        {"endless detail page", Target::Detail,
+         pageReply("/detail/endless", replyWith(Reply::Mode::Endless, "<p>" + kTwoLinks + "</p>")), false,
+         [&](WindowFaults&, Bench&) {
+             ASSERT_EQ(RowCount(ControlId::超级列表框2), search::kMaxLinkRows);
+             EXPECT_EQ(Cell(ControlId::超级列表框2, 0, 0), Q("https://pan.test/s/one"));
+             EXPECT_EQ(Cell(ControlId::超级列表框2, search::kMaxLinkRows - 1, 1), Q("pw02"));
+         }},
+        {"search answer with 400000 hits", Target::Search,
+         [](Bench& bench) {
+             std::vector<std::array<std::string, 3>> hits(400000, {"t", "n", "http://h/x"});
+             hits.front() = {"电影", "第一", "http://h/first"};
+             bench.router.On(bench.SearchTarget("fault"), Json(SearchAnswer(hits)));
+             return std::string();
+         },
+         false,
+         [&](WindowFaults&, Bench&) {
+             ASSERT_EQ(RowCount(ControlId::超级列表框1), search::kMaxHitRows);
+             EXPECT_EQ(Cell(ControlId::超级列表框1, 0, 1), Q("第一"));
+             EXPECT_EQ(Cell(ControlId::超级列表框1, search::kMaxHitRows - 1, 2), Q("http://h/x"));
          }},
         {"header block over 5000 bytes", Target::Counter,
          [bigHeaders](Bench& bench) {
@@ -409,6 +453,8 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
             ASSERT_TRUE(Settle());
         }
         StallMeter meter;
+        QElapsedTimer clock;
+        clock.start();
         const std::size_t before = bench.server.Requests().size();
         switch (row.target) {
         case Target::Search:
@@ -444,13 +490,13 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
         const long peak = PeakMemoryKiB();
         EXPECT_LT(stall, kStallBoundMs);
         EXPECT_LT(peak, kPeakBoundKiB);
-        measured.push_back({row.name, stall, peak});
+        measured.push_back({row.name, stall, peak, clock.elapsed()});
     }
 
-    std::printf("%-40s %16s %14s\n", "fault", "longest stall ms", "peak RSS MiB");
+    std::printf("%-40s %16s %14s %10s\n", "fault", "longest stall ms", "peak RSS MiB", "row ms");
     for (const Measured& m : measured)
-        std::printf("%-40s %16lld %14.1f\n", m.name.c_str(), static_cast<long long>(m.longestStallMs),
-                    static_cast<double>(m.peakKiB) / 1024.0);
+        std::printf("%-40s %16lld %14.1f %10lld\n", m.name.c_str(), static_cast<long long>(m.longestStallMs),
+                    static_cast<double>(m.peakKiB) / 1024.0, static_cast<long long>(m.durationMs));
 }
 
 } // namespace
