@@ -1,11 +1,14 @@
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "fake_controls/fake_controls.h"
 #include "http_server/http_server.h"
+#include "router.h"
 #include "search/search_client.h"
 #include "search/workers.h"
 #include "web/page_fetch.h"
@@ -75,6 +78,57 @@ TEST_F(StalledServer, ClosingTheSearchClientWithTwentyStalledSearchesJoinsThemPr
     std::printf("search client with the counter and %zu searches on the wire closed in %.1f ms\n", kWorkers - 1, joinedMs);
     EXPECT_LT(joinedMs, kHangBoundMs);
     EXPECT_TRUE(controls.Rows(ControlId::超级列表框1).empty());
+}
+
+// The search logic alone, as the sanitizer build runs it: fifty hot-keyword choices while slow
+// answers come back in an order of their own.
+TEST(QuickChoices, FiftyHotKeywordChoicesLeaveOnlyTheNewestRows)
+{
+    constexpr int kChoices = 50;
+    support::HttpServer server;
+    searchtest::Router router;
+    router.Attach(server);
+    router.On("/", searchtest::Page("fallback"));
+    std::string keywords;
+    for (int i = 0; i < kChoices; ++i)
+        keywords += std::string(i ? "," : "") + "\"k" + std::to_string(i) + "\"";
+    router.On("//nav/sys/indexconfig?",
+              searchtest::Json(R"({"result":{"hotKeyword":[{"keywords":[)" + keywords + "]}]}}"));
+    router.On("//nav/search/list?", [](const support::RecordedRequest& request) {
+        const std::string keyword = request.target.substr(request.target.rfind("q=") + 2);
+        support::Reply reply = searchtest::Json(R"({"result":{"list":[{"title":")" + keyword +
+                                                R"(-a","link":"http://h/a","tags":[{"title":"t"}]},{"title":")" +
+                                                keyword + R"(-b","link":"http://h/b","tags":[{"title":"t"}]}]}})");
+        reply.mode = support::Reply::Mode::Slow;
+        reply.pieceSize = 24;
+        reply.pieceDelay = std::chrono::milliseconds(std::hash<std::string>{}(keyword) % 40);
+        return reply;
+    });
+
+    support::FakeControls controls;
+    search::Settings settings;
+    settings.serviceBase = server.BaseUrl();
+    settings.counterHost = "127.0.0.1:" + std::to_string(server.Port());
+    search::Text counterPage;
+    search::SearchClient client(controls, settings, counterPage);
+    client.OnMainWindowCreated();
+    ASSERT_TRUE(client.WaitIdle(10s));
+    ASSERT_EQ(controls.Rows(ControlId::超级列表框3).size(), static_cast<std::size_t>(kChoices + 1));
+
+    const std::size_t before = server.Requests().size();
+    for (int i = 0; i < kChoices; ++i) {
+        controls.SetCurrentRow(ControlId::超级列表框3, i);
+        client.OnHotKeywordChosen();
+        ASSERT_TRUE(server.WaitForRequests(before + static_cast<std::size_t>(i) + 1, 10s));
+    }
+    ASSERT_TRUE(client.WaitIdle(10s));
+
+    const std::string newest = "k" + std::to_string(kChoices - 1);
+    EXPECT_EQ(controls.Content(ControlId::编辑框1), newest);
+    const std::vector<search::Row> expected = {{"t", newest + "-a", "http://h/a"}, {"t", newest + "-b", "http://h/b"}};
+    EXPECT_EQ(controls.Rows(ControlId::超级列表框1), expected);
+    EXPECT_TRUE(controls.Notice(ControlId::超级列表框1).empty());
+    EXPECT_EQ(controls.BusyCount(), 0);
 }
 
 } // namespace
