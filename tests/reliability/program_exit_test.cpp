@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -57,31 +58,34 @@ int WaitForExit(pid_t pid, std::chrono::milliseconds timeout)
     return -1;
 }
 
-TEST(ProgramExit, TerminationSignalQuitsCleanlyWhileAWorkerHangs)
+TEST(ProgramExit, TerminationSignalsQuitCleanlyWhileAWorkerHangs)
 {
-    support::RawServer stalled("", support::RawServer::Then::Hold);
-    const pid_t pid = StartProgram(stalled.BaseUrl(), stalled.Port());
-    ASSERT_GT(pid, 0);
-    // The counter request of the start-up is taken in and never answered.
-    const bool connected = stalled.WaitForConnections(1, 20s);
-    if (!connected) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-    ASSERT_TRUE(connected);
+    for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}}) {
+        SCOPED_TRACE(name);
+        support::RawServer stalled("", support::RawServer::Then::Hold);
+        const pid_t pid = StartProgram(stalled.BaseUrl(), stalled.Port());
+        ASSERT_GT(pid, 0);
+        // The counter request of the start-up is taken in and never answered.
+        const bool connected = stalled.WaitForConnections(1, 20s);
+        if (!connected) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        ASSERT_TRUE(connected);
 
-    const auto start = Clock::now();
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    const int status = WaitForExit(pid, 10s);
-    const double exitMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (status == -1) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+        const auto start = Clock::now();
+        ASSERT_EQ(::kill(pid, signal), 0);
+        const int status = WaitForExit(pid, 10s);
+        const double exitMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (status == -1) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        std::printf("program ended %.1f ms after %s\n", exitMs, name);
+        ASSERT_NE(status, -1) << "still running 10 s after the signal";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
-    std::printf("program ended %.1f ms after SIGTERM\n", exitMs);
-    ASSERT_NE(status, -1) << "still running 10 s after SIGTERM";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
