@@ -1,6 +1,11 @@
 # Every target of the project builds with the same warning set.
 function(quvarin_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    # GCC 12 reports -Wrestrict inside libstdc++'s string code at -O3 where nothing overlaps
+    # (GCC bug 105329); keep the Release build as quiet as the default one.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
 endfunction()
 
 # A GoogleTest binary registered with CTest; GUI tests run headless.

@@ -15,7 +15,7 @@ if [ "${1:-}" = "--sanitize" ]; then
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
 else
-    cmake -S . -B build -G Ninja
+    cmake -S . -B build -G Ninja -DQUVARIN_GUI=ON
     cmake --build build -j "$jobs"
     ctest --test-dir build --output-on-failure -j "$jobs"
 fi

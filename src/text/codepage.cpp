@@ -1,15 +1,15 @@
 #include "codepage.h"
 
-#include <bit>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
-#include "iconv_handle.h"
+#include "gb18030_tables.h"
 
 namespace text {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
-constexpr const char* kUtf16Name = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
-constexpr const char* kGbName = "GB18030";
 
 bool IsAscii(unsigned char c) { return c < 0x80; }
 
@@ -51,6 +51,14 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i)
     if (b0 < 0x80) {
         ++i;
         return b0;
+    }
+    if (b0 >= 0xE1 && b0 <= 0xEC && i + 2 < s.size()) {
+        const auto b1 = static_cast<unsigned char>(s[i + 1]);
+        const auto b2 = static_cast<unsigned char>(s[i + 2]);
+        if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+            i += 3;
+            return ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+        }
     }
     int need;
     char32_t cp;
@@ -95,52 +103,96 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i)
     return cp;
 }
 
-// Converts one run of UTF-16 (no ASCII inside) to GB18030, appending to `out`.
-void AppendUtf16AsGb(IconvHandle& cd, std::u16string_view run, Text& out)
+// Writes the GB18030 form of a code point at `out` and returns the end; `cp` is no surrogate.
+char* WriteGb(const Gb18030Tables& tables, char* out, char32_t cp)
 {
-    const char* in = reinterpret_cast<const char*>(run.data());
-    std::size_t inLeft = run.size() * sizeof(char16_t);
-    while (inLeft > 0) {
-        const std::size_t oldSize = out.size();
-        out.resize(oldSize + inLeft * 2 + 8);
-        char* dst = out.data() + oldSize;
-        std::size_t outLeft = out.size() - oldSize;
-        const auto result = cd.Convert(in, inLeft, dst, outLeft);
-        out.resize(out.size() - outLeft);
-        if (result == IconvHandle::Result::Invalid || result == IconvHandle::Result::Incomplete) {
-            // Only a lone surrogate (or a character the table lacks) lands here.
-            out.push_back('?');
-            in += sizeof(char16_t);
-            inLeft -= sizeof(char16_t);
-            cd.Reset();
-        }
+    if (cp < 0x80) {
+        *out++ = static_cast<char>(cp);
+        return out;
     }
+    std::uint32_t packed;
+    if (cp < 0x10000) {
+        packed = tables.fromBmp[cp];
+        if (packed == 0) {
+            *out++ = '?';
+            return out;
+        }
+    } else if (const auto it = std::lower_bound(tables.supplementaryDoubles.begin(), tables.supplementaryDoubles.end(),
+                                                std::make_pair(cp, std::uint16_t{0}));
+               it != tables.supplementaryDoubles.end() && it->first == cp) {
+        packed = it->second;
+    } else {
+        std::uint32_t linear = kGbSupplementaryBase + (cp - 0x10000);
+        packed = ((0x81 + linear / 12600) << 24) | ((0x30 + linear / 1260 % 10) << 16) |
+                 ((0x81 + linear / 10 % 126) << 8) | (0x30 + linear % 10);
+    }
+    if (packed < 0x10000) {
+        *out++ = static_cast<char>(packed >> 8);
+        *out++ = static_cast<char>(packed & 0xFF);
+    } else {
+        *out++ = static_cast<char>(packed >> 24);
+        *out++ = static_cast<char>((packed >> 16) & 0xFF);
+        *out++ = static_cast<char>((packed >> 8) & 0xFF);
+        *out++ = static_cast<char>(packed & 0xFF);
+    }
+    return out;
 }
 
-void AppendGbAsUtf16(IconvHandle& cd, std::string_view run, std::u16string& out)
+// Length of the run of ASCII bytes starting at `i`, eight bytes at a time where possible.
+std::size_t AsciiRun(std::string_view s, std::size_t i)
 {
-    const char* in = run.data();
-    std::size_t inLeft = run.size();
-    while (inLeft > 0) {
-        const std::size_t oldSize = out.size();
-        out.resize(oldSize + inLeft + 2);
-        char* dst = reinterpret_cast<char*>(out.data() + oldSize);
-        std::size_t outLeft = (out.size() - oldSize) * sizeof(char16_t);
-        const auto result = cd.Convert(in, inLeft, dst, outLeft);
-        out.resize(out.size() - outLeft / sizeof(char16_t));
-        if (result == IconvHandle::Result::Incomplete) {
-            out.push_back(kReplacement);
+    const std::size_t begin = i;
+    while (i + 8 <= s.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ULL) {
             break;
         }
-        if (result == IconvHandle::Result::Invalid) {
-            out.push_back(kReplacement);
-            // Skip the bad lead byte, and its trail byte unless that is ASCII (it stays a character).
-            const std::size_t skip = (inLeft > 1 && !IsAscii(static_cast<unsigned char>(in[1]))) ? 2 : 1;
-            in += skip;
-            inLeft -= skip;
-            cd.Reset();
+        i += 8;
+    }
+    while (i < s.size() && IsAscii(static_cast<unsigned char>(s[i]))) {
+        ++i;
+    }
+    return i - begin;
+}
+
+// Decodes one GB18030 character at `i` (not ASCII); an invalid one yields U+FFFD and skips its
+// lead byte, and its trail byte too unless that is ASCII (which then stays a character).
+char32_t DecodeGb(const Gb18030Tables& tables, std::string_view s, std::size_t& i)
+{
+    const auto b1 = static_cast<unsigned char>(s[i]);
+    if (b1 >= 0x81 && b1 <= 0xFE && i + 1 < s.size()) {
+        const auto b2 = static_cast<unsigned char>(s[i + 1]);
+        if (b2 >= 0x30 && b2 <= 0x39) {
+            if (i + 3 < s.size()) {
+                const auto b3 = static_cast<unsigned char>(s[i + 2]);
+                const auto b4 = static_cast<unsigned char>(s[i + 3]);
+                if (b3 >= 0x81 && b3 <= 0xFE && b4 >= 0x30 && b4 <= 0x39) {
+                    const std::uint32_t linear =
+                        (((b1 - 0x81u) * 10 + (b2 - 0x30u)) * 126 + (b3 - 0x81u)) * 10 + (b4 - 0x30u);
+                    char32_t cp = 0;
+                    if (linear < 39420) {
+                        cp = tables.fromFour[linear];
+                    } else if (linear >= kGbSupplementaryBase && linear - kGbSupplementaryBase < 0x100000) {
+                        cp = 0x10000 + (linear - kGbSupplementaryBase);
+                    }
+                    if (cp != 0) {
+                        i += 4;
+                        return cp;
+                    }
+                }
+            }
+            ++i; // the digit after the lead byte stays a character of its own
+            return kReplacement;
+        }
+        if (b2 >= 0x40 && b2 <= 0xFE) {
+            const char32_t cp = tables.fromDouble[b1 - 0x81][b2 - 0x40];
+            i += 2;
+            return cp != 0 ? cp : kReplacement;
         }
     }
+    i += (i + 1 < s.size() && !IsAscii(static_cast<unsigned char>(s[i + 1]))) ? 2 : 1;
+    return kReplacement;
 }
 
 } // namespace
@@ -175,71 +227,85 @@ std::string Utf16ToUtf8(std::u16string_view utf16)
 
 std::u16string GbkToUtf16(std::string_view gbk)
 {
+    const Gb18030Tables& tables = GetGb18030Tables();
     std::u16string out;
     out.reserve(gbk.size());
-    IconvHandle cd(kUtf16Name, kGbName);
     std::size_t i = 0;
     while (i < gbk.size()) {
-        if (IsAscii(static_cast<unsigned char>(gbk[i]))) {
-            out.push_back(static_cast<char16_t>(gbk[i++]));
-            continue;
+        const std::size_t run = AsciiRun(gbk, i);
+        out.append(gbk.begin() + static_cast<std::ptrdiff_t>(i), gbk.begin() + static_cast<std::ptrdiff_t>(i + run));
+        i += run;
+        if (i < gbk.size()) {
+            AppendCodePoint(out, DecodeGb(tables, gbk, i));
         }
-        std::size_t end = i;
-        while (end < gbk.size() && !IsAscii(static_cast<unsigned char>(gbk[end]))) {
-            end += CharLength(gbk, end);
-        }
-        end = std::min(end, gbk.size());
-        AppendGbAsUtf16(cd, gbk.substr(i, end - i), out);
-        i = end;
     }
     return out;
 }
 
 Text Utf16ToGbk(std::u16string_view utf16)
 {
-    Text out;
-    out.reserve(utf16.size() * 2);
-    IconvHandle cd(kGbName, kUtf16Name);
-    std::size_t i = 0;
-    while (i < utf16.size()) {
-        if (utf16[i] < 0x80) {
-            out.push_back(static_cast<char>(utf16[i++]));
+    const Gb18030Tables& tables = GetGb18030Tables();
+    Text out(utf16.size() * 4, '\0'); // a unit never takes more than four bytes
+    char* dst = out.data();
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        char32_t cp = utf16[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            *dst++ = '?';
             continue;
         }
-        std::size_t end = i;
-        while (end < utf16.size() && utf16[end] >= 0x80) {
-            ++end;
-        }
-        AppendUtf16AsGb(cd, utf16.substr(i, end - i), out);
-        i = end;
+        dst = WriteGb(tables, dst, cp);
     }
+    out.resize(static_cast<std::size_t>(dst - out.data()));
     return out;
 }
 
 Text Utf8ToGbk(std::string_view utf8)
 {
-    Text out;
-    out.reserve(utf8.size());
-    IconvHandle cd(kGbName, kUtf16Name);
-    std::u16string run;
+    const Gb18030Tables& tables = GetGb18030Tables();
+    // Valid text rarely grows by more than half; a bad byte can turn into four, so grow on demand.
+    Text out(utf8.size() + utf8.size() / 2 + 16, '\0');
+    char* dst = out.data();
+    const auto ensureRoom = [&](std::size_t n) {
+        if (static_cast<std::size_t>(out.data() + out.size() - dst) < n) {
+            const auto used = dst - out.data();
+            out.resize(out.size() * 2 + n);
+            dst = out.data() + used;
+        }
+    };
     std::size_t i = 0;
     while (i < utf8.size()) {
-        if (IsAscii(static_cast<unsigned char>(utf8[i]))) {
-            out.push_back(utf8[i++]);
-            continue;
-        }
-        run.clear();
+        const std::size_t run = AsciiRun(utf8, i);
+        ensureRoom(run);
+        std::memcpy(dst, utf8.data() + i, run);
+        dst += run;
+        i += run;
         while (i < utf8.size() && !IsAscii(static_cast<unsigned char>(utf8[i]))) {
-            AppendCodePoint(run, DecodeUtf8(utf8, i));
+            ensureRoom(4);
+            dst = WriteGb(tables, dst, DecodeUtf8(utf8, i));
         }
-        AppendUtf16AsGb(cd, run, out);
     }
+    out.resize(static_cast<std::size_t>(dst - out.data()));
     return out;
 }
 
 std::string GbkToUtf8(std::string_view gbk)
 {
-    return Utf16ToUtf8(GbkToUtf16(gbk));
+    const Gb18030Tables& tables = GetGb18030Tables();
+    std::string out;
+    out.reserve(gbk.size() + gbk.size() / 2);
+    std::size_t i = 0;
+    while (i < gbk.size()) {
+        const std::size_t run = AsciiRun(gbk, i);
+        out.append(gbk.substr(i, run));
+        i += run;
+        if (i < gbk.size()) {
+            AppendUtf8(out, DecodeGb(tables, gbk, i));
+        }
+    }
+    return out;
 }
 
 } // namespace text

@@ -1,0 +1,245 @@
+#include "app/report_list.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace app {
+
+namespace {
+
+// Draws a divider row as a thin line across the cell.
+class DividerDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        auto* model = qobject_cast<const ReportListModel*>(index.model());
+        if (model == nullptr || !model->IsDivider(index.row())) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        painter->save();
+        painter->setPen(QPen(QColor(160, 160, 160), 1));
+        const int y = option.rect.center().y();
+        painter->drawLine(option.rect.left() + 4, y, option.rect.right() - 4, y);
+        painter->restore();
+    }
+};
+
+} // namespace
+
+ReportListModel::ReportListModel(QStringList columnTitles, QString dividerText, QObject* parent)
+    : QAbstractTableModel(parent), titles_(std::move(columnTitles)), dividerText_(std::move(dividerText))
+{
+}
+
+int ReportListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ReportListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(titles_.size());
+}
+
+QVariant ReportListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return IsDivider(index.row()) ? QString() : Cell(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    default:
+        return {};
+    }
+}
+
+QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= titles_.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return titles_[section];
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    return {};
+}
+
+Qt::ItemFlags ReportListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || IsDivider(index.row()))
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void ReportListModel::Clear()
+{
+    beginResetModel();
+    rows_.clear();
+    notice_.clear();
+    endResetModel();
+}
+
+int ReportListModel::AppendRow()
+{
+    return AppendRows({QStringList()});
+}
+
+int ReportListModel::AppendRows(const std::vector<QStringList>& rows)
+{
+    const int first = static_cast<int>(rows_.size());
+    notice_.clear();
+    if (rows.empty())
+        return first;
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    rows_.reserve(rows_.size() + rows.size());
+    for (const QStringList& row : rows) {
+        std::vector<QString> cells(titles_.size());
+        const auto n = std::min<qsizetype>(row.size(), titles_.size());
+        for (qsizetype i = 0; i < n; ++i)
+            cells[i] = row[i];
+        rows_.push_back(std::move(cells));
+    }
+    endInsertRows();
+    return first;
+}
+
+void ReportListModel::SetCell(int row, int column, const QString& value)
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return;
+    const bool wasDivider = IsDivider(row);
+    rows_[row][column] = value;
+    if (wasDivider != IsDivider(row))
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    else
+        emit dataChanged(index(row, column), index(row, column));
+}
+
+QString ReportListModel::Cell(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    return rows_[row][column];
+}
+
+bool ReportListModel::IsDivider(int row) const
+{
+    return !dividerText_.isEmpty() && row >= 0 && row < rowCount() && !rows_[row].empty() &&
+           rows_[row][0] == dividerText_;
+}
+
+void ReportListModel::SetNotice(const QString& notice)
+{
+    notice_ = notice;
+}
+
+ReportListView::ReportListView(ReportListModel* model, const std::vector<int>& columnWidths, bool gridLines,
+                               QWidget* parent)
+    : QTableView(parent), model_(model)
+{
+    model_->setParent(this);
+    setModel(model_);
+    setItemDelegate(new DividerDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(gridLines);
+    setWordWrap(false);
+    setSortingEnabled(false);
+    setTabKeyNavigation(false);
+    setCornerButtonEnabled(false);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSectionsMovable(false);
+    header->setHighlightSections(false);
+    header->setSortIndicatorShown(false);
+    header->setStretchLastSection(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    for (std::size_t i = 0; i < columnWidths.size(); ++i)
+        header->resizeSection(static_cast<int>(i), columnWidths[i]);
+
+    QPalette colours = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Base, Qt::white);
+        colours.setColor(group, QPalette::Text, Qt::black);
+    }
+    // The selection is not shown while the list has no focus.
+    colours.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+    setPalette(colours);
+
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &ReportListView::OnCurrentChanged);
+}
+
+int ReportListView::SelectedRow() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    int first = -1;
+    for (const QModelIndex& index : selected) {
+        if (first < 0 || index.row() < first)
+            first = index.row();
+    }
+    return first;
+}
+
+void ReportListView::ShowNotice(const QString& notice)
+{
+    model_->SetNotice(notice);
+    viewport()->update();
+}
+
+void ReportListView::OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (reverting_)
+        return;
+    if (current.isValid() && model_->IsDivider(current.row())) {
+        // A divider never stays current, whoever moved the cursor onto it.
+        reverting_ = true;
+        selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect);
+        reverting_ = false;
+        return;
+    }
+    if (current.row() != previous.row())
+        emit currentRowChanged();
+}
+
+void ReportListView::mousePressEvent(QMouseEvent* event)
+{
+    const int before = currentIndex().row();
+    QTableView::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex pressed = indexAt(event->position().toPoint());
+    if (pressed.isValid() && before >= 0 && pressed.row() == before && currentIndex().row() == before)
+        emit currentRowPressedAgain();
+}
+
+void ReportListView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (model_->rowCount() != 0 || model_->Notice().isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(QColor(128, 128, 128));
+    painter.drawText(viewport()->rect().adjusted(6, 6, -6, -6), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                     model_->Notice());
+}
+
+} // namespace app

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+#include <vector>
+
+namespace app {
+
+// Rows of a report list: a fixed set of columns, rows of plain texts. Rows whose first cell equals
+// the divider text are separators that cannot be chosen.
+class ReportListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    ReportListModel(QStringList columnTitles, QString dividerText, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    void Clear();
+    // Each appends in one model insert and returns the index of the first new row.
+    int AppendRow();
+    int AppendRows(const std::vector<QStringList>& rows);
+    // A cell that does not exist is left alone.
+    void SetCell(int row, int column, const QString& value);
+    // Empty for a cell that does not exist.
+    QString Cell(int row, int column) const;
+    bool IsDivider(int row) const;
+
+    const QString& Notice() const { return notice_; }
+    void SetNotice(const QString& notice);
+
+private:
+    QStringList titles_;
+    QString dividerText_;
+    std::vector<std::vector<QString>> rows_;
+    QString notice_;
+};
+
+// A report-style list: column header shown (clickable, no sorting), single selection, grid lines
+// on request. Reports a change of the current row, and a left press on the row that already was current.
+class ReportListView : public QTableView
+{
+    Q_OBJECT
+
+public:
+    ReportListView(ReportListModel* model, const std::vector<int>& columnWidths, bool gridLines,
+                   QWidget* parent = nullptr);
+
+    ReportListModel* Model() const { return model_; }
+    // Index of the first selected row, -1 when no row is selected.
+    int SelectedRow() const;
+    // Shown while the list has no rows; empty text removes it.
+    void ShowNotice(const QString& notice);
+
+signals:
+    void currentRowChanged();
+    void currentRowPressedAgain();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+
+    ReportListModel* model_;
+    bool reverting_ = false;
+};
+
+} // namespace app

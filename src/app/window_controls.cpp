@@ -1,0 +1,365 @@
+#include "app/window_controls.h"
+
+#include <QClipboard>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include "app/control_names.h"
+#include "app/main_window.h"
+#include "app/picture_box.h"
+#include "app/report_list.h"
+
+namespace app {
+
+using search::ControlId;
+using text::Bytes;
+using text::Text;
+
+struct WindowControls::Shared
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closed = false;
+    int waiting = 0;
+};
+
+struct WindowControls::Call
+{
+    enum class State { Pending, Running, Done, Dropped };
+    State state = State::Pending;
+    // A call whose work reads or writes the worker's own variables must finish before the worker leaves.
+    bool keepsCallerData = true;
+};
+
+WindowControls::WindowControls(MainWindow& window)
+    : window_(window), context_(std::make_unique<QObject>()), shared_(std::make_shared<Shared>())
+{
+}
+
+WindowControls::~WindowControls()
+{
+    Shutdown();
+}
+
+bool WindowControls::OnUiThread() const
+{
+    return QThread::currentThread() == context_->thread();
+}
+
+void WindowControls::Wait(const std::shared_ptr<Call>& call)
+{
+    Shared& shared = *shared_;
+    std::unique_lock lock(shared.mutex);
+    ++shared.waiting;
+    shared.changed.wait(lock, [&] {
+        using State = Call::State;
+        return call->state == State::Done || call->state == State::Dropped ||
+               (shared.closed && (call->state == State::Pending || !call->keepsCallerData));
+    });
+    if (call->state == Call::State::Pending)
+        call->state = Call::State::Dropped;
+    --shared.waiting;
+}
+
+bool WindowControls::Run(const std::function<void()>& work)
+{
+    if (OnUiThread()) {
+        work();
+        return true;
+    }
+    auto shared = shared_;
+    auto call = std::make_shared<Call>();
+    {
+        std::lock_guard lock(shared->mutex);
+        if (shared->closed)
+            return false;
+    }
+    // `work` belongs to the waiting worker; it is touched only while the worker still waits.
+    QMetaObject::invokeMethod(
+        context_.get(),
+        [shared, call, &work] {
+            {
+                std::lock_guard lock(shared->mutex);
+                if (shared->closed || call->state != Call::State::Pending) {
+                    call->state = Call::State::Dropped;
+                    shared->changed.notify_all();
+                    return;
+                }
+                call->state = Call::State::Running;
+            }
+            work();
+            {
+                std::lock_guard lock(shared->mutex);
+                call->state = Call::State::Done;
+            }
+            shared->changed.notify_all();
+        },
+        Qt::QueuedConnection);
+    Wait(call);
+    return call->state == Call::State::Done;
+}
+
+void WindowControls::RunDetached(std::function<void(std::function<void()> finish)> start)
+{
+    auto shared = shared_;
+    auto call = std::make_shared<Call>();
+    call->keepsCallerData = false;
+    {
+        std::lock_guard lock(shared->mutex);
+        if (shared->closed)
+            return;
+    }
+    QMetaObject::invokeMethod(
+        context_.get(),
+        [shared, call, start = std::move(start)] {
+            {
+                std::lock_guard lock(shared->mutex);
+                if (shared->closed || call->state != Call::State::Pending) {
+                    call->state = Call::State::Dropped;
+                    shared->changed.notify_all();
+                    return;
+                }
+                call->state = Call::State::Running;
+            }
+            start([shared, call] {
+                {
+                    std::lock_guard lock(shared->mutex);
+                    call->state = Call::State::Done;
+                }
+                shared->changed.notify_all();
+            });
+        },
+        Qt::QueuedConnection);
+    Wait(call);
+}
+
+void WindowControls::Shutdown()
+{
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->closed)
+            return;
+        shared_->closed = true;
+    }
+    shared_->changed.notify_all();
+    for (const QPointer<QMessageBox>& box : openBoxes_) {
+        if (!box.isNull())
+            box->done(QMessageBox::Ok);
+    }
+    openBoxes_.clear();
+}
+
+bool WindowControls::IsShutDown() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->closed;
+}
+
+int WindowControls::WaitingCalls() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->waiting;
+}
+
+void WindowControls::SetMessageBoxSeam(std::function<void(QMessageBox&)> seam)
+{
+    messageBoxSeam_ = std::move(seam);
+}
+
+Text WindowControls::ReadContent(ControlId id)
+{
+    Text result;
+    Run([&] {
+        if (QLineEdit* edit = window_.Edit(id))
+            result = ToText(edit->text());
+        else if (QLabel* label = window_.Label(id))
+            result = ToText(label->text());
+    });
+    return result;
+}
+
+void WindowControls::WriteContent(ControlId id, const Text& content)
+{
+    Run([&] {
+        QLineEdit* edit = window_.Edit(id);
+        if (edit == nullptr)
+            return;
+        const QString value = ToQString(content);
+        if (edit->text() == value) {
+            // A write is a change of content even when the text stays the same.
+            if (id == ControlId::跳转地址)
+                window_.JumpAddressWritten();
+        } else {
+            edit->setText(value);
+        }
+        edit->setCursorPosition(0);
+    });
+}
+
+void WindowControls::WriteCaption(ControlId id, const Text& caption)
+{
+    Run([&] {
+        const QString value = ToQString(caption);
+        QWidget* control = window_.Control(id);
+        if (auto* label = qobject_cast<QLabel*>(control))
+            label->setText(value);
+        else if (auto* button = qobject_cast<QPushButton*>(control))
+            button->setText(value);
+        else if (auto* group = qobject_cast<QGroupBox*>(control))
+            group->setTitle(value);
+    });
+}
+
+void WindowControls::SetVisible(ControlId id, bool visible)
+{
+    Run([&] {
+        if (QWidget* control = window_.Control(id))
+            control->setVisible(visible);
+    });
+}
+
+void WindowControls::SetPicture(ControlId id, const Bytes& image)
+{
+    Run([&] {
+        if (PictureBox* box = window_.Picture(id))
+            box->SetPictureBytes(QByteArray(reinterpret_cast<const char*>(image.data()),
+                                            static_cast<qsizetype>(image.size())));
+    });
+}
+
+void WindowControls::DeleteAllRows(ControlId list)
+{
+    Run([&] {
+        if (ReportListView* view = window_.List(list))
+            view->Model()->Clear();
+    });
+}
+
+int WindowControls::AppendRow(ControlId list)
+{
+    int index = -1;
+    Run([&] {
+        if (ReportListView* view = window_.List(list))
+            index = view->Model()->AppendRow();
+    });
+    return index;
+}
+
+int WindowControls::AppendRows(ControlId list, const std::vector<search::Row>& rows)
+{
+    // Converted on the caller's thread so that the UI thread only inserts.
+    std::vector<QStringList> converted;
+    converted.reserve(rows.size());
+    for (const search::Row& row : rows) {
+        QStringList cells;
+        cells.reserve(static_cast<qsizetype>(row.size()));
+        for (const Text& cell : row)
+            cells.push_back(ToQString(cell));
+        converted.push_back(std::move(cells));
+    }
+    int first = -1;
+    Run([&] {
+        if (ReportListView* view = window_.List(list))
+            first = view->Model()->AppendRows(converted);
+    });
+    return first;
+}
+
+void WindowControls::SetCell(ControlId list, int row, int column, const Text& value)
+{
+    const QString converted = ToQString(value);
+    Run([&] {
+        if (ReportListView* view = window_.List(list))
+            view->Model()->SetCell(row, column, converted);
+    });
+}
+
+Text WindowControls::GetCell(ControlId list, int row, int column)
+{
+    QString value;
+    Run([&] {
+        if (ReportListView* view = window_.List(list))
+            value = view->Model()->Cell(row, column);
+    });
+    return ToText(value);
+}
+
+int WindowControls::CurrentRow(ControlId list)
+{
+    int row = -1;
+    Run([&] {
+        if (ReportListView* view = window_.List(list))
+            row = view->SelectedRow();
+    });
+    return row;
+}
+
+void WindowControls::SetListNotice(ControlId list, const Text& notice)
+{
+    const QString converted = ToQString(notice);
+    Run([&] {
+        if (ReportListView* view = window_.List(list))
+            view->ShowNotice(converted);
+    });
+}
+
+QMessageBox* WindowControls::OpenMessageBox(const Text& message, const Text& caption, bool modal)
+{
+    // No owner window: the box stands on its own, modal to the whole program when asked.
+    auto* box = new QMessageBox(QMessageBox::NoIcon, ToQString(caption), ToQString(message), QMessageBox::Ok);
+    box->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    std::erase_if(openBoxes_, [](const QPointer<QMessageBox>& open) { return open.isNull(); });
+    openBoxes_.emplace_back(box);
+    if (messageBoxSeam_) {
+        QTimer::singleShot(0, box, [this, box] {
+            if (messageBoxSeam_)
+                messageBoxSeam_(*box);
+        });
+    }
+    return box;
+}
+
+void WindowControls::ShowMessage(const Text& message, const Text& caption)
+{
+    if (OnUiThread()) {
+        // On the UI thread the box blocks input to the window until it is closed.
+        std::unique_ptr<QMessageBox> box(OpenMessageBox(message, caption, true));
+        if (!IsShutDown())
+            box->exec();
+        return;
+    }
+    // From a worker the box leaves the window usable; the worker waits until it is closed.
+    RunDetached([this, message, caption](std::function<void()> finish) {
+        QMessageBox* box = OpenMessageBox(message, caption, false);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(box, &QMessageBox::finished, box, [finish = std::move(finish)] { finish(); });
+        box->show();
+    });
+}
+
+void WindowControls::CopyToClipboard(const Text& value)
+{
+    const QString converted = ToQString(value);
+    Run([&] {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(converted);
+    });
+}
+
+void WindowControls::SetBusy(bool busy)
+{
+    Run([&] { window_.ChangeBusy(busy); });
+}
+
+void WindowControls::RunOnUiThread(const std::function<void()>& work)
+{
+    Run(work);
+}
+
+} // namespace app

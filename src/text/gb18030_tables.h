@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// Lookup tables between Unicode and GB18030, built once from glibc's converter so that every
+// conversion gives exactly iconv's bytes without paying for an iconv call per character.
+namespace text {
+
+struct Gb18030Tables {
+    // BMP code point -> GB18030 bytes packed big-endian: two-byte codes are below 0x10000,
+    // four-byte codes are full 32-bit values; 0 means no mapping (only surrogates and ASCII).
+    std::uint32_t fromBmp[0x10000];
+    // Two-byte code (lead 0x81..0xFE, trail 0x40..0xFE) -> code point, 0 when invalid.
+    char32_t fromDouble[126][191];
+    // Four-byte code of linear index 0..39419 (the BMP range) -> code point, 0 when invalid.
+    char32_t fromFour[39420];
+    // The few supplementary code points that map to two-byte codes instead of the four-byte
+    // range, sorted by code point.
+    std::vector<std::pair<char32_t, std::uint16_t>> supplementaryDoubles;
+};
+
+// Built on first use; safe to call from any thread.
+const Gb18030Tables& GetGb18030Tables();
+
+// Linear index of a four-byte GB18030 code whose supplementary range starts at 189000.
+inline constexpr std::uint32_t kGbSupplementaryBase = 189000;
+
+} // namespace text

@@ -1,0 +1,616 @@
+#include "ecma_pattern.h"
+
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace textaccess {
+namespace {
+
+using Range = std::pair<char32_t, char32_t>;
+
+constexpr char32_t kMaxCodePoint = 0x10FFFF;
+constexpr char32_t kSurrogateFirst = 0xD800;
+constexpr char32_t kSurrogateLast = 0xDFFF;
+
+// ECMAScript white space and line terminators, the set of "\s".
+constexpr std::array<Range, 10> kSpaceRanges = {{
+    {0x09, 0x0D},
+    {0x20, 0x20},
+    {0xA0, 0xA0},
+    {0x1680, 0x1680},
+    {0x2000, 0x200A},
+    {0x2028, 0x2029},
+    {0x202F, 0x202F},
+    {0x205F, 0x205F},
+    {0x3000, 0x3000},
+    {0xFEFF, 0xFEFF},
+}};
+
+constexpr std::u16string_view kLineTerminators = u"\\x{a}\\x{d}\\x{2028}\\x{2029}";
+
+bool IsDigit(char16_t c) { return c >= '0' && c <= '9'; }
+bool IsOctal(char16_t c) { return c >= '0' && c <= '7'; }
+bool IsAsciiLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsSurrogate(char32_t c) { return c >= kSurrogateFirst && c <= kSurrogateLast; }
+
+int HexValue(char16_t c)
+{
+    if (IsDigit(c)) {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+void AppendHex(std::u16string& out, char32_t cp)
+{
+    out += u"\\x{";
+    char16_t digits[8];
+    int n = 0;
+    do {
+        digits[n++] = u"0123456789abcdef"[cp & 0xF];
+        cp >>= 4;
+    } while (cp != 0);
+    while (n > 0) {
+        out.push_back(digits[--n]);
+    }
+    out.push_back('}');
+}
+
+// One member of a bracketed class: a single character or one of the class escapes.
+struct ClassAtom {
+    char16_t classEscape = 0; // 'd', 'D', 'w', 'W', 's', 'S' or 0
+    char32_t cp = 0;
+};
+
+class Translator
+{
+public:
+    Translator(std::u16string_view pattern, bool multiline) : p_(pattern), multiline_(multiline) {}
+
+    std::optional<EcmaTranslation> Run()
+    {
+        groupCount_ = CountGroups();
+        out_.reserve(p_.size() * 4);
+        while (i_ < p_.size()) {
+            if (!Step()) {
+                return std::nullopt;
+            }
+        }
+        if (depth_ != 0) {
+            return std::nullopt;
+        }
+        return EcmaTranslation{std::move(out_), groupCount_};
+    }
+
+private:
+    // Capturing groups of the whole pattern: a back reference may name a later group.
+    int CountGroups() const
+    {
+        int count = 0;
+        std::size_t i = 0;
+        while (i < p_.size()) {
+            const char16_t c = p_[i];
+            if (c == '\\') {
+                i += 2;
+            } else if (c == '[') {
+                ++i;
+                if (i < p_.size() && p_[i] == '^') {
+                    ++i;
+                }
+                while (i < p_.size() && p_[i] != ']') {
+                    i += p_[i] == '\\' ? 2 : 1;
+                }
+                ++i;
+            } else {
+                if (c == '(' && (i + 1 >= p_.size() || p_[i + 1] != '?')) {
+                    ++count;
+                }
+                ++i;
+            }
+        }
+        return count;
+    }
+
+    char32_t ReadCodePoint()
+    {
+        const char32_t c = p_[i_++];
+        if (c >= 0xD800 && c <= 0xDBFF && i_ < p_.size() && p_[i_] >= 0xDC00 && p_[i_] <= 0xDFFF) {
+            return 0x10000 + ((c - 0xD800) << 10) + (p_[i_++] - 0xDC00);
+        }
+        return c;
+    }
+
+    void EmitLiteral(char32_t cp)
+    {
+        if (cp < 0x80 && (IsDigit(static_cast<char16_t>(cp)) || IsAsciiLetter(static_cast<char16_t>(cp)))) {
+            out_.push_back(static_cast<char16_t>(cp));
+        } else if (IsSurrogate(cp)) {
+            // A lone surrogate never occurs in a subject decoded from text.
+            out_ += u"[^\\x{0}-\\x{10ffff}]";
+        } else {
+            AppendHex(out_, cp);
+        }
+        canQuantify_ = true;
+    }
+
+    bool Step()
+    {
+        const char16_t c = p_[i_];
+        switch (c) {
+        case '|':
+            ++i_;
+            out_.push_back('|');
+            canQuantify_ = false;
+            return true;
+        case '(':
+            return OpenGroup();
+        case ')':
+            if (depth_ == 0) {
+                return false;
+            }
+            --depth_;
+            ++i_;
+            out_.push_back(')');
+            canQuantify_ = true;
+            return true;
+        case '^':
+            ++i_;
+            out_ += multiline_ ? u"(?<![^" + std::u16string(kLineTerminators) + u"])" : u"\\A";
+            canQuantify_ = false;
+            return true;
+        case '$':
+            ++i_;
+            out_ += multiline_ ? u"(?![^" + std::u16string(kLineTerminators) + u"])" : u"\\z";
+            canQuantify_ = false;
+            return true;
+        case '.':
+            ++i_;
+            out_ += u"[^" + std::u16string(kLineTerminators) + u"]";
+            canQuantify_ = true;
+            return true;
+        case '*':
+        case '+':
+        case '?':
+            if (!canQuantify_) {
+                return false;
+            }
+            ++i_;
+            out_.push_back(c);
+            return FinishQuantifier();
+        case '{':
+            return Brace();
+        case '[':
+            return Class();
+        case '\\':
+            return AtomEscape();
+        default:
+            EmitLiteral(ReadCodePoint());
+            return true;
+        }
+    }
+
+    bool OpenGroup()
+    {
+        if (i_ + 1 < p_.size() && p_[i_ + 1] == '?') {
+            if (i_ + 2 >= p_.size()) {
+                return false;
+            }
+            const char16_t kind = p_[i_ + 2];
+            if (kind != ':' && kind != '=' && kind != '!') {
+                return false;
+            }
+            out_ += u"(?";
+            out_.push_back(kind);
+            i_ += 3;
+        } else {
+            out_.push_back('(');
+            ++i_;
+        }
+        ++depth_;
+        canQuantify_ = false;
+        return true;
+    }
+
+    bool FinishQuantifier()
+    {
+        if (i_ < p_.size() && p_[i_] == '?') {
+            out_.push_back('?');
+            ++i_;
+        }
+        canQuantify_ = false;
+        return true;
+    }
+
+    // A decimal number, saturating far beyond any limit PCRE2 accepts.
+    unsigned long ReadNumber(std::size_t& at) const
+    {
+        unsigned long value = 0;
+        while (at < p_.size() && IsDigit(p_[at])) {
+            value = value > 100000000 ? value : value * 10 + (p_[at] - '0');
+            ++at;
+        }
+        return value;
+    }
+
+    // "{n}", "{n,}" or "{n,m}" is a quantifier; any other "{" is a literal character.
+    bool Brace()
+    {
+        std::size_t at = i_ + 1;
+        if (at >= p_.size() || !IsDigit(p_[at])) {
+            ++i_;
+            EmitLiteral('{');
+            return true;
+        }
+        const unsigned long min = ReadNumber(at);
+        unsigned long max = min;
+        bool unbounded = false;
+        if (at < p_.size() && p_[at] == ',') {
+            ++at;
+            if (at < p_.size() && IsDigit(p_[at])) {
+                max = ReadNumber(at);
+            } else {
+                unbounded = true;
+            }
+        }
+        if (at >= p_.size() || p_[at] != '}') {
+            ++i_;
+            EmitLiteral('{');
+            return true;
+        }
+        if (!canQuantify_ || (!unbounded && max < min)) {
+            return false;
+        }
+        i_ = at + 1;
+        out_ += u"{" + ToU16(min);
+        if (unbounded) {
+            out_ += u",";
+        } else if (max != min) {
+            out_ += u"," + ToU16(max);
+        }
+        out_ += u"}";
+        return FinishQuantifier();
+    }
+
+    static std::u16string ToU16(unsigned long value)
+    {
+        const std::string digits = std::to_string(value);
+        return std::u16string(digits.begin(), digits.end());
+    }
+
+    // Legacy octal escape at i_: up to three octal digits with a value of at most 0377.
+    char32_t ReadOctal()
+    {
+        char32_t value = p_[i_++] - '0';
+        if (i_ < p_.size() && IsOctal(p_[i_])) {
+            const bool mayTakeThree = value <= 3;
+            value = value * 8 + (p_[i_++] - '0');
+            if (mayTakeThree && i_ < p_.size() && IsOctal(p_[i_])) {
+                value = value * 8 + (p_[i_++] - '0');
+            }
+        }
+        return value;
+    }
+
+    // "\xHH" or "\uHHHH" at i_ (pointing at the letter); a surrogate pair written as two
+    // "\u" escapes is one character. Without the full digits the letter stands for itself.
+    bool ReadHexDigits(std::size_t at, std::size_t count, char32_t& value) const
+    {
+        if (at + count > p_.size()) {
+            return false;
+        }
+        value = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const int h = HexValue(p_[at + k]);
+            if (h < 0) {
+                return false;
+            }
+            value = value * 16 + static_cast<char32_t>(h);
+        }
+        return true;
+    }
+
+    char32_t ReadHexEscape()
+    {
+        const char16_t letter = p_[i_];
+        const std::size_t digits = letter == 'x' ? 2 : 4;
+        char32_t value = 0;
+        if (!ReadHexDigits(i_ + 1, digits, value)) {
+            ++i_;
+            return letter;
+        }
+        i_ += digits + 1;
+        char32_t low = 0;
+        if (letter == 'u' && value >= 0xD800 && value <= 0xDBFF && i_ + 1 < p_.size() && p_[i_] == '\\' &&
+            p_[i_ + 1] == 'u' && ReadHexDigits(i_ + 2, 4, low) && low >= 0xDC00 && low <= 0xDFFF) {
+            i_ += 6;
+            return 0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00);
+        }
+        return value;
+    }
+
+    // The escapes that stand for one character alike inside and outside brackets; i_ points
+    // at the character after the backslash.
+    char32_t CharacterEscape()
+    {
+        const char16_t e = p_[i_];
+        switch (e) {
+        case 'f':
+            ++i_;
+            return 0x0C;
+        case 'n':
+            ++i_;
+            return 0x0A;
+        case 'r':
+            ++i_;
+            return 0x0D;
+        case 't':
+            ++i_;
+            return 0x09;
+        case 'v':
+            ++i_;
+            return 0x0B;
+        case 'x':
+        case 'u':
+            return ReadHexEscape();
+        default:
+            if (IsOctal(e)) {
+                return ReadOctal();
+            }
+            return ReadCodePoint(); // identity escape: "\<" is "<", "\q" is "q"
+        }
+    }
+
+    bool AtomEscape()
+    {
+        ++i_;
+        if (i_ >= p_.size()) {
+            return false;
+        }
+        const char16_t e = p_[i_];
+        switch (e) {
+        case 'b':
+        case 'B':
+            ++i_;
+            out_.push_back('\\');
+            out_.push_back(e);
+            canQuantify_ = false;
+            return true;
+        case 'd':
+        case 'D':
+        case 'w':
+        case 'W':
+            // Without PCRE2_UCP these stay ASCII, as in ECMAScript.
+            ++i_;
+            out_.push_back('\\');
+            out_.push_back(e);
+            canQuantify_ = true;
+            return true;
+        case 's':
+        case 'S':
+            ++i_;
+            out_ += e == 's' ? u"[" : u"[^";
+            AppendRanges(std::vector<Range>(kSpaceRanges.begin(), kSpaceRanges.end()));
+            out_.push_back(']');
+            canQuantify_ = true;
+            return true;
+        case 'c':
+            if (i_ + 1 < p_.size() && IsAsciiLetter(p_[i_ + 1])) {
+                const char32_t cp = p_[i_ + 1] % 32;
+                i_ += 2;
+                EmitLiteral(cp);
+            } else {
+                EmitLiteral('\\'); // "\c" without a letter is a backslash and a "c"
+            }
+            return true;
+        case '0':
+            if (i_ + 1 >= p_.size() || !IsDigit(p_[i_ + 1])) {
+                ++i_;
+                EmitLiteral(0);
+                return true;
+            }
+            EmitLiteral(ReadOctal());
+            return true;
+        default:
+            break;
+        }
+        if (IsDigit(e)) {
+            std::size_t at = i_;
+            const unsigned long n = ReadNumber(at);
+            if (n >= 1 && n <= static_cast<unsigned long>(groupCount_)) {
+                i_ = at;
+                out_ += u"\\g{" + ToU16(n) + u"}";
+                canQuantify_ = true;
+                return true;
+            }
+            if (e == '8' || e == '9') {
+                ++i_;
+                EmitLiteral(e);
+                return true;
+            }
+        }
+        EmitLiteral(CharacterEscape());
+        return true;
+    }
+
+    // One member of a bracketed class at i_; false when the pattern ends inside it.
+    bool ReadClassAtom(ClassAtom& atom)
+    {
+        atom = ClassAtom{};
+        if (p_[i_] != '\\') {
+            atom.cp = ReadCodePoint();
+            return true;
+        }
+        if (i_ + 1 >= p_.size()) {
+            return false;
+        }
+        const char16_t e = p_[i_ + 1];
+        switch (e) {
+        case 'd':
+        case 'D':
+        case 'w':
+        case 'W':
+        case 's':
+        case 'S':
+            atom.classEscape = e;
+            i_ += 2;
+            return true;
+        case 'b':
+            atom.cp = 0x08;
+            i_ += 2;
+            return true;
+        case 'c': {
+            const char16_t next = i_ + 2 < p_.size() ? p_[i_ + 2] : 0;
+            if (IsAsciiLetter(next) || IsDigit(next) || next == '_') {
+                atom.cp = next % 32;
+                i_ += 3;
+            } else {
+                atom.cp = '\\'; // the "c" is read as the next member
+                ++i_;
+            }
+            return true;
+        }
+        default:
+            ++i_;
+            atom.cp = CharacterEscape();
+            return true;
+        }
+    }
+
+    bool Class()
+    {
+        ++i_;
+        bool negated = false;
+        if (i_ < p_.size() && p_[i_] == '^') {
+            negated = true;
+            ++i_;
+        }
+        std::vector<Range> ranges;
+        std::u16string escapes;
+        const auto add = [&](const ClassAtom& atom) {
+            if (atom.classEscape == 0) {
+                ranges.emplace_back(atom.cp, atom.cp);
+            } else if (atom.classEscape == 's' || atom.classEscape == 'S') {
+                std::vector<Range> spaces(kSpaceRanges.begin(), kSpaceRanges.end());
+                const auto set = atom.classEscape == 's' ? spaces : Complement(spaces);
+                ranges.insert(ranges.end(), set.begin(), set.end());
+            } else {
+                escapes.push_back('\\');
+                escapes.push_back(atom.classEscape);
+            }
+        };
+        while (true) {
+            if (i_ >= p_.size()) {
+                return false;
+            }
+            if (p_[i_] == ']') {
+                ++i_;
+                break;
+            }
+            ClassAtom first;
+            if (!ReadClassAtom(first)) {
+                return false;
+            }
+            if (i_ + 1 < p_.size() && p_[i_] == '-' && p_[i_ + 1] != ']') {
+                ++i_;
+                ClassAtom last;
+                if (!ReadClassAtom(last)) {
+                    return false;
+                }
+                if (first.classEscape != 0 || last.classEscape != 0) {
+                    // A class escape cannot bound a range: both ends and the "-" are members.
+                    add(first);
+                    add(ClassAtom{0, '-'});
+                    add(last);
+                } else if (first.cp > last.cp) {
+                    return false;
+                } else {
+                    ranges.emplace_back(first.cp, last.cp);
+                }
+            } else {
+                add(first);
+            }
+        }
+        const std::size_t before = out_.size();
+        out_ += negated ? u"[^" : u"[";
+        const std::size_t open = out_.size();
+        AppendRanges(ranges);
+        out_ += escapes;
+        if (out_.size() == open) {
+            // "[]" never matches, "[^]" matches any character, line breaks included.
+            out_.resize(before);
+            out_ += negated ? u"[\\x{0}-\\x{10ffff}]" : u"[^\\x{0}-\\x{10ffff}]";
+        } else {
+            out_.push_back(']');
+        }
+        canQuantify_ = true;
+        return true;
+    }
+
+    static std::vector<Range> Complement(std::vector<Range> set)
+    {
+        std::vector<Range> result;
+        char32_t next = 0;
+        for (const auto& [lo, hi] : set) {
+            if (lo > next) {
+                result.emplace_back(next, lo - 1);
+            }
+            next = hi + 1;
+        }
+        if (next <= kMaxCodePoint) {
+            result.emplace_back(next, kMaxCodePoint);
+        }
+        return result;
+    }
+
+    // Surrogate code points are not characters in UTF mode: ranges skip them.
+    void AppendRanges(const std::vector<Range>& ranges)
+    {
+        const auto emit = [&](char32_t lo, char32_t hi) {
+            AppendHex(out_, lo);
+            if (hi != lo) {
+                out_.push_back('-');
+                AppendHex(out_, hi);
+            }
+        };
+        for (auto [lo, hi] : ranges) {
+            if (lo < kSurrogateFirst && hi > kSurrogateLast) {
+                emit(lo, kSurrogateFirst - 1);
+                emit(kSurrogateLast + 1, hi);
+                continue;
+            }
+            if (IsSurrogate(lo)) {
+                lo = kSurrogateLast + 1;
+            }
+            if (IsSurrogate(hi)) {
+                hi = kSurrogateFirst - 1;
+            }
+            if (lo <= hi) {
+                emit(lo, hi);
+            }
+        }
+    }
+
+    std::u16string_view p_;
+    bool multiline_;
+    std::size_t i_ = 0;
+    std::u16string out_;
+    int groupCount_ = 0;
+    int depth_ = 0;
+    bool canQuantify_ = false;
+};
+
+} // namespace
+
+std::optional<EcmaTranslation> TranslateEcmaPattern(std::u16string_view pattern, bool multiline)
+{
+    return Translator(pattern, multiline).Run();
+}
+
+} // namespace textaccess

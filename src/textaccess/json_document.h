@@ -1,0 +1,105 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/text.h"
+
+namespace textaccess {
+
+namespace json {
+struct Value;
+class Codec;
+} // namespace json
+
+// One JSON value (the root) read and changed through paths such as "result.list[3].title": member
+// names joined by ".", zero-based indexes in brackets. Paths are parsed, never evaluated. Every text
+// in and out is GB18030; a character it cannot hold (a lone surrogate) comes out as "?".
+// Failures are results: empty text, 0, false, -1 for GetValueKind, a document without root.
+//
+// Reads of values no caller needs in a particular form: true and false read as the texts "true" and
+// "false" and the numbers 1 and 0; an object or array reads as its JSON text and as 0. Numbers read as
+// text in ECMAScript form ("1e+21", "1.5e-7", "Infinity"); strings read as numbers when they hold a
+// plain decimal number with optional sign, fraction and exponent. SetArrayItem with a negative index
+// changes nothing; an array grows by at most kMaxArrayGrowth holes at a time.
+class JsonDocument
+{
+public:
+    static constexpr int kMaxArrayGrowth = 1 << 20;
+
+    JsonDocument();
+    JsonDocument(const JsonDocument&) = delete;
+    JsonDocument& operator=(const JsonDocument&) = delete;
+    virtual ~JsonDocument();
+
+    // After this every operation fails, as with an engine that could not be created.
+    virtual void ReleaseMembers();
+    // A second document on the same root: each sees the other's changes.
+    virtual std::unique_ptr<JsonDocument> Clone() const;
+
+    // The root becomes an empty object, no longer shared with clones.
+    virtual void Initialize();
+    // True when the text parses to a value other than null. A text that does not parse leaves a null
+    // root; an empty or blanks-only text leaves no root (ToJson gives empty text).
+    virtual bool Load(std::string_view text);
+    virtual text::Text ToJson();
+    virtual void SetValue(std::string_view path, std::string_view value, bool isJson = false);
+    // An empty value leaves the member without a value: it reads as missing and is not serialised.
+    virtual void SetJsonValue(std::string_view path, std::string_view value);
+    virtual void SetNumber(std::string_view path, double number);
+    virtual double GetNumber(std::string_view path);
+    virtual text::Text GetJson(std::string_view path);
+    // The only reads whose path may begin with an index, as in "[0].title".
+    virtual text::Text GetText(std::string_view path, bool asJson = false);
+    virtual std::unique_ptr<JsonDocument> GetObject(std::string_view path);
+    // Elements of an array, UTF-16 units of a string, an object's numeric "length" member.
+    virtual int GetArraySize(std::string_view path = {});
+    virtual void Append(std::string_view value, std::string_view path = {}, bool isJson = false);
+    virtual std::unique_ptr<JsonDocument> GetArrayItem(int index, std::string_view path = {});
+    virtual text::Text GetArrayItemText(int index, std::string_view path = {}, bool asJson = false);
+    // Works on the root only.
+    virtual void SetArrayItem(int index, std::string_view value, bool isJson = false);
+    // A negative index counts from the end.
+    virtual void RemoveArrayItem(int index);
+    // 0 and 4: an empty object; 5: an empty array; anything else changes nothing.
+    virtual void Reset(int kind);
+    virtual void SetRoot(std::string_view value, bool isJson = false);
+    // True when the value exists and is not null.
+    virtual bool HasMember(std::string_view path);
+    // Member names in document order, or the indexes of an array's elements.
+    virtual int GetMemberNames(std::vector<text::Text>& names, std::string_view path = {});
+    // 0 null or missing, 2 number, 4 object, 5 array, 6 string, -1 boolean or unresolvable path.
+    virtual int GetValueKind(std::string_view path = {});
+    virtual void Clear();
+
+    const text::Text& variableName() const;
+
+    struct State;
+    struct Step;
+    struct Resolved;
+
+private:
+    explicit JsonDocument(std::shared_ptr<State> shared);
+
+    enum class PathForm { Member, Target, TextTarget };
+    bool ParsePath(std::string_view path, PathForm form);
+    Resolved ResolveSteps(std::size_t count) const;
+    Resolved Resolve(std::string_view path, PathForm form);
+    text::Text AsText(const Resolved& resolved);
+    text::Text AsJson(const Resolved& resolved);
+    // Stores the value at the member the steps name; the stored value, or nullptr when nothing changed.
+    json::Value* Assign(std::unique_ptr<json::Value> value);
+    std::unique_ptr<json::Value> ParseValue(std::string_view value);
+    void SetRootValue(std::unique_ptr<json::Value> root);
+
+    text::Text variableName_;
+    std::shared_ptr<State> state_;
+    std::unique_ptr<json::Codec> codec_;
+    // Reused by every call, so reading a path allocates nothing.
+    std::vector<Step> steps_;
+    std::string pathBuffer_;
+};
+
+} // namespace textaccess

@@ -1,0 +1,787 @@
+#include "json_value.h"
+
+#include <simdjson.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace textaccess::json {
+namespace {
+
+constexpr std::size_t kIndexThreshold = 16;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+void AppendUtf8(std::string& out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// A decimal literal whose value does not fit a double: Infinity when it is too large, 0 when too
+// small, as a JavaScript engine rounds it.
+double OutOfRangeValue(std::string_view lexeme)
+{
+    const bool negative = !lexeme.empty() && lexeme.front() == '-';
+    long long integerDigits = 0;
+    long long firstSignificant = -1;
+    long long digitIndex = 0;
+    bool inFraction = false;
+    std::size_t i = 0;
+    for (; i < lexeme.size(); ++i) {
+        const char c = lexeme[i];
+        if (IsDigit(c)) {
+            if (firstSignificant < 0 && c != '0') {
+                firstSignificant = digitIndex;
+            }
+            ++digitIndex;
+            if (!inFraction) {
+                ++integerDigits;
+            }
+        } else if (c == '.') {
+            inFraction = true;
+        } else if (c == 'e' || c == 'E') {
+            break;
+        }
+    }
+    long long exponent = 0;
+    if (i < lexeme.size()) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < lexeme.size() && (lexeme[i] == '+' || lexeme[i] == '-')) {
+            negativeExponent = lexeme[i] == '-';
+            ++i;
+        }
+        for (; i < lexeme.size() && IsDigit(lexeme[i]); ++i) {
+            exponent = std::min(exponent * 10 + (lexeme[i] - '0'), 1'000'000'000LL);
+        }
+        if (negativeExponent) {
+            exponent = -exponent;
+        }
+    }
+    double magnitude = 0;
+    if (firstSignificant >= 0 && integerDigits - firstSignificant + exponent > 0) {
+        magnitude = std::numeric_limits<double>::infinity();
+    }
+    return negative ? -magnitude : magnitude;
+}
+
+double LexemeToDouble(std::string_view lexeme)
+{
+    double value = 0;
+    const auto [end, ec] = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), value);
+    (void)end;
+    if (ec == std::errc::result_out_of_range) {
+        return OutOfRangeValue(lexeme);
+    }
+    return value;
+}
+
+// ---- fast path: simdjson's DOM, copied into our tree ----
+
+std::unique_ptr<Value> FromDom(simdjson::dom::element element)
+{
+    using simdjson::dom::element_type;
+    switch (element.type()) {
+    case element_type::ARRAY: {
+        auto array = std::make_unique<Value>(Kind::Array);
+        const simdjson::dom::array items = element.get_array().value_unsafe();
+        array->items.reserve(items.size());
+        for (simdjson::dom::element item : items) {
+            array->items.push_back(FromDom(item));
+        }
+        return array;
+    }
+    case element_type::OBJECT: {
+        auto object = std::make_unique<Value>(Kind::Object);
+        const simdjson::dom::object members = element.get_object().value_unsafe();
+        object->items.reserve(members.size());
+        object->keys.reserve(members.size());
+        for (simdjson::dom::key_value_pair member : members) {
+            object->SetMember(member.key, FromDom(member.value));
+        }
+        return object;
+    }
+    case element_type::INT64:
+        return Value::MakeNumber(static_cast<double>(element.get_int64().value_unsafe()));
+    case element_type::UINT64:
+        return Value::MakeNumber(static_cast<double>(element.get_uint64().value_unsafe()));
+    case element_type::DOUBLE:
+        return Value::MakeNumber(element.get_double().value_unsafe());
+    case element_type::STRING:
+        return Value::MakeString(std::string(element.get_string().value_unsafe()));
+    case element_type::BOOL:
+        return std::make_unique<Value>(element.get_bool().value_unsafe() ? Kind::True : Kind::False);
+    case element_type::NULL_VALUE:
+        break;
+    }
+    return std::make_unique<Value>(Kind::Null);
+}
+
+// simdjson reads the integer literal -0 as the integer 0; a JavaScript engine keeps its sign. Looks
+// for "-0" in a value's place (after "[", "," or ":"); one inside a string only costs the fallback.
+bool HasNegativeZeroInteger(std::string_view text)
+{
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    for (const char* p = begin;; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '-', static_cast<std::size_t>(end - p)));
+        if (p == nullptr) {
+            return false;
+        }
+        if (end - p < 2 || p[1] != '0') {
+            continue;
+        }
+        if (end - p > 2 && (IsDigit(p[2]) || p[2] == '.' || p[2] == 'e' || p[2] == 'E')) {
+            continue;
+        }
+        const char* before = p;
+        while (before > begin && IsBlank(before[-1])) {
+            --before;
+        }
+        if (before == begin || before[-1] == '[' || before[-1] == ',' || before[-1] == ':') {
+            return true;
+        }
+    }
+}
+
+// ---- fallback: our own parser, iterative, for what simdjson refuses ----
+
+class Parser
+{
+public:
+    explicit Parser(std::string_view text) : text_(text) {}
+
+    std::unique_ptr<Value> Run()
+    {
+        struct Frame {
+            std::unique_ptr<Value> container;
+            std::string key;
+        };
+        std::vector<Frame> stack;
+        std::unique_ptr<Value> done;
+        for (;;) {
+            // Read one value; containers are opened and their first element read on later rounds.
+            SkipBlanks();
+            if (AtEnd()) {
+                return nullptr;
+            }
+            std::unique_ptr<Value> value;
+            const char c = text_[pos_];
+            if (c == '{' || c == '[') {
+                ++pos_;
+                auto container = std::make_unique<Value>(c == '{' ? Kind::Object : Kind::Array);
+                SkipBlanks();
+                const char close = c == '{' ? '}' : ']';
+                if (!AtEnd() && text_[pos_] == close) {
+                    ++pos_;
+                    value = std::move(container);
+                } else {
+                    stack.push_back(Frame{std::move(container), {}});
+                    if (c == '{' && !ReadKey(stack.back().key)) {
+                        return nullptr;
+                    }
+                    continue;
+                }
+            } else {
+                value = ReadScalar();
+                if (!value) {
+                    return nullptr;
+                }
+            }
+            // Hand the value to the open containers, closing those that end here.
+            for (;;) {
+                if (stack.empty()) {
+                    done = std::move(value);
+                    break;
+                }
+                Frame& top = stack.back();
+                if (top.container->kind == Kind::Array) {
+                    top.container->items.push_back(std::move(value));
+                } else {
+                    top.container->SetMember(top.key, std::move(value));
+                }
+                SkipBlanks();
+                if (AtEnd()) {
+                    return nullptr;
+                }
+                const char next = text_[pos_++];
+                const bool isObject = top.container->kind == Kind::Object;
+                if (next == ',') {
+                    if (isObject && !ReadKey(top.key)) {
+                        return nullptr;
+                    }
+                    break;
+                }
+                if (next != (isObject ? '}' : ']')) {
+                    return nullptr;
+                }
+                value = std::move(top.container);
+                stack.pop_back();
+            }
+            if (done) {
+                SkipBlanks();
+                return AtEnd() ? std::move(done) : nullptr;
+            }
+        }
+    }
+
+private:
+    bool AtEnd() const { return pos_ >= text_.size(); }
+
+    void SkipBlanks()
+    {
+        while (pos_ < text_.size() && IsBlank(text_[pos_])) {
+            ++pos_;
+        }
+    }
+
+    // A member name and its colon.
+    bool ReadKey(std::string& key)
+    {
+        SkipBlanks();
+        if (AtEnd() || text_[pos_] != '"') {
+            return false;
+        }
+        key.clear();
+        if (!ReadString(key)) {
+            return false;
+        }
+        SkipBlanks();
+        if (AtEnd() || text_[pos_] != ':') {
+            return false;
+        }
+        ++pos_;
+        return true;
+    }
+
+    std::unique_ptr<Value> ReadScalar()
+    {
+        const char c = text_[pos_];
+        if (c == '"') {
+            std::string s;
+            if (!ReadString(s)) {
+                return nullptr;
+            }
+            return Value::MakeString(std::move(s));
+        }
+        if (c == '-' || IsDigit(c)) {
+            return ReadNumber();
+        }
+        static constexpr struct {
+            std::string_view word;
+            Kind kind;
+        } kWords[] = {{"true", Kind::True}, {"false", Kind::False}, {"null", Kind::Null}};
+        for (const auto& w : kWords) {
+            if (text_.substr(pos_, w.word.size()) == w.word) {
+                pos_ += w.word.size();
+                return std::make_unique<Value>(w.kind);
+            }
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<Value> ReadNumber()
+    {
+        const std::size_t start = pos_;
+        if (text_[pos_] == '-') {
+            ++pos_;
+        }
+        if (AtEnd() || !IsDigit(text_[pos_])) {
+            return nullptr;
+        }
+        if (text_[pos_] == '0') {
+            ++pos_;
+        } else {
+            SkipDigits();
+        }
+        if (!AtEnd() && text_[pos_] == '.') {
+            ++pos_;
+            if (AtEnd() || !IsDigit(text_[pos_])) {
+                return nullptr;
+            }
+            SkipDigits();
+        }
+        if (!AtEnd() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+            ++pos_;
+            if (!AtEnd() && (text_[pos_] == '+' || text_[pos_] == '-')) {
+                ++pos_;
+            }
+            if (AtEnd() || !IsDigit(text_[pos_])) {
+                return nullptr;
+            }
+            SkipDigits();
+        }
+        return Value::MakeNumber(LexemeToDouble(text_.substr(start, pos_ - start)));
+    }
+
+    void SkipDigits()
+    {
+        while (pos_ < text_.size() && IsDigit(text_[pos_])) {
+            ++pos_;
+        }
+    }
+
+    bool ReadHex4(std::uint32_t& unit)
+    {
+        if (text_.size() - pos_ < 4) {
+            return false;
+        }
+        unit = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char h = text_[pos_++];
+            unit <<= 4;
+            if (IsDigit(h)) {
+                unit |= static_cast<std::uint32_t>(h - '0');
+            } else if (h >= 'a' && h <= 'f') {
+                unit |= static_cast<std::uint32_t>(h - 'a' + 10);
+            } else if (h >= 'A' && h <= 'F') {
+                unit |= static_cast<std::uint32_t>(h - 'A' + 10);
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The string at the opening quote; a lone surrogate escape is kept as its own code unit.
+    bool ReadString(std::string& out)
+    {
+        ++pos_;
+        for (;;) {
+            const std::size_t runStart = pos_;
+            while (pos_ < text_.size()) {
+                const auto b = static_cast<unsigned char>(text_[pos_]);
+                if (b == '"' || b == '\\' || b < 0x20) {
+                    break;
+                }
+                ++pos_;
+            }
+            out.append(text_.substr(runStart, pos_ - runStart));
+            if (AtEnd()) {
+                return false;
+            }
+            const char c = text_[pos_++];
+            if (c == '"') {
+                return true;
+            }
+            if (c != '\\' || AtEnd()) {
+                return false;
+            }
+            const char e = text_[pos_++];
+            switch (e) {
+            case '"': out.push_back('"'); break;
+            case '\\': out.push_back('\\'); break;
+            case '/': out.push_back('/'); break;
+            case 'b': out.push_back('\b'); break;
+            case 'f': out.push_back('\f'); break;
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            case 't': out.push_back('\t'); break;
+            case 'u': {
+                std::uint32_t unit;
+                if (!ReadHex4(unit)) {
+                    return false;
+                }
+                if (unit >= 0xD800 && unit <= 0xDBFF && text_.substr(pos_, 2) == "\\u") {
+                    const std::size_t save = pos_;
+                    pos_ += 2;
+                    std::uint32_t low;
+                    if (ReadHex4(low) && low >= 0xDC00 && low <= 0xDFFF) {
+                        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                    } else {
+                        pos_ = save;
+                    }
+                }
+                AppendUtf8(out, unit);
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// ---- writer ----
+
+bool NeedsUnicodeEscape(std::uint32_t cp)
+{
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD || (cp >= 0x600 && cp <= 0x604) || cp == 0x70F
+        || cp == 0x17B4 || cp == 0x17B5 || (cp >= 0x200C && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202F)
+        || (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF || (cp >= 0xFFF0 && cp <= 0xFFFF);
+}
+
+void AppendQuoted(std::string& out, std::string_view s)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t runStart = i;
+        while (i < s.size()) {
+            const auto b = static_cast<unsigned char>(s[i]);
+            if (b < 0x20 || b == '"' || b == '\\' || b >= 0x7F) {
+                break;
+            }
+            ++i;
+        }
+        out.append(s.substr(runStart, i - runStart));
+        if (i >= s.size()) {
+            break;
+        }
+        const auto b = static_cast<unsigned char>(s[i]);
+        std::size_t length = 1;
+        std::uint32_t cp = b;
+        if (b >= 0xF0 && i + 3 < s.size()) {
+            length = 4;
+            cp = ((b & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
+        } else if (b >= 0xE0 && i + 2 < s.size()) {
+            length = 3;
+            cp = ((b & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+        } else if (b >= 0xC0 && i + 1 < s.size()) {
+            length = 2;
+            cp = ((b & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
+        }
+        switch (cp) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (NeedsUnicodeEscape(cp)) {
+                out += "\\u";
+                for (int shift = 12; shift >= 0; shift -= 4) {
+                    out.push_back(kHex[(cp >> shift) & 0xF]);
+                }
+            } else {
+                out.append(s.substr(i, length));
+            }
+        }
+        i += length;
+    }
+    out.push_back('"');
+}
+
+void AppendScalar(std::string& out, const Value* value)
+{
+    if (value == nullptr) {
+        out += "null";
+        return;
+    }
+    switch (value->kind) {
+    case Kind::Number:
+        if (std::isfinite(value->number)) {
+            out += NumberToString(value->number);
+        } else {
+            out += "null";
+        }
+        break;
+    case Kind::String:
+        AppendQuoted(out, value->string);
+        break;
+    case Kind::True:
+        out += "true";
+        break;
+    case Kind::False:
+        out += "false";
+        break;
+    default:
+        out += "null";
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Value> Value::MakeNumber(double number)
+{
+    auto value = std::make_unique<Value>(Kind::Number);
+    value->number = number;
+    return value;
+}
+
+std::unique_ptr<Value> Value::MakeString(std::string string)
+{
+    auto value = std::make_unique<Value>(Kind::String);
+    value->string = std::move(string);
+    return value;
+}
+
+Value::~Value()
+{
+    if (items.empty()) {
+        return;
+    }
+    std::vector<std::unique_ptr<Value>> pending = std::move(items);
+    while (!pending.empty()) {
+        std::unique_ptr<Value> next = std::move(pending.back());
+        pending.pop_back();
+        if (next) {
+            for (auto& child : next->items) {
+                pending.push_back(std::move(child));
+            }
+            next->items.clear();
+        }
+    }
+}
+
+Value* Value::Member(std::string_view key) const
+{
+    if (index_) {
+        const auto it = index_->find(key);
+        return it == index_->end() ? nullptr : items[it->second].get();
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == key) {
+            return items[i].get();
+        }
+    }
+    return nullptr;
+}
+
+void Value::SetMember(std::string_view key, std::unique_ptr<Value> value)
+{
+    if (index_) {
+        const auto [it, inserted] = index_->try_emplace(std::string(key), static_cast<std::uint32_t>(keys.size()));
+        if (!inserted) {
+            items[it->second] = std::move(value);
+            return;
+        }
+    } else {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == key) {
+                items[i] = std::move(value);
+                return;
+            }
+        }
+    }
+    keys.emplace_back(key);
+    items.push_back(std::move(value));
+    if (!index_ && keys.size() >= kIndexThreshold) {
+        BuildIndex();
+    }
+}
+
+void Value::BuildIndex()
+{
+    index_ = std::make_unique<std::unordered_map<std::string, std::uint32_t, KeyHash, std::equal_to<>>>();
+    index_->reserve(keys.size() * 2);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        index_->emplace(keys[i], static_cast<std::uint32_t>(i));
+    }
+}
+
+std::unique_ptr<Value> Parse(std::string_view utf8)
+{
+    if (!HasNegativeZeroInteger(utf8)) {
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (parser.parse(utf8.data(), utf8.size(), true).get(root) == simdjson::SUCCESS) {
+            return FromDom(root);
+        }
+    }
+    // Refused texts are rare (deep nesting, huge numbers, lone surrogates); our parser decides.
+    return Parser(utf8).Run();
+}
+
+std::string Serialize(const Value& root)
+{
+    std::string out;
+    if (root.kind == Kind::Undefined) {
+        return out;
+    }
+    struct Frame {
+        const Value* container;
+        std::size_t next;
+    };
+    std::vector<Frame> stack;
+    auto open = [&](const Value* value) {
+        if (value != nullptr && (value->kind == Kind::Array || value->kind == Kind::Object)) {
+            out.push_back(value->kind == Kind::Array ? '[' : '{');
+            stack.push_back(Frame{value, 0});
+        } else {
+            AppendScalar(out, value);
+        }
+    };
+    open(&root);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        const Value* container = top.container;
+        if (container->kind == Kind::Array) {
+            if (top.next == container->items.size()) {
+                out.push_back(']');
+                stack.pop_back();
+                continue;
+            }
+            if (top.next > 0) {
+                out.push_back(',');
+            }
+            const Value* item = container->items[top.next++].get();
+            open(item != nullptr && item->kind == Kind::Undefined ? nullptr : item);
+        } else {
+            // Members without a value are left out.
+            while (top.next < container->items.size() && container->items[top.next]->kind == Kind::Undefined) {
+                ++top.next;
+            }
+            if (top.next == container->items.size()) {
+                out.push_back('}');
+                stack.pop_back();
+                continue;
+            }
+            if (out.back() != '{') {
+                out.push_back(',');
+            }
+            const std::size_t i = top.next++;
+            AppendQuoted(out, container->keys[i]);
+            out.push_back(':');
+            open(container->items[i].get());
+        }
+    }
+    return out;
+}
+
+std::string NumberToString(double number)
+{
+    if (std::isnan(number)) {
+        return "NaN";
+    }
+    if (number == 0) {
+        return "0";
+    }
+    if (std::isinf(number)) {
+        return number < 0 ? "-Infinity" : "Infinity";
+    }
+    std::string out;
+    if (number < 0) {
+        out.push_back('-');
+        number = -number;
+    }
+    // Shortest round-trip digits d.ddd and exponent; ECMAScript calls the digit count k and n = exponent + 1.
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific);
+    const std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const std::size_t ePos = sci.find('e');
+    std::string digits;
+    for (const char c : sci.substr(0, ePos)) {
+        if (c != '.') {
+            digits.push_back(c);
+        }
+    }
+    int exponent = 0;
+    std::string_view expText = sci.substr(ePos + 1);
+    if (!expText.empty() && expText.front() == '+') {
+        expText.remove_prefix(1);
+    }
+    std::from_chars(expText.data(), expText.data() + expText.size(), exponent);
+    const int k = static_cast<int>(digits.size());
+    const int n = exponent + 1;
+    if (k <= n && n <= 21) {
+        out += digits;
+        out.append(static_cast<std::size_t>(n - k), '0');
+    } else if (0 < n && n <= 21) {
+        out += digits.substr(0, static_cast<std::size_t>(n));
+        out.push_back('.');
+        out += digits.substr(static_cast<std::size_t>(n));
+    } else if (-6 < n && n <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-n), '0');
+        out += digits;
+    } else {
+        out.push_back(digits[0]);
+        if (k > 1) {
+            out.push_back('.');
+            out += digits.substr(1);
+        }
+        out.push_back('e');
+        out.push_back(n - 1 < 0 ? '-' : '+');
+        out += std::to_string(std::abs(n - 1));
+    }
+    return out;
+}
+
+bool StringToNumber(std::string_view text, double& number)
+{
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    // Digits with an optional fraction and exponent, nothing else.
+    std::size_t i = 0;
+    std::size_t mantissaDigits = 0;
+    while (i < text.size() && IsDigit(text[i])) {
+        ++i;
+        ++mantissaDigits;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && IsDigit(text[i])) {
+            ++i;
+            ++mantissaDigits;
+        }
+    }
+    if (mantissaDigits == 0) {
+        return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        const std::size_t expStart = i;
+        while (i < text.size() && IsDigit(text[i])) {
+            ++i;
+        }
+        if (i == expStart) {
+            return false;
+        }
+    }
+    if (i != text.size()) {
+        return false;
+    }
+    const double magnitude = LexemeToDouble(text);
+    number = negative ? -magnitude : magnitude;
+    return true;
+}
+
+std::size_t Utf16Length(std::string_view wtf8)
+{
+    std::size_t units = 0;
+    for (const char c : wtf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80) {
+            units += b >= 0xF0 ? 2 : 1;
+        }
+    }
+    return units;
+}
+
+} // namespace textaccess::json

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "text/text.h"
+
+namespace textaccess {
+
+using text::Text;
+
+// One ECMAScript 3 regular expression run over one GBK subject; matches and capture groups
+// are numbered from 1. Nothing throws: failures give false, 0 or empty text.
+class RegexMatcher
+{
+public:
+    RegexMatcher();
+    virtual ~RegexMatcher();
+
+    // Drops the expression and the matches and clears the subject.
+    virtual void ReleaseMembers();
+    // Shares the compiled expression and the matches; the subject is immutable, so sharing it
+    // is the same as copying it.
+    virtual std::unique_ptr<RegexMatcher> Clone() const;
+
+    // True when the expression is valid (also with no match). With quoteMarkers every "#引号"
+    // in the pattern stands for a double quote. A search that reaches the engine's match,
+    // depth or stack limit keeps the matches found before it and still returns true.
+    virtual bool Search(std::string_view pattern, std::string_view subject, bool caseSensitive = false,
+                        bool multiline = true, bool global = true, bool quoteMarkers = false);
+    virtual Text GetPattern() const;
+    // "$1".."$99", "$&", "$`", "$'" and "$$" as in ECMAScript; empty after a failed search.
+    virtual Text ReplaceMatches(std::string_view replacement = {}) const;
+    virtual int MatchCount() const;
+    // position: the first occurrence of the returned text in the GBK subject searched from byte
+    // offset FirstIndex - 1 with the reverse of the expression's case rule; -2 when not found.
+    virtual Text GetMatchText(int matchNo, int* position = nullptr) const;
+    virtual Text GetSubMatchText(int matchNo, int groupNo, int* position = nullptr) const;
+    virtual int SubMatchCount() const;
+
+    // The last search stopped at an engine limit; the matches before it were kept.
+    bool LimitReached() const;
+
+    struct Expression;
+    struct Subject;
+    struct Matches;
+
+private:
+    Text Piece(int matchNo, int groupNo, int* position) const;
+    int PositionOf(std::string_view found, std::size_t firstIndex) const;
+
+    std::shared_ptr<const Expression> regExp_;
+    std::shared_ptr<const Matches> matches_;
+    std::shared_ptr<const Subject> subject_;
+};
+
+} // namespace textaccess

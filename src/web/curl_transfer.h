@@ -1,0 +1,71 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/text.h"
+#include "web/cancel_token.h"
+
+// The libcurl plumbing every web routine shares.
+namespace web::detail {
+
+struct EasyCleanup {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistCleanup {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using SlistPtr = std::unique_ptr<curl_slist, SlistCleanup>;
+
+// One easy handle with the safety settings that hold for every request: http and https only,
+// also on redirections; certificate checks on; a redirection limit; no signals; the body capped
+// in the write callback; cancellable from another thread through the token; no proxy unless the
+// routine sets one (proxy variables of the environment are ignored).
+class Transfer
+{
+public:
+    explicit Transfer(const CancelToken& cancel);
+    bool Valid() const { return easy_ != nullptr; }
+    CURL* Handle() const { return easy_.get(); }
+
+    // A request header line as "Name: value"; an empty value is still sent.
+    void AddHeader(std::string_view name, std::string_view value);
+    // A raw line as the caller wrote it; a line with no colon is not sent.
+    void AddHeaderLine(std::string_view line);
+
+    // Runs the exchange. Whatever arrived stays readable afterwards, also after a failure.
+    CURLcode Perform();
+
+    const text::Bytes& Body() const { return body_; }
+    text::Bytes TakeBody() { return std::move(body_); }
+    // Status line and header lines of the last response, without their CR LF.
+    const std::vector<std::string>& HeaderLines() const { return headerLines_; }
+    long Status() const;
+    bool BodyCapped() const { return capped_; }
+
+private:
+    static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+
+    std::unique_ptr<CURL, EasyCleanup> easy_;
+    CancelToken cancel_;
+    SlistPtr headers_;
+    text::Bytes body_;
+    bool capped_ = false;
+    bool newResponse_ = true;
+    std::vector<std::string> headerLines_;
+};
+
+// True for an address that starts with http:// or https:// in any letter case.
+bool HasWebScheme(std::string_view url);
+
+// Bytes outside printable ASCII and the characters that may not stand in a URL are
+// percent-escaped byte by byte; existing %xx escapes are kept, a stray "%" becomes %25.
+std::string EscapeUrl(std::string_view url);
+
+} // namespace web::detail

@@ -1,0 +1,87 @@
+#include "web/http_request_object_client.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "text/codepage.h"
+#include "web/cookie_utils.h"
+#include "web/header_utils.h"
+
+namespace web {
+
+namespace {
+
+constexpr long kDefaultTimeoutMs = 15000;
+constexpr const char* kMethodTexts[] = {"GET", "POST", "HEAD"};
+
+} // namespace
+
+text::Bytes HttpRequestObjectClient(const text::Text& url, int method, const text::Text& body, text::Text* cookies,
+                                    text::Text* receivedCookies, text::Text* headers, text::Text* receivedHeaders,
+                                    int* status, bool noRedirect, const text::Bytes& bodyBytes,
+                                    const text::Text& proxy, int timeoutSeconds, const text::Text& proxyUser,
+                                    const text::Text& proxyPassword, std::optional<int> credentialTarget,
+                                    std::shared_ptr<HttpRequestObject> requestObject)
+{
+    text::Text ownCookies, ownReceivedCookies, ownHeaders, ownReceivedHeaders;
+    int ownStatus = 0;
+    text::Text& cookieText = cookies != nullptr ? *cookies : ownCookies;
+    text::Text& freshCookies = receivedCookies != nullptr ? *receivedCookies : ownReceivedCookies;
+    text::Text& headerText = headers != nullptr ? *headers : ownHeaders;
+    text::Text& responseHeaders = receivedHeaders != nullptr ? *receivedHeaders : ownReceivedHeaders;
+    int& statusCode = status != nullptr ? *status : ownStatus;
+
+    if (method < 0 || method > 2) {
+        method = 0;
+    }
+    const std::shared_ptr<HttpRequestObject> object =
+        requestObject ? std::move(requestObject) : std::make_shared<HttpRequestObject>();
+
+    if (timeoutSeconds != -1) {
+        const long ms = timeoutSeconds < 1 ? kDefaultTimeoutMs
+                                           : static_cast<long>(std::min<long long>(timeoutSeconds * 1000LL, INT_MAX));
+        object->SetTimeouts(ms, ms, ms, ms);
+    }
+    if (!proxy.empty()) {
+        object->SetProxy(HttpRequestObject::kProxySettingNamed, text::GbkToUtf8(proxy));
+        if (!proxyUser.empty()) {
+            object->SetCredentials(text::GbkToUtf8(proxyUser), text::GbkToUtf8(proxyPassword),
+                                   credentialTarget.value_or(HttpRequestObject::kCredentialsProxy));
+        }
+    }
+    object->Open(kMethodTexts[method], text::GbkToUtf8(url), false);
+    if (noRedirect) {
+        object->SetOption(HttpRequestObject::kOptionEnableRedirects, 0);
+    }
+
+    CompleteRequestHeaders(headerText, url, true);
+    if (!cookieText.empty()) {
+        object->SetRequestHeader("Cookie", text::GbkToUtf8(cookieText));
+    }
+    auto setHeader = [&](const text::Text& line) {
+        object->SetRequestHeader(text::GbkToUtf8(HeaderName(line)), text::GbkToUtf8(HeaderValue(line)));
+    };
+    if (text::Find(headerText, "\r\n") < 1) {
+        setHeader(headerText);
+    } else {
+        for (const text::Text& line : text::Split(headerText, "\r\n")) {
+            if (!line.empty()) {
+                setHeader(line);
+            }
+        }
+    }
+
+    if (!bodyBytes.empty()) {
+        object->Send(bodyBytes);
+    } else {
+        object->Send(text::GbkToUtf8(body));
+    }
+    text::Bytes result = object->ResponseBody();
+    responseHeaders = NormalizeSetCookieCase(text::Utf8ToGbk(object->GetAllResponseHeaders()));
+    statusCode = static_cast<int>(object->Status());
+    freshCookies = CollectSetCookies(responseHeaders);
+    MergeCookies(cookieText, freshCookies);
+    return result;
+}
+
+} // namespace web

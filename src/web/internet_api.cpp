@@ -1,0 +1,263 @@
+#include "web/internet_api.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "web/curl_transfer.h"
+#include "web/transfer_limits.h"
+
+namespace web {
+
+namespace {
+
+enum Kind { kInternet, kConnection, kRequest };
+
+// The platform cookie store: one curl share handle for the whole process, with a lock per
+// kind of shared data. It is never destroyed, so no transfer on any thread can outlive it.
+class CookieStore
+{
+public:
+    static CURLSH* Handle()
+    {
+        static CookieStore* store = new CookieStore();
+        return store->share_;
+    }
+
+private:
+    CookieStore() : share_(curl_share_init())
+    {
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CookieStore::Lock);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CookieStore::Unlock);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    }
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self)
+    {
+        static_cast<CookieStore*>(self)->locks_[data].lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* self)
+    {
+        static_cast<CookieStore*>(self)->locks_[data].unlock();
+    }
+
+    CURLSH* share_;
+    std::mutex locks_[CURL_LOCK_DATA_LAST];
+};
+
+} // namespace
+
+struct CurlInternetApi::Node
+{
+    int kind = kInternet;
+    InternetHandle parent = 0;
+    // internet handle
+    text::Text agent;
+    int accessType = inet::kOpenTypeDirect;
+    text::Text proxy;
+    // connection
+    text::Text host;
+    int port = 0;
+    // request
+    text::Text verb;
+    text::Text path;
+    text::Text version;
+    std::uint32_t flags = 0;
+    text::Bytes body;
+    std::size_t readPos = 0;
+    text::Text rawHeaders;
+};
+
+CurlInternetApi::CurlInternetApi(CancelToken cancel) : cancel_(std::move(cancel)) {}
+
+CurlInternetApi::~CurlInternetApi() = default;
+
+CurlInternetApi::Node* CurlInternetApi::Find(InternetHandle handle, int kind)
+{
+    auto it = nodes_.find(handle);
+    return it != nodes_.end() && it->second->kind == kind ? it->second.get() : nullptr;
+}
+
+InternetHandle CurlInternetApi::Add(std::unique_ptr<Node> node)
+{
+    const InternetHandle handle = next_++;
+    nodes_.emplace(handle, std::move(node));
+    return handle;
+}
+
+InternetHandle CurlInternetApi::Open(const text::Text& agent, int accessType, const text::Text& proxy,
+                                     const text::Text&, std::uint32_t)
+{
+    if (accessType != inet::kOpenTypeDirect && accessType != inet::kOpenTypeProxy) {
+        return 0;
+    }
+    auto node = std::make_unique<Node>();
+    node->kind = kInternet;
+    node->agent = agent;
+    node->accessType = accessType;
+    node->proxy = accessType == inet::kOpenTypeProxy ? proxy : text::Text();
+    return Add(std::move(node));
+}
+
+InternetHandle CurlInternetApi::Connect(InternetHandle internet, const text::Text& host, int port, const text::Text&,
+                                        const text::Text&, int service, std::uint32_t, std::uintptr_t)
+{
+    if (Find(internet, kInternet) == nullptr || service != inet::kServiceHttp || host.empty() || port < 0 ||
+        port > 65535) {
+        return 0;
+    }
+    auto node = std::make_unique<Node>();
+    node->kind = kConnection;
+    node->parent = internet;
+    node->host = host;
+    node->port = port;
+    return Add(std::move(node));
+}
+
+InternetHandle CurlInternetApi::OpenRequest(InternetHandle connection, const text::Text& verb, const text::Text& path,
+                                            const text::Text& version, const text::Text&, std::uint32_t flags,
+                                            std::uintptr_t)
+{
+    if (Find(connection, kConnection) == nullptr || verb.empty()) {
+        return 0;
+    }
+    auto node = std::make_unique<Node>();
+    node->kind = kRequest;
+    node->parent = connection;
+    node->verb = verb;
+    node->path = path.empty() ? text::Text("/") : path;
+    node->version = version;
+    node->flags = flags;
+    return Add(std::move(node));
+}
+
+bool CurlInternetApi::SendRequest(InternetHandle request, const text::Text& headers, const text::Bytes& body)
+{
+    Node* req = Find(request, kRequest);
+    Node* conn = req != nullptr ? Find(req->parent, kConnection) : nullptr;
+    Node* internet = conn != nullptr ? Find(conn->parent, kInternet) : nullptr;
+    if (internet == nullptr) {
+        return false;
+    }
+    req->body.clear();
+    req->readPos = 0;
+    req->rawHeaders.clear();
+
+    detail::Transfer transfer(cancel_);
+    CURL* h = transfer.Handle();
+    if (!transfer.Valid()) {
+        return false;
+    }
+    const bool secure = (req->flags & inet::kFlagSecure) != 0;
+    std::string url = secure ? "https://" : "http://";
+    url += conn->host;
+    if (conn->port != 0) {
+        url += ":" + std::to_string(conn->port);
+    }
+    url += detail::EscapeUrl(req->path);
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+
+    if (req->verb == "HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else if (req->verb == "GET" && body.empty()) {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
+        if (req->verb != "POST") {
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req->verb.c_str());
+        }
+    }
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION,
+                     static_cast<long>(req->version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1));
+    if (!internet->agent.empty()) {
+        curl_easy_setopt(h, CURLOPT_USERAGENT, internet->agent.c_str());
+    }
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, (req->flags & inet::kFlagNoAutoRedirect) != 0 ? 0L : 1L);
+    if ((req->flags & inet::kFlagNoCookies) == 0) {
+        curl_easy_setopt(h, CURLOPT_SHARE, CookieStore::Handle());
+        curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+    }
+    const text::Text proxy = ProxyForScheme(internet->proxy, secure ? "https" : "http");
+    if (!proxy.empty()) {
+        curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+        curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+    }
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kPlatformConnectTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kPlatformStallTimeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, kPlatformTotalTimeoutSeconds);
+
+    for (const text::Text& line : text::Split(headers, "\r\n")) {
+        if (!line.empty()) {
+            transfer.AddHeaderLine(line);
+        }
+    }
+    transfer.Perform();
+    const auto& lines = transfer.HeaderLines();
+    if (transfer.Status() == 0 || lines.empty()) {
+        return false;
+    }
+    for (const auto& line : lines) {
+        req->rawHeaders += line;
+        req->rawHeaders += "\r\n";
+    }
+    req->rawHeaders += "\r\n";
+    req->body = transfer.TakeBody();
+    return true;
+}
+
+bool CurlInternetApi::ReadFile(InternetHandle request, std::uint8_t* buffer, std::size_t size, std::size_t* read)
+{
+    *read = 0;
+    Node* req = Find(request, kRequest);
+    if (req == nullptr || buffer == nullptr) {
+        return false;
+    }
+    const std::size_t n = std::min(size, req->body.size() - req->readPos);
+    std::memcpy(buffer, req->body.data() + req->readPos, n);
+    req->readPos += n;
+    *read = n;
+    return true;
+}
+
+bool CurlInternetApi::QueryInfo(InternetHandle request, std::uint32_t level, char* buffer, std::size_t* length)
+{
+    Node* req = Find(request, kRequest);
+    if (req == nullptr || level != inet::kQueryRawHeadersCrlf || req->rawHeaders.empty() || buffer == nullptr) {
+        return false;
+    }
+    if (req->rawHeaders.size() + 1 > *length) {
+        *length = req->rawHeaders.size() + 1;
+        return false;
+    }
+    std::memcpy(buffer, req->rawHeaders.data(), req->rawHeaders.size());
+    buffer[req->rawHeaders.size()] = '\0';
+    *length = req->rawHeaders.size();
+    return true;
+}
+
+bool CurlInternetApi::CloseHandle(InternetHandle handle) { return nodes_.erase(handle) == 1; }
+
+text::Text ProxyForScheme(const text::Text& proxyList, const text::Text& scheme)
+{
+    const text::Text wanted = scheme + "=";
+    std::size_t pos = 0;
+    while (pos < proxyList.size()) {
+        const std::size_t end = std::min(proxyList.find_first_of(" ;", pos), proxyList.size());
+        const text::Text entry = proxyList.substr(pos, end - pos);
+        pos = end + 1;
+        if (entry.empty()) {
+            continue;
+        }
+        const std::size_t eq = entry.find('=');
+        if (eq == text::Text::npos) {
+            return entry;
+        }
+        if (text::ToLower(entry.substr(0, eq + 1)) == wanted) {
+            return entry.substr(eq + 1);
+        }
+    }
+    return {};
+}
+
+} // namespace web

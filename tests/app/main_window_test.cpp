@@ -1,0 +1,505 @@
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/main_window.h"
+#include "app/picture_box.h"
+#include "app/report_list.h"
+#include "app/window_controls.h"
+#include "app/window_geometry.h"
+#include "qt_application.h"
+#include "recording_handlers.h"
+#include "url_recorder.h"
+#include "search/controls.h"
+#include "text/codepage.h"
+
+namespace {
+
+using app::MainWindow;
+using app::ReportListView;
+using search::ControlId;
+using Events = std::vector<std::string>;
+
+search::Text Gbk(const char* utf8)
+{
+    return text::Utf8ToGbk(utf8);
+}
+
+class MainWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        apptest::EnsureApplication();
+        window = std::make_unique<MainWindow>(QUrl(QStringLiteral("http://127.0.0.1:9/invite")));
+        window->Bind(handlers);
+    }
+
+    void Show()
+    {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void FillList(ControlId id, const std::vector<std::vector<const char*>>& rows)
+    {
+        std::vector<search::Row> converted;
+        for (const auto& row : rows) {
+            search::Row cells;
+            for (const char* cell : row)
+                cells.push_back(Gbk(cell));
+            converted.push_back(cells);
+        }
+        window->Controls().AppendRows(id, converted);
+    }
+
+    void ClickRow(ControlId id, int row, int column = 0)
+    {
+        ReportListView* view = window->List(id);
+        const QRect cell = view->visualRect(view->model()->index(row, column));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    apptest::RecordingHandlers handlers;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, StartsWithTheTitleAFixedFrameAndTheOuterSize)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quvarin采集器————1.0版"));
+    EXPECT_EQ(window->windowTitle().count(QChar(0x2014)), 4);
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    EXPECT_EQ(window->pos(), app::CentredTopLeft(screen));
+    Show();
+    // The offscreen platform adds no frame, so the client area takes the whole outer size.
+    EXPECT_EQ(window->frameGeometry().size(), QSize(805, 587));
+    EXPECT_EQ(window->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
+    EXPECT_TRUE(window->autoFillBackground());
+}
+
+TEST_F(MainWindowTest, PlacesEveryControlWithItsParentAndVisibility)
+{
+    struct Case
+    {
+        ControlId id;
+        QRect geometry;
+        bool inGroupBox;
+        bool visible;
+        bool tabStop;
+    };
+    const Case cases[] = {
+        {ControlId::图片框2, {659, 513, 117, 43}, false, false, false},
+        {ControlId::透明标签4, {456, 32, 144, 24}, false, true, false},
+        {ControlId::透明标签3, {456, 8, 144, 24}, false, true, false},
+        {ControlId::超级列表框3, {640, 64, 152, 448}, false, true, true},
+        {ControlId::透明标签2, {648, 19, 144, 24}, false, true, false},
+        {ControlId::透明标签1, {128, 512, 360, 40}, false, true, false},
+        {ControlId::超级列表框2, {15, 387, 616, 120}, false, true, true},
+        {ControlId::透明2, {32, 312, 176, 32}, true, true, false},
+        {ControlId::图片框1, {26, 56, 184, 248}, true, true, false},
+        {ControlId::透明1, {24, 16, 200, 40}, true, true, false},
+        {ControlId::按钮1, {304, 7, 96, 41}, false, true, true},
+        {ControlId::编辑框1, {17, 12, 280, 32}, false, true, true},
+        {ControlId::跳转地址, {264, 360, 368, 20}, false, false, true},
+        {ControlId::分组框1, {16, 56, 240, 328}, false, true, false},
+        {ControlId::超级列表框1, {264, 64, 368, 320}, false, true, true},
+    };
+    Show();
+    for (const Case& c : cases) {
+        QWidget* control = window->Control(c.id);
+        ASSERT_NE(control, nullptr);
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_EQ(control->geometry(), c.geometry);
+        EXPECT_EQ(control->parentWidget(), c.inGroupBox ? static_cast<QWidget*>(window->GroupBox()) : window.get());
+        EXPECT_EQ(control->isVisible(), c.visible);
+        EXPECT_TRUE(control->isEnabled());
+        EXPECT_EQ(control->focusPolicy() == Qt::StrongFocus, c.tabStop);
+        EXPECT_TRUE(window->rect().contains(control->mapTo(window.get(), control->rect().bottomRight())));
+    }
+}
+
+TEST_F(MainWindowTest, UsesTheFontsOfTheWindowData)
+{
+    struct Case
+    {
+        ControlId id;
+        int pixelHeight;
+        bool bold;
+    };
+    const int defaultHeight = window->font().pixelSize();
+    const Case cases[] = {
+        {ControlId::透明标签2, 14, true}, {ControlId::透明标签3, 14, true}, {ControlId::透明标签4, 14, true},
+        {ControlId::超级列表框2, 14, true}, {ControlId::透明标签1, 21, true}, {ControlId::透明1, 16, true},
+        {ControlId::透明2, 16, true}, {ControlId::按钮1, 16, true}, {ControlId::超级列表框1, defaultHeight, false},
+        {ControlId::超级列表框3, defaultHeight, false}, {ControlId::编辑框1, defaultHeight, false},
+        {ControlId::跳转地址, defaultHeight, false}, {ControlId::分组框1, defaultHeight, false},
+    };
+    const QString face = MainWindow::ChineseFace();
+    EXPECT_FALSE(face.isEmpty()) << "no Chinese face installed";
+    for (const Case& c : cases) {
+        QWidget* control = window->Control(c.id);
+        SCOPED_TRACE(control->objectName().toStdString());
+        const QFont font = control->font();
+        EXPECT_EQ(font.pixelSize(), c.pixelHeight);
+        EXPECT_EQ(font.bold(), c.bold);
+        EXPECT_FALSE(font.italic() || font.underline() || font.strikeOut());
+        EXPECT_EQ(font.family(), face);
+        EXPECT_EQ(QFontInfo(font).family(), face);
+    }
+}
+
+TEST_F(MainWindowTest, StartsWithTheCaptionsContentsAndEmptyLists)
+{
+    const auto caption = [&](ControlId id) { return window->Label(id)->text(); };
+    EXPECT_EQ(window->Edit(ControlId::编辑框1)->text(), QStringLiteral("搜索内容,不支持同音字"));
+    EXPECT_EQ(window->Edit(ControlId::编辑框1)->cursorPosition(), 0);
+    EXPECT_FALSE(window->Edit(ControlId::编辑框1)->hasSelectedText());
+    EXPECT_TRUE(window->Edit(ControlId::编辑框1)->placeholderText().isEmpty());
+    EXPECT_TRUE(window->Edit(ControlId::跳转地址)->text().isEmpty());
+    EXPECT_EQ(caption(ControlId::透明标签2), QStringLiteral("透明标签"));
+    EXPECT_EQ(caption(ControlId::透明标签3), QStringLiteral("透明标签"));
+    EXPECT_EQ(caption(ControlId::透明标签4), QStringLiteral("透明标签"));
+    EXPECT_EQ(caption(ControlId::透明标签1), QStringLiteral("点击上方连接即可复制地址到剪切板"));
+    EXPECT_TRUE(caption(ControlId::透明1).isEmpty());
+    EXPECT_TRUE(caption(ControlId::透明2).isEmpty());
+    EXPECT_EQ(window->Button()->text(), QStringLiteral("搜索"));
+    EXPECT_FALSE(window->Button()->isDefault());
+    EXPECT_FALSE(window->Button()->autoDefault());
+    EXPECT_TRUE(window->GroupBox()->title().isEmpty());
+    EXPECT_TRUE(window->Picture(ControlId::图片框1)->Picture().isNull());
+    EXPECT_EQ(window->Picture(ControlId::图片框2)->Picture().size(), QSize(187, 64));
+
+    // Through the Controls interface the same start state reads back as GBK text.
+    EXPECT_EQ(window->Controls().ReadContent(ControlId::编辑框1), Gbk("搜索内容,不支持同音字"));
+}
+
+TEST_F(MainWindowTest, ListsHaveTheirColumnsGridLinesAndSingleSelection)
+{
+    struct Case
+    {
+        ControlId id;
+        QStringList titles;
+        std::vector<int> widths;
+        bool grid;
+    };
+    const Case cases[] = {
+        {ControlId::超级列表框1, {QStringLiteral("类型"), QStringLiteral("名称"), QStringLiteral("跳转地址")}, {80, 200, 80}, true},
+        {ControlId::超级列表框2, {QStringLiteral("连接"), QStringLiteral("密码")}, {430, 180}, true},
+        {ControlId::超级列表框3, {QStringLiteral("全网热搜")}, {148}, false},
+    };
+    Show();
+    for (const Case& c : cases) {
+        ReportListView* view = window->List(c.id);
+        SCOPED_TRACE(view->objectName().toStdString());
+        EXPECT_EQ(view->model()->rowCount(), 0);
+        ASSERT_EQ(view->model()->columnCount(), c.titles.size());
+        for (int i = 0; i < c.titles.size(); ++i) {
+            EXPECT_EQ(view->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), c.titles[i]);
+            EXPECT_EQ(view->horizontalHeader()->sectionSize(i), c.widths[static_cast<std::size_t>(i)]);
+        }
+        EXPECT_TRUE(view->horizontalHeader()->isVisible());
+        EXPECT_TRUE(view->horizontalHeader()->sectionsClickable());
+        EXPECT_FALSE(view->horizontalHeader()->sectionsMovable());
+        EXPECT_FALSE(view->verticalHeader()->isVisible());
+        EXPECT_EQ(view->showGrid(), c.grid);
+        EXPECT_EQ(view->selectionMode(), QAbstractItemView::SingleSelection);
+        EXPECT_EQ(view->selectionBehavior(), QAbstractItemView::SelectItems);
+        EXPECT_FALSE(view->isSortingEnabled());
+        EXPECT_EQ(view->editTriggers(), QAbstractItemView::NoEditTriggers);
+        EXPECT_EQ(view->palette().color(QPalette::Base), QColor(255, 255, 255));
+        EXPECT_EQ(view->palette().color(QPalette::Text), QColor(0, 0, 0));
+        EXPECT_EQ(window->Controls().CurrentRow(c.id), -1);
+    }
+}
+
+TEST_F(MainWindowTest, LabelsHaveTheirColoursAlignmentAndWrapping)
+{
+    struct Case
+    {
+        ControlId id;
+        QColor colour;
+        Qt::Alignment alignment;
+        bool wraps;
+    };
+    const Case cases[] = {
+        {ControlId::透明标签1, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
+        {ControlId::透明标签2, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
+        {ControlId::透明标签3, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
+        {ControlId::透明标签4, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
+        {ControlId::透明1, QColor(255, 0, 0), Qt::AlignHCenter | Qt::AlignTop, true},
+        {ControlId::透明2, QColor(255, 0, 0), Qt::AlignHCenter | Qt::AlignTop, true},
+    };
+    for (const Case& c : cases) {
+        QLabel* label = window->Label(c.id);
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), c.colour);
+        EXPECT_EQ(label->alignment(), c.alignment);
+        EXPECT_EQ(label->wordWrap(), c.wraps);
+        EXPECT_FALSE(label->autoFillBackground());
+        EXPECT_EQ(label->frameShape(), QFrame::NoFrame);
+    }
+}
+
+TEST_F(MainWindowTest, PictureBoxesStretchTheirPictureInsideTheBorder)
+{
+    Show();
+    app::PictureBox* invitation = window->Picture(ControlId::图片框2);
+    app::PictureBox* preview = window->Picture(ControlId::图片框1);
+    EXPECT_EQ(invitation->InnerRect(), QRect(0, 0, 117, 43));
+    EXPECT_EQ(preview->InnerRect(), QRect(5, 5, 174, 238));
+
+    // A 2 x 2 picture of four colours fills the whole inner area, each colour a quarter.
+    QImage four(2, 2, QImage::Format_RGB32);
+    four.setPixelColor(0, 0, Qt::red);
+    four.setPixelColor(1, 0, Qt::green);
+    four.setPixelColor(0, 1, Qt::blue);
+    four.setPixelColor(1, 1, Qt::yellow);
+    preview->SetPicture(QPixmap::fromImage(four));
+    const QImage shown = preview->grab().toImage();
+    const QRect inner = preview->InnerRect();
+    EXPECT_EQ(shown.pixelColor(inner.left() + 2, inner.top() + 2), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(inner.right() - 2, inner.top() + 2), QColor(Qt::green));
+    EXPECT_EQ(shown.pixelColor(inner.left() + 2, inner.bottom() - 2), QColor(Qt::blue));
+    EXPECT_EQ(shown.pixelColor(inner.right() - 2, inner.bottom() - 2), QColor(Qt::yellow));
+    EXPECT_NE(shown.pixelColor(1, 1), QColor(Qt::red)) << "the border is drawn over nothing of the picture";
+
+    window->Controls().SetPicture(ControlId::图片框1, search::Bytes{'n', 'o', 't'});
+    EXPECT_TRUE(preview->Picture().isNull());
+}
+
+TEST_F(MainWindowTest, TheInvitationPictureCannotBePressedUntilShown)
+{
+    Show();
+    app::PictureBox* invitation = window->Picture(ControlId::图片框2);
+    const QPoint centre = invitation->geometry().center();
+    EXPECT_FALSE(invitation->isVisible());
+    EXPECT_NE(window->childAt(centre), invitation);
+
+    window->Controls().SetVisible(ControlId::图片框2, true);
+    EXPECT_TRUE(invitation->isVisible());
+    EXPECT_EQ(window->childAt(centre), invitation);
+    QSignalSpy pressed(invitation, &app::PictureBox::leftPressed);
+    QTest::mouseClick(invitation, Qt::RightButton);
+    EXPECT_EQ(pressed.count(), 0);
+    QTest::mousePress(invitation, Qt::LeftButton);
+    EXPECT_EQ(pressed.count(), 1);
+    EXPECT_TRUE(handlers.events.empty());
+}
+
+TEST(InvitationPicture, APressOpensTheInvitationAddressInTheBrowser)
+{
+    apptest::EnsureApplication();
+    struct Case
+    {
+        const char* name;
+        QString address;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"web address", QStringLiteral("https://chat.example/invite?code=1"), true},
+        {"plain http", QStringLiteral("http://127.0.0.1:9/invite"), true},
+        {"local file", QStringLiteral("file:///etc/passwd"), false},
+        {"other scheme", QStringLiteral("javascript:alert(1)"), false},
+        {"no address", QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        apptest::UrlRecorder browser({"http", "https", "file", "javascript"});
+        MainWindow window{QUrl(c.address)};
+        window.Controls().SetVisible(ControlId::图片框2, true);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::mousePress(window.Picture(ControlId::图片框2), Qt::LeftButton);
+        ASSERT_EQ(browser.opened.size(), c.opened ? 1 : 0);
+        if (c.opened) {
+            EXPECT_EQ(browser.opened.front(), QUrl(c.address));
+        }
+        EXPECT_TRUE(window.isVisible()) << "nothing in the window changes";
+    }
+}
+
+TEST_F(MainWindowTest, CurrentRowChangeFiresOnceAndNotForTheCurrentRow)
+{
+    Show();
+    struct Case
+    {
+        ControlId id;
+        const char* event;
+    };
+    for (const Case& c : {Case{ControlId::超级列表框3, "OnHotKeywordChosen"}, Case{ControlId::超级列表框2, "OnLinkChosen"}}) {
+        SCOPED_TRACE(c.event);
+        handlers.events.clear();
+        FillList(c.id, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
+        ClickRow(c.id, 1);
+        EXPECT_EQ(handlers.events, Events{c.event});
+        EXPECT_EQ(window->Controls().CurrentRow(c.id), 1);
+        ClickRow(c.id, 1);
+        EXPECT_EQ(handlers.events, Events{c.event}) << "the current row clicked again";
+        QTest::keyClick(window->List(c.id), Qt::Key_Down);
+        EXPECT_EQ(handlers.events, (Events{c.event, c.event}));
+        EXPECT_EQ(window->Controls().CurrentRow(c.id), 2);
+        QTest::keyClick(window->List(c.id), Qt::Key_Down);
+        EXPECT_EQ(handlers.events.size(), 2u) << "no row below the last";
+    }
+}
+
+TEST_F(MainWindowTest, ChoosingTheChosenHitAgainReloadsIt)
+{
+    Show();
+    FillList(ControlId::超级列表框1, {{"t", "n0", "u0"}, {"t", "n1", "u1"}});
+    ClickRow(ControlId::超级列表框1, 0);
+    EXPECT_EQ(handlers.events, Events{"OnHitChosen"});
+    ClickRow(ControlId::超级列表框1, 0);
+    EXPECT_EQ(handlers.events, (Events{"OnHitChosen", "OnHitChosen"}));
+    ClickRow(ControlId::超级列表框1, 0, 2);
+    EXPECT_EQ(handlers.events.size(), 3u) << "another cell of the current row";
+    ClickRow(ControlId::超级列表框1, 1);
+    EXPECT_EQ(handlers.events.size(), 4u);
+    EXPECT_EQ(window->Controls().CurrentRow(ControlId::超级列表框1), 1);
+}
+
+TEST_F(MainWindowTest, DividerRowsCannotBeChosen)
+{
+    Show();
+    search::Controls& controls = window->Controls();
+    const int first = controls.AppendRows(ControlId::超级列表框3, {{Gbk("电影")}, {search::Text(search::kDividerRow)}, {Gbk("音乐")}});
+    ASSERT_EQ(first, 0);
+    ReportListView* view = window->List(ControlId::超级列表框3);
+    EXPECT_TRUE(view->Model()->IsDivider(1));
+    EXPECT_EQ(view->model()->flags(view->model()->index(1, 0)), Qt::NoItemFlags);
+    // The divider keeps its text for the search logic.
+    EXPECT_EQ(controls.GetCell(ControlId::超级列表框3, 1, 0), search::Text(search::kDividerRow));
+
+    ClickRow(ControlId::超级列表框3, 1);
+    EXPECT_TRUE(handlers.events.empty());
+    EXPECT_EQ(controls.CurrentRow(ControlId::超级列表框3), -1);
+
+    ClickRow(ControlId::超级列表框3, 0);
+    ASSERT_EQ(handlers.events, Events{"OnHotKeywordChosen"});
+    ClickRow(ControlId::超级列表框3, 1);
+    EXPECT_EQ(handlers.events.size(), 1u);
+    EXPECT_EQ(controls.CurrentRow(ControlId::超级列表框3), 0);
+
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_NE(view->currentIndex().row(), 1);
+    view->setCurrentIndex(view->model()->index(1, 0));
+    EXPECT_NE(view->currentIndex().row(), 1) << "not even by code";
+    const size_t before = handlers.events.size();
+    const int current = view->currentIndex().row();
+    view->selectionModel()->setCurrentIndex(view->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(view->currentIndex().row(), current) << "nor through the selection model";
+    EXPECT_EQ(handlers.events.size(), before) << "stepping back is not a new choice";
+    for (const std::string& event : handlers.events)
+        EXPECT_EQ(event, "OnHotKeywordChosen");
+}
+
+TEST_F(MainWindowTest, HeaderClicksDoNothing)
+{
+    Show();
+    FillList(ControlId::超级列表框1, {{"t", "b", "u"}, {"t", "a", "u"}});
+    QHeaderView* header = window->List(ControlId::超级列表框1)->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(1) + 20, header->height() / 2));
+    EXPECT_TRUE(handlers.events.empty());
+    EXPECT_EQ(window->Controls().GetCell(ControlId::超级列表框1, 0, 1), "b");
+    EXPECT_EQ(window->Controls().CurrentRow(ControlId::超级列表框1), -1);
+}
+
+TEST_F(MainWindowTest, ButtonAndEnterStartASearch)
+{
+    Show();
+    QTest::mouseClick(window->Button(), Qt::LeftButton);
+    EXPECT_EQ(handlers.events, Events{"OnSearchClicked"});
+    QTest::keyClick(window->Edit(ControlId::编辑框1), Qt::Key_Return);
+    EXPECT_EQ(handlers.events, (Events{"OnSearchClicked", "OnSearchClicked"}));
+    QTest::keyClicks(window->Edit(ControlId::编辑框1), "x");
+    EXPECT_EQ(handlers.events.size(), 2u) << "typing is not a search";
+}
+
+TEST_F(MainWindowTest, WritingTheJumpAddressFiresItsChangeEvenWhenEqual)
+{
+    search::Controls& controls = window->Controls();
+    controls.WriteContent(ControlId::跳转地址, "http://a/1");
+    EXPECT_EQ(handlers.events, Events{"OnJumpAddressChanged"});
+    controls.WriteContent(ControlId::跳转地址, "http://a/1");
+    EXPECT_EQ(handlers.events.size(), 2u);
+    controls.WriteContent(ControlId::跳转地址, "");
+    EXPECT_EQ(handlers.events.size(), 3u);
+    controls.WriteContent(ControlId::编辑框1, Gbk("电影"));
+    EXPECT_EQ(handlers.events.size(), 3u) << "the search box has no content event";
+    EXPECT_EQ(controls.ReadContent(ControlId::编辑框1), Gbk("电影"));
+}
+
+TEST_F(MainWindowTest, CreatedRunsTheHandlerAndClosingShutsTheControlsDown)
+{
+    window->NotifyCreated();
+    EXPECT_EQ(handlers.events, Events{"OnMainWindowCreated"});
+    Show();
+    handlers.onEvent = [&](const std::string& event) {
+        if (event == "OnClosing") {
+            EXPECT_FALSE(window->ControlsImpl().IsShutDown()) << "the handlers hear of the closing first";
+        }
+    };
+    window->close();
+    EXPECT_EQ(handlers.events, (Events{"OnMainWindowCreated", "OnClosing"}));
+    EXPECT_TRUE(window->ControlsImpl().IsShutDown());
+}
+
+TEST_F(MainWindowTest, BusyCountsNestedPhases)
+{
+    search::Controls& controls = window->Controls();
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+    controls.SetBusy(true);
+    controls.SetBusy(true);
+    EXPECT_EQ(window->cursor().shape(), Qt::BusyCursor);
+    controls.SetBusy(false);
+    EXPECT_EQ(window->cursor().shape(), Qt::BusyCursor);
+    controls.SetBusy(false);
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+    controls.SetBusy(false);
+    EXPECT_EQ(window->BusyCount(), 0) << "an extra end does not go below zero";
+}
+
+TEST_F(MainWindowTest, ANoticeIsShownOnlyInAnEmptyList)
+{
+    Show();
+    ReportListView* view = window->List(ControlId::超级列表框1);
+    const QImage empty = view->grab().toImage();
+    window->Controls().SetListNotice(ControlId::超级列表框1, Gbk("请求失败"));
+    EXPECT_EQ(view->Model()->Notice(), QStringLiteral("请求失败"));
+    const QImage withNotice = view->grab().toImage();
+    EXPECT_NE(withNotice, empty);
+    window->Controls().SetListNotice(ControlId::超级列表框1, "");
+    EXPECT_EQ(view->grab().toImage(), empty);
+    window->Controls().SetListNotice(ControlId::超级列表框1, Gbk("请求失败"));
+    window->Controls().AppendRow(ControlId::超级列表框1);
+    EXPECT_TRUE(view->Model()->Notice().isEmpty()) << "rows replace the notice";
+}
+
+TEST_F(MainWindowTest, SavesAScreenshotOfTheStartState)
+{
+    Show();
+    const QImage shot = window->grab().toImage();
+    EXPECT_EQ(shot.size() / shot.devicePixelRatio(), window->size());
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(QUVARIN_SCREENSHOT_DIR)));
+    const QString path = QStringLiteral(QUVARIN_SCREENSHOT_DIR "/startup.png");
+    ASSERT_TRUE(shot.save(path));
+    std::printf("screenshot: %s\n", qPrintable(path));
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+#include "qt_application.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace apptest {
+
+namespace {
+
+class ApplicationEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override { EnsureApplication(); }
+    void TearDown() override { application_.reset(); }
+
+    static std::unique_ptr<QApplication> application_;
+};
+
+std::unique_ptr<QApplication> ApplicationEnvironment::application_;
+
+int argc = 1;
+char name[] = "quvarin-test";
+char* argv[] = {name, nullptr};
+
+[[maybe_unused]] testing::Environment* const environment =
+    testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+} // namespace
+
+void EnsureApplication()
+{
+    if (QApplication::instance() == nullptr)
+        ApplicationEnvironment::application_ = std::make_unique<QApplication>(argc, argv);
+}
+
+} // namespace apptest

@@ -1,0 +1,196 @@
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/startup.h"
+#include "app/window_controls.h"
+
+namespace {
+
+using search::ControlId;
+using Steps = std::vector<std::string>;
+
+int argc = 1;
+char name[] = "quvarin-startup-test";
+char* argv[] = {name, nullptr};
+
+void CloseTheWindowSoon()
+{
+    QTimer::singleShot(0, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            widget->close();
+    });
+}
+
+bool AnyWindowVisible()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible())
+            return true;
+    }
+    return false;
+}
+
+// Handlers that note the events in the shared step list.
+class StepHandlers : public search::EventHandlers
+{
+public:
+    StepHandlers(Steps& steps, app::ProgramState& state) : steps_(steps), state_(state) {}
+    ~StepHandlers() override { steps_.push_back("handlers gone"); }
+
+    void OnMainWindowCreated() override
+    {
+        steps_.push_back(AnyWindowVisible() ? "created, window shown" : "created");
+        state_.CounterPageText = "counter page";
+        state_.AttachSkin();
+        CloseTheWindowSoon();
+    }
+    void OnSearchClicked() override {}
+    void OnHotKeywordChosen() override {}
+    void OnHitChosen() override {}
+    void OnLinkChosen() override {}
+    void OnJumpAddressChanged() override {}
+    void OnClosing() override { steps_.push_back("closing"); }
+
+private:
+    Steps& steps_;
+    app::ProgramState& state_;
+};
+
+TEST(RunProgram, RunsTheStepsInOrderAndExitsWithZero)
+{
+    Steps steps;
+    app::ProgramParts parts;
+    parts.hooks.SkinCreateHook = [&] { steps.push_back(QApplication::instance() ? "skin create" : "no runtime"); };
+    parts.hooks.SkinLoadHook = [&] { steps.push_back(AnyWindowVisible() ? "skin load late" : "skin load"); };
+    parts.hooks.SkinAttachHook = [&](QWidget& window) {
+        steps.push_back("attach to " + window.windowTitle().toStdString());
+    };
+    parts.hooks.SkinReleaseHook = [&] { steps.push_back("skin release"); };
+    parts.makeHandlers = [&](search::Controls&, app::ProgramState& state) {
+        steps.push_back(state.CounterPageText.empty() ? "handlers" : "handlers, counter page set");
+        return std::make_unique<StepHandlers>(steps, state);
+    };
+
+    EXPECT_EQ(app::RunProgram(argc, argv, parts), 0);
+    EXPECT_EQ(steps, (Steps{"skin create", "skin load", "handlers", "created", "attach to Quvarin采集器————1.0版",
+                            "closing", "handlers gone", "skin release"}));
+}
+
+TEST(RunProgram, RunsWithEveryHookLeftEmpty)
+{
+    app::ProgramParts parts;
+    bool made = false;
+    parts.makeHandlers = [&](search::Controls&, app::ProgramState& state) -> std::unique_ptr<search::EventHandlers> {
+        made = true;
+        state.AttachSkin(); // an empty attach hook does nothing
+        CloseTheWindowSoon();
+        return nullptr;
+    };
+    EXPECT_EQ(app::RunProgram(argc, argv, parts), 0);
+    EXPECT_TRUE(made);
+}
+
+// A worker that keeps calling into the window; it is blocked in a call when the window closes.
+class BlockedWorkerHandlers : public search::EventHandlers
+{
+public:
+    struct Outcome
+    {
+        bool blockedAtClose = false;
+        bool joined = false;
+        search::Text lastRead = "unset";
+    };
+
+    BlockedWorkerHandlers(search::Controls& controls, Outcome& outcome)
+        : controls_(controls), impl_(dynamic_cast<app::WindowControls&>(controls)), outcome_(outcome)
+    {
+    }
+    ~BlockedWorkerHandlers() override
+    {
+        if (worker_.joinable())
+            worker_.join();
+        outcome_.joined = true;
+        outcome_.lastRead = lastRead_;
+    }
+
+    void OnMainWindowCreated() override
+    {
+        worker_ = std::thread([this] {
+            while (!stop_)
+                lastRead_ = controls_.ReadContent(ControlId::编辑框1);
+        });
+        CloseTheWindowSoon();
+    }
+    void OnSearchClicked() override {}
+    void OnHotKeywordChosen() override {}
+    void OnHitChosen() override {}
+    void OnLinkChosen() override {}
+    void OnJumpAddressChanged() override {}
+    void OnClosing() override
+    {
+        // The UI thread runs no events here, so the worker's next call stays blocked.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (impl_.WaitingCalls() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        outcome_.blockedAtClose = impl_.WaitingCalls() == 1;
+        stop_ = true;
+    }
+
+private:
+    search::Controls& controls_;
+    app::WindowControls& impl_;
+    Outcome& outcome_;
+    std::atomic<bool> stop_ = false;
+    search::Text lastRead_;
+    std::thread worker_;
+};
+
+TEST(RunProgram, ExitsCleanlyWhileAWorkerIsBlockedInAWindowCall)
+{
+    BlockedWorkerHandlers::Outcome outcome;
+    app::ProgramParts parts;
+    parts.makeHandlers = [&](search::Controls& controls, app::ProgramState&) {
+        return std::make_unique<BlockedWorkerHandlers>(controls, outcome);
+    };
+    EXPECT_EQ(app::RunProgram(argc, argv, parts), 0);
+    EXPECT_TRUE(outcome.blockedAtClose) << "the worker was waiting on the UI thread when the window closed";
+    EXPECT_TRUE(outcome.joined);
+    EXPECT_TRUE(outcome.lastRead.empty()) << "the released call has no result";
+}
+
+TEST(ExitCleanup, FreesTheCounterPageAndReleasesTheSkin)
+{
+    struct Case
+    {
+        const char* name;
+        search::Text counterPage;
+        bool releaseHook;
+    };
+    const Case cases[] = {
+        {"page fetched, skin present", "page", true},
+        {"no page fetched", "", true},
+        {"no skin subsystem", "page", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::ProgramState state;
+        state.CounterPageText = c.counterPage;
+        app::StartupHooks hooks;
+        int released = 0;
+        if (c.releaseHook)
+            hooks.SkinReleaseHook = [&] { ++released; };
+        app::ExitCleanup(state, hooks);
+        EXPECT_TRUE(state.CounterPageText.empty());
+        EXPECT_EQ(released, c.releaseHook ? 1 : 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#include "module/memory_module.h"
+#include "module/module_platform.h"
+
+#include "pe_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using support::PeBuilder;
+
+class LinuxPlatformTest : public ::testing::Test {
+protected:
+    std::unique_ptr<module::ModulePlatform> platform = module::CreateDefaultModulePlatform();
+};
+
+TEST_F(LinuxPlatformTest, BlocksAreZeroFilledAndBelow4GiB)
+{
+    constexpr std::uint32_t kSize = 0x30000;
+    std::uint32_t anywhere = platform->ReserveBlock(0, kSize);
+    ASSERT_NE(anywhere, 0u);
+    EXPECT_LE(std::uint64_t{anywhere} + kSize, 0x100000000ULL);
+    const std::uint8_t* bytes = module::AddressToPointer(anywhere);
+    EXPECT_TRUE(std::all_of(bytes, bytes + kSize, [](std::uint8_t b) { return b == 0; }));
+    module::AddressToPointer(anywhere)[kSize - 1] = 0x5A;  // writable to its last byte
+    platform->ReleaseBlock(anywhere, kSize);
+}
+
+TEST_F(LinuxPlatformTest, APreferredAddressIsTakenOnlyWhenFree)
+{
+    constexpr std::uint32_t kPreferred = 0x30000000;
+    constexpr std::uint32_t kSize = 0x10000;
+    std::uint32_t first = platform->ReserveBlock(kPreferred, kSize);
+    ASSERT_EQ(first, kPreferred);
+    EXPECT_EQ(platform->ReserveBlock(kPreferred, kSize), 0u) << "an existing mapping is never replaced";
+    EXPECT_EQ(platform->ReserveBlock(kPreferred + 0x123, kSize), 0u) << "not a page boundary";
+    EXPECT_EQ(platform->ReserveBlock(0xFFFF0000, 0x20000), 0u) << "would end past 4 GiB";
+    EXPECT_EQ(platform->ReserveBlock(0, 0), 0u);
+    platform->ReleaseBlock(first, kSize);
+    std::uint32_t again = platform->ReserveBlock(kPreferred, kSize);
+    EXPECT_EQ(again, kPreferred) << "free again after release";
+    platform->ReleaseBlock(again, kSize);
+}
+
+TEST_F(LinuxPlatformTest, NothingOfTheSystemIsThere)
+{
+    EXPECT_EQ(platform->GetModuleHandleA("kernel32.dll"), 0u);
+    EXPECT_EQ(platform->LoadLibraryA("kernel32.dll"), 0u);
+    EXPECT_EQ(platform->GetProcAddress(0x70000000, "Sleep"), 0u);
+    EXPECT_EQ(platform->GetProcAddressByOrdinal(0x70000000, 1), 0u);
+    EXPECT_FALSE(platform->CallEntryPoint(0x10001000, 0, 1, 0).has_value());
+    EXPECT_FALSE(platform->CallExport(0x10001000, {}).has_value());
+}
+
+// Linux maps and relocates an image, then stops at the first step that would need Windows.
+TEST_F(LinuxPlatformTest, LoadingFailsWhereTheSystemIsNeeded)
+{
+    struct Case {
+        const char* name;
+        bool imports;
+        bool entryPoint;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"imports", true, false, false},
+        {"DLL entry point", false, true, false},
+        {"neither: data only", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeBuilder builder;
+        std::uint32_t code = builder.AddSection(".text", text::Bytes(0x20, 0xC3), 0, PeBuilder::kCode);
+        std::uint32_t data = builder.AddSection(".data", text::Bytes(8, 0));
+        builder.AddPointer(data, code);
+        builder.AddExport("SkinH_AttachRes", code);
+        if (c.imports) {
+            builder.AddImport("kernel32.dll", "Sleep");
+        }
+        if (c.entryPoint) {
+            builder.SetEntryPoint(code + 0x10);
+        }
+        module::MemoryModule loader(*platform);
+        EXPECT_EQ(loader.LoadFromMemory(builder.Build().bytes), c.loads);
+        if (c.loads) {
+            EXPECT_NE(loader.FindExport("SkinH_AttachRes"), 0u);
+            EXPECT_LT(loader.GetImageBase(), 0xFFFFFFFFu);
+        } else {
+            EXPECT_EQ(loader.GetImageBase(), 0u);
+            EXPECT_EQ(loader.FindExport("SkinH_AttachRes"), 0u);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,631 @@
+#include "http_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace support {
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool WaitFd(int fd, short events, int timeoutMs)
+{
+    pollfd p{fd, events, 0};
+    return ::poll(&p, 1, timeoutMs) > 0;
+}
+
+// The bytes read from one connection; the handler runs on the connection's thread and takes
+// the header order from here, since the parsed request keeps headers sorted by name.
+struct Connection
+{
+    std::string raw;
+};
+thread_local Connection* currentConnection = nullptr;
+
+constexpr int kIoTimeoutMs = 5000;
+
+class RecordingStream : public httplib::Stream
+{
+public:
+    RecordingStream(int sock, SSL* ssl, Connection& connection) : sock_(sock), ssl_(ssl), connection_(connection) {}
+
+    bool is_readable() const override
+    {
+        return (ssl_ != nullptr && SSL_pending(ssl_) > 0) || WaitFd(sock_, POLLIN, kIoTimeoutMs);
+    }
+    bool is_writable() const override { return WaitFd(sock_, POLLOUT, kIoTimeoutMs); }
+
+    ssize_t read(char* ptr, size_t size) override
+    {
+        if (!is_readable()) {
+            return -1;
+        }
+        const ssize_t n = ssl_ != nullptr ? SSL_read(ssl_, ptr, static_cast<int>(size)) : ::recv(sock_, ptr, size, 0);
+        if (n > 0) {
+            connection_.raw.append(ptr, static_cast<size_t>(n));
+        }
+        return n > 0 ? n : -1;
+    }
+
+    ssize_t write(const char* ptr, size_t size) override
+    {
+        if (!is_writable()) {
+            return -1;
+        }
+        const ssize_t n = ssl_ != nullptr ? SSL_write(ssl_, ptr, static_cast<int>(size))
+                                          : ::send(sock_, ptr, size, MSG_NOSIGNAL);
+        return n > 0 ? n : -1;
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override
+    {
+        ip = "127.0.0.1";
+        port = 0;
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override
+    {
+        ip = "127.0.0.1";
+        port = 0;
+    }
+    socket_t socket() const override { return sock_; }
+
+private:
+    int sock_;
+    SSL* ssl_;
+    Connection& connection_;
+};
+
+void CloseSocket(int sock)
+{
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+}
+
+void MakeBlocking(int sock)
+{
+    const int flags = ::fcntl(sock, F_GETFL);
+    ::fcntl(sock, F_SETFL, flags & ~O_NONBLOCK);
+    timeval tv{kIoTimeoutMs / 1000, 0};
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+class PlainServer : public httplib::Server
+{
+private:
+    // One request per connection, read through the recording stream.
+    bool process_and_close_socket(socket_t sock) override
+    {
+        MakeBlocking(sock);
+        Connection connection;
+        currentConnection = &connection;
+        RecordingStream stream(sock, nullptr, connection);
+        bool closed = false;
+        process_request(stream, true, closed, [](httplib::Request&) {});
+        currentConnection = nullptr;
+        CloseSocket(sock);
+        return true;
+    }
+};
+
+class TlsServer : public httplib::SSLServer
+{
+public:
+    TlsServer(X509* cert, EVP_PKEY* key, std::function<void()> onFailedHandshake)
+        : httplib::SSLServer(cert, key), onFailedHandshake_(std::move(onFailedHandshake))
+    {
+    }
+
+private:
+    bool process_and_close_socket(socket_t sock) override
+    {
+        MakeBlocking(sock);
+        std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(ssl_context()), &SSL_free);
+        if (ssl && SSL_set_fd(ssl.get(), sock) == 1 && SSL_accept(ssl.get()) == 1) {
+            Connection connection;
+            currentConnection = &connection;
+            RecordingStream stream(sock, ssl.get(), connection);
+            bool closed = false;
+            process_request(stream, true, closed, [](httplib::Request&) {});
+            currentConnection = nullptr;
+            SSL_shutdown(ssl.get());
+        } else {
+            onFailedHandshake_();
+        }
+        CloseSocket(sock);
+        return true;
+    }
+
+    std::function<void()> onFailedHandshake_;
+};
+
+using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
+
+// A self-signed certificate for 127.0.0.1 and localhost, valid for a day.
+std::pair<KeyPtr, CertPtr> MakeCertificate()
+{
+    KeyPtr key(EVP_EC_gen("P-256"), &EVP_PKEY_free);
+    CertPtr cert(X509_new(), &X509_free);
+    if (!key || !cert) {
+        throw std::runtime_error("cannot create the test certificate");
+    }
+    X509* x = cert.get();
+    X509_set_version(x, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
+    X509_gmtime_adj(X509_getm_notBefore(x), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(x), 86400);
+    X509_set_pubkey(x, key.get());
+    X509_NAME* name = X509_get_subject_name(x);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(x, name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
+    for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
+                              std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+        std::unique_ptr<X509_EXTENSION, decltype(&X509_EXTENSION_free)> ext(
+            X509V3_EXT_conf_nid(nullptr, &ctx, nid, value), &X509_EXTENSION_free);
+        if (ext) {
+            X509_add_ext(x, ext.get(), -1);
+        }
+    }
+    if (X509_sign(x, key.get(), EVP_sha256()) == 0) {
+        throw std::runtime_error("cannot sign the test certificate");
+    }
+    return {std::move(key), std::move(cert)};
+}
+
+std::string ToPem(X509* cert)
+{
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+    PEM_write_bio_X509(bio.get(), cert);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, static_cast<size_t>(size));
+}
+
+} // namespace
+
+std::string RecordedRequest::Header(std::string_view name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (SameName(key, name)) {
+            return value;
+        }
+    }
+    return {};
+}
+
+bool RecordedRequest::HasHeader(std::string_view name) const
+{
+    return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return SameName(h.first, name); });
+}
+
+std::vector<std::string> RecordedRequest::Headers(std::string_view name) const
+{
+    std::vector<std::string> values;
+    for (const auto& [key, value] : headers) {
+        if (SameName(key, name)) {
+            values.push_back(value);
+        }
+    }
+    return values;
+}
+
+Reply Reply::Redirect(std::string location, int status, std::string body)
+{
+    Reply reply;
+    reply.status = status;
+    reply.headers.emplace_back("Location", std::move(location));
+    reply.body = std::move(body);
+    return reply;
+}
+
+RecordedRequest ParseRequestHead(std::string_view head)
+{
+    RecordedRequest request;
+    size_t pos = 0;
+    bool first = true;
+    while (pos <= head.size()) {
+        size_t end = head.find("\r\n", pos);
+        if (end == std::string_view::npos) {
+            end = head.size();
+        }
+        const std::string_view line = head.substr(pos, end - pos);
+        pos = end + 2;
+        if (first) {
+            first = false;
+            const size_t a = line.find(' ');
+            const size_t b = line.rfind(' ');
+            if (a != std::string_view::npos && b > a) {
+                request.method = line.substr(0, a);
+                request.target = line.substr(a + 1, b - a - 1);
+                request.version = line.substr(b + 1);
+            }
+            continue;
+        }
+        if (line.empty()) {
+            break;
+        }
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos) {
+            continue;
+        }
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+            value.remove_prefix(1);
+        }
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
+            value.remove_suffix(1);
+        }
+        request.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+    }
+    return request;
+}
+
+struct HttpServer::State
+{
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::vector<RecordedRequest> requests;
+    Handler handler;
+    bool stopping = false;
+    std::size_t failedHandshakes = 0;
+
+    bool https = false;
+    int port = 0;
+    std::string certificatePem;
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+
+    // Waits up to `timeout` or until the server goes away; true when it is going away.
+    bool WaitForStop(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, timeout, [&] { return stopping; });
+    }
+    bool Stopping()
+    {
+        std::lock_guard lock(mutex);
+        return stopping;
+    }
+
+    void Serve(const httplib::Request& req, httplib::Response& res);
+    void Apply(const Reply& reply, httplib::Response& res);
+};
+
+void HttpServer::State::Serve(const httplib::Request& req, httplib::Response& res)
+{
+    RecordedRequest recorded;
+    if (currentConnection != nullptr) {
+        const std::string& raw = currentConnection->raw;
+        recorded = ParseRequestHead(std::string_view(raw).substr(0, raw.find("\r\n\r\n")));
+    }
+    recorded.method = req.method;
+    recorded.target = req.target;
+    recorded.version = req.version;
+    recorded.body = req.body;
+
+    Handler current;
+    {
+        std::lock_guard lock(mutex);
+        requests.push_back(recorded);
+        current = handler;
+    }
+    changed.notify_all();
+
+    Reply reply;
+    reply.body = "ok";
+    if (current) {
+        current(recorded, reply);
+    }
+    Apply(reply, res);
+}
+
+void HttpServer::State::Apply(const Reply& reply, httplib::Response& res)
+{
+    res.status = reply.status;
+    std::string contentType = "text/plain";
+    for (const auto& [name, value] : reply.headers) {
+        if (SameName(name, "Content-Type")) {
+            contentType = value;
+        } else {
+            res.headers.emplace(name, value);
+        }
+    }
+    const std::string body = reply.body;
+    switch (reply.mode) {
+    case Reply::Mode::Whole:
+        res.set_content(body, contentType);
+        break;
+    case Reply::Mode::NeverAnswer:
+        while (!WaitForStop(std::chrono::seconds(60))) {
+        }
+        res.status = 503;
+        break;
+    case Reply::Mode::StallAfterHeaders:
+        res.set_content_provider(body.size() + 1, contentType,
+                                 [this, body](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset < body.size()) {
+                                         return sink.write(body.data() + offset, body.size() - offset);
+                                     }
+                                     while (!WaitForStop(std::chrono::seconds(60))) {
+                                     }
+                                     return false;
+                                 });
+        break;
+    case Reply::Mode::CloseMidBody:
+        res.set_content_provider(body.size() + 1000, contentType,
+                                 [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset < body.size()) {
+                                         sink.write(body.data() + offset, body.size() - offset);
+                                     }
+                                     return false;
+                                 });
+        break;
+    case Reply::Mode::Endless: {
+        std::string piece = body.empty() ? std::string("x") : body;
+        while (piece.size() < 65536) {
+            piece += piece;
+        }
+        res.set_chunked_content_provider(contentType, [this, piece](size_t, httplib::DataSink& sink) {
+            return !Stopping() && sink.write(piece.data(), piece.size());
+        });
+        break;
+    }
+    case Reply::Mode::Slow: {
+        const size_t pieceSize = std::max<size_t>(1, reply.pieceSize);
+        const auto delay = reply.pieceDelay;
+        res.set_content_provider(body.size(), contentType,
+                                 [this, body, pieceSize, delay](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (WaitForStop(delay)) {
+                                         return false;
+                                     }
+                                     return sink.write(body.data() + offset, std::min(pieceSize, body.size() - offset));
+                                 });
+        break;
+    }
+    }
+}
+
+HttpServer::HttpServer(Scheme scheme) : state_(std::make_shared<State>())
+{
+    State& st = *state_;
+    st.https = scheme == Scheme::Https;
+    if (st.https) {
+        auto [key, cert] = MakeCertificate();
+        st.certificatePem = ToPem(cert.get());
+        st.server = std::make_unique<TlsServer>(cert.get(), key.get(), [&st] {
+            {
+                std::lock_guard lock(st.mutex);
+                ++st.failedHandshakes;
+            }
+            st.changed.notify_all();
+        });
+    } else {
+        st.server = std::make_unique<PlainServer>();
+    }
+    auto serve = [&st](const httplib::Request& req, httplib::Response& res) { st.Serve(req, res); };
+    st.server->Get(".*", serve);
+    st.server->Post(".*", serve);
+    st.server->Put(".*", serve);
+    st.server->Patch(".*", serve);
+    st.server->Delete(".*", serve);
+    st.server->Options(".*", serve);
+    st.port = st.server->bind_to_any_port("127.0.0.1");
+    if (st.port <= 0) {
+        throw std::runtime_error("test server cannot bind");
+    }
+    st.thread = std::thread([&st] { st.server->listen_after_bind(); });
+}
+
+HttpServer::~HttpServer()
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+    }
+    state_->changed.notify_all();
+    state_->server->stop();
+    state_->thread.join();
+}
+
+void HttpServer::SetHandler(Handler handler)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->handler = std::move(handler);
+}
+
+int HttpServer::Port() const { return state_->port; }
+
+std::string HttpServer::BaseUrl() const
+{
+    return (state_->https ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(state_->port);
+}
+
+std::string HttpServer::CertificatePem() const { return state_->certificatePem; }
+
+std::vector<RecordedRequest> HttpServer::Requests() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->requests;
+}
+
+bool HttpServer::WaitForRequests(std::size_t n, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, timeout, [&] { return state_->requests.size() >= n; });
+}
+
+bool HttpServer::WaitForFailedHandshakes(std::size_t n, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, timeout, [&] { return state_->failedHandshakes >= n; });
+}
+
+struct RawServer::State
+{
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::vector<std::string> heads;
+    std::size_t connections = 0;
+
+    std::string reply;
+    Then then = Then::Close;
+    int listenFd = -1;
+    int stopPipe[2] = {-1, -1};
+    int port = 0;
+    std::thread acceptor;
+    std::vector<std::thread> workers;
+
+    // Polls the socket and the stop pipe; false when the server is going away.
+    bool WaitReadable(int fd) const
+    {
+        pollfd p[2] = {{fd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+        while (::poll(p, 2, -1) < 0) {
+        }
+        return (p[1].revents & POLLIN) == 0;
+    }
+
+    void Accept();
+    void Talk(int fd);
+};
+
+void RawServer::State::Accept()
+{
+    while (WaitReadable(listenFd)) {
+        const int fd = ::accept(listenFd, nullptr, nullptr);
+        if (fd < 0) {
+            continue;
+        }
+        {
+            std::lock_guard lock(mutex);
+            ++connections;
+            workers.emplace_back([this, fd] { Talk(fd); });
+        }
+        changed.notify_all();
+    }
+}
+
+void RawServer::State::Talk(int fd)
+{
+    std::string head;
+    char buffer[4096];
+    bool open = true;
+    while (open && head.find("\r\n\r\n") == std::string::npos) {
+        if (!WaitReadable(fd)) {
+            ::close(fd);
+            return;
+        }
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            open = false;
+        } else {
+            head.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    {
+        std::lock_guard lock(mutex);
+        heads.push_back(head.substr(0, head.find("\r\n\r\n")));
+    }
+    changed.notify_all();
+    for (size_t sent = 0; open && sent < reply.size();) {
+        const ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            open = false;
+        } else {
+            sent += static_cast<size_t>(n);
+        }
+    }
+    while (open && then == Then::Hold && WaitReadable(fd)) {
+        open = ::recv(fd, buffer, sizeof buffer, 0) > 0;
+    }
+    CloseSocket(fd);
+}
+
+RawServer::RawServer(std::string reply, Then then) : state_(std::make_shared<State>())
+{
+    State& st = *state_;
+    st.reply = std::move(reply);
+    st.then = then;
+    if (::pipe(st.stopPipe) != 0) {
+        throw std::runtime_error("raw server: no pipe");
+    }
+    st.listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    if (st.listenFd < 0 || ::bind(st.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(st.listenFd, 64) != 0 || ::getsockname(st.listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        throw std::runtime_error("raw server cannot listen");
+    }
+    st.port = ntohs(addr.sin_port);
+    st.acceptor = std::thread([&st] { st.Accept(); });
+}
+
+RawServer::~RawServer()
+{
+    State& st = *state_;
+    const char stop = 'x';
+    while (::write(st.stopPipe[1], &stop, 1) < 0) {
+    }
+    st.acceptor.join();
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(st.mutex);
+        workers.swap(st.workers);
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    ::close(st.listenFd);
+    ::close(st.stopPipe[0]);
+    ::close(st.stopPipe[1]);
+}
+
+int RawServer::Port() const { return state_->port; }
+
+std::string RawServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+
+std::vector<std::string> RawServer::Heads() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->heads;
+}
+
+bool RawServer::WaitForConnections(std::size_t n, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, timeout, [&] { return state_->connections >= n; });
+}
+
+} // namespace support

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Real HTTP servers on 127.0.0.1 with an ephemeral port, for tests that must see what went over
+// the wire. Every server stops promptly when destroyed, also while a reply is stalled.
+namespace support {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct RecordedRequest
+{
+    std::string method;  // "GET", "POST", "HEAD", ...
+    std::string target;  // path and query exactly as sent on the request line ("//nav/..." stays)
+    std::string version; // "HTTP/1.1" or "HTTP/1.0"
+    HeaderList headers;  // in the order sent, names as spelt by the client
+    std::string body;    // as received (NUL bytes kept)
+
+    // Value of the first header of that name (case-insensitive), empty when absent.
+    std::string Header(std::string_view name) const;
+    bool HasHeader(std::string_view name) const;
+    // Every value of that name, in order.
+    std::vector<std::string> Headers(std::string_view name) const;
+};
+
+struct Reply
+{
+    enum class Mode {
+        Whole,             // status, headers and the whole body with its Content-Length
+        NeverAnswer,       // reads the request, then sends nothing until the server goes away
+        StallAfterHeaders, // announces body.size() + 1 bytes, sends body, then stalls
+        CloseMidBody,      // announces body.size() + 1000 bytes, sends body, closes the connection
+        Endless,           // chunked, repeats body forever until the client leaves
+        Slow,              // body in pieces of `pieceSize` bytes with `pieceDelay` between them
+    };
+
+    int status = 200;
+    HeaderList headers; // written in this order (Set-Cookie lines may repeat); Content-Type optional
+    std::string body;
+    Mode mode = Mode::Whole;
+    std::size_t pieceSize = 1;
+    std::chrono::milliseconds pieceDelay{10};
+
+    // A reply that redirects to `location`.
+    static Reply Redirect(std::string location, int status = 302, std::string body = {});
+};
+
+// Programs the reply from the recorded request. Runs on a server thread.
+using Handler = std::function<void(const RecordedRequest&, Reply&)>;
+
+// cpp-httplib server, plain HTTP or HTTPS with a self-signed certificate for 127.0.0.1
+// made at construction. One request per connection; the default handler answers 200 "ok".
+class HttpServer
+{
+public:
+    enum class Scheme { Http, Https };
+    explicit HttpServer(Scheme scheme = Scheme::Http);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    void SetHandler(Handler handler);
+
+    int Port() const;
+    std::string BaseUrl() const; // "http://127.0.0.1:<port>" or "https://..."
+    std::string Url(std::string_view target) const { return BaseUrl() + std::string(target); }
+    // PEM of the self-signed certificate (HTTPS only), for a client that should trust it.
+    std::string CertificatePem() const;
+
+    std::vector<RecordedRequest> Requests() const;
+    // True once at least n requests were recorded; false when the timeout passes first.
+    bool WaitForRequests(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // True once at least n TLS handshakes failed (a client that refused the certificate).
+    bool WaitForFailedHandshakes(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+// Plain TCP server for faults at the byte level: on each connection it reads the request head,
+// sends `reply` as raw bytes, then closes or holds the connection open until destroyed. An empty
+// reply with Then::Hold is a server that accepts and never answers.
+class RawServer
+{
+public:
+    enum class Then { Close, Hold };
+    RawServer(std::string reply, Then then);
+    ~RawServer();
+    RawServer(const RawServer&) = delete;
+    RawServer& operator=(const RawServer&) = delete;
+
+    int Port() const;
+    std::string BaseUrl() const;
+    std::string Url(std::string_view target) const { return BaseUrl() + std::string(target); }
+
+    // Raw request heads (request line and header lines, up to the blank line), in arrival order.
+    std::vector<std::string> Heads() const;
+    bool WaitForConnections(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+// Parses a raw request head into a RecordedRequest (body left empty).
+RecordedRequest ParseRequestHead(std::string_view head);
+
+} // namespace support

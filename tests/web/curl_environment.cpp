@@ -1,0 +1,22 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "web/curl_global.h"
+
+namespace {
+
+// libcurl is initialised once for the test program, before any test starts a thread.
+class CurlEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { curl_ = std::make_unique<web::CurlGlobal>(); }
+    void TearDown() override { curl_.reset(); }
+
+private:
+    std::unique_ptr<web::CurlGlobal> curl_;
+};
+
+[[maybe_unused]] const auto* const kCurlEnvironment = ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
+
+} // namespace
