@@ -23,7 +23,9 @@ cmake --build build-fuzz --target quvarin_fuzz_targets -j "$(nproc)"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     for exe in build-fuzz/tests/fuzz/*_fuzz; do
-        [ -x "$exe" ] && targets+=("$(basename "$exe" _fuzz)")
+        if [ -x "$exe" ]; then
+            targets+=("$(basename "$exe" _fuzz)")
+        fi
     done
 fi
 
@@ -51,7 +53,8 @@ for i in "${!pids[@]}"; do
         runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$findings/$t/log.txt" | awk '{print $2}')
         echo "fuzz.sh: $t ran ${minutes} min, ${runs:-?} inputs, no crash"
     else
-        echo "fuzz.sh: $t FOUND A CRASH, see $findings/$t/log.txt"
+        echo "fuzz.sh: $t FOUND A CRASH, see $findings/$t/log.txt; inputs:"
+        ls -1 "$findings/$t/crashes/" | sed "s|^|    $findings/$t/crashes/|"
         status=1
     fi
 done
