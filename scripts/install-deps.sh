@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev
     libcpp-httplib-dev libpng-dev libjpeg-dev
     libbenchmark-dev
+    clang-14 libclang-rt-14-dev
     fonts-wqy-microhei
     xvfb xdotool imagemagick x11-utils
     nodejs

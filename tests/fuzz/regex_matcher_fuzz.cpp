@@ -25,7 +25,7 @@ void Check(bool condition)
     }
 }
 
-void Exercise(textaccess::RegexMatcher& matcher, bool found, bool quoteMarkers)
+void Exercise(textaccess::RegexMatcher& matcher, bool found)
 {
     const int count = matcher.MatchCount();
     Check(count >= 0);
@@ -62,11 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((control & 1) == 0) {
         const bool found = matcher.Search(kLinkPattern, rest, caseSensitive, multiline, global, quoteMarkers);
         Check(found);
-        Exercise(matcher, found, quoteMarkers);
+        Exercise(matcher, found);
     } else {
         for (const char* subject : kSubjects) {
             const bool found = matcher.Search(rest, subject, caseSensitive, multiline, global, quoteMarkers);
-            Exercise(matcher, found, quoteMarkers);
+            Exercise(matcher, found);
         }
     }
     return 0;
