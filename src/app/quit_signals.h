@@ -20,8 +20,6 @@ public:
     QuitSignals(const QuitSignals&) = delete;
     QuitSignals& operator=(const QuitSignals&) = delete;
 
-    bool Active() const { return notifier_ != nullptr; }
-
 private:
     void OnSignalled();
 
