@@ -13,8 +13,9 @@ struct SearchOutcome
     Text notice;           // shown inside the results list; empty when there are rows
 };
 
-// Hits taken from one answer at most, for the same reason as kMaxLinkRows below.
-inline constexpr int kMaxHitRows = 1000;
+// Hits taken from one answer at most, for the same reason as kMaxLinkRows below. Far above any
+// real answer: 20,000 rows still reach the list in a few tens of milliseconds.
+inline constexpr int kMaxHitRows = 20000;
 
 // `status` is the HTTP status of the answer, 0 when no answer came. The first kMaxHitRows hits only.
 SearchOutcome ReadSearchAnswer(const Bytes& body, int status);
@@ -36,7 +37,7 @@ struct DetailContent
 
 // Links taken from one page at most: a real page has a handful, and a broken or hostile one
 // with a million would freeze the window while they are added to its list.
-inline constexpr int kMaxLinkRows = 1000;
+inline constexpr int kMaxLinkRows = 20000;
 
 // `pageText` is the page already converted to GBK. The first kMaxLinkRows links only.
 DetailContent ReadDetailPage(const Text& pageText);
