@@ -60,6 +60,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void CreateControls();
@@ -71,6 +72,9 @@ private:
     std::unique_ptr<WindowControls> controls_;
     bool closing_ = false;
     bool fitted_ = false;
+    // QUVARIN_REPORT_FIRST_PAINT=1: once the first paint is done, one line "first-paint <ns>" with
+    // the steady clock goes to stderr (the start-up benchmark reads it).
+    bool reportFirstPaint_ = false;
     int busyCount_ = 0;
 
     PictureBox* 图片框2_ = nullptr;
