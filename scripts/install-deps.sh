@@ -10,7 +10,7 @@ packages=(
     libpcre2-dev
     libsimdjson-dev
     libgtest-dev libgmock-dev
-    libcpp-httplib-dev
+    libcpp-httplib-dev libpng-dev libjpeg-dev
     libbenchmark-dev
     fonts-wqy-microhei
     xvfb xdotool imagemagick x11-utils

@@ -1,20 +1,27 @@
 #include <cstdlib>
 
+#include "app/skin_wiring.h"
 #include "app/startup.h"
+#include "module/skin.h"
 
 namespace {
 
-// Stands in for the search logic until it is wired in: every event is ignored.
+// Stands in for the search logic until it is wired in: attaches the skin, ignores every event.
 class IdleHandlers : public search::EventHandlers
 {
 public:
-    void OnMainWindowCreated() override {}
+    explicit IdleHandlers(app::ProgramState& state) : state_(state) {}
+
+    void OnMainWindowCreated() override { state_.AttachSkin(); }
     void OnSearchClicked() override {}
     void OnHotKeywordChosen() override {}
     void OnHitChosen() override {}
     void OnLinkChosen() override {}
     void OnJumpAddressChanged() override {}
     void OnClosing() override {}
+
+private:
+    app::ProgramState& state_;
 };
 
 QUrl InvitationAddress()
@@ -28,8 +35,12 @@ QUrl InvitationAddress()
 
 int main(int argc, char** argv)
 {
+    module::Skin skin;
     app::ProgramParts parts;
+    parts.hooks = app::SkinStartupHooks(skin);
     parts.invitationAddress = InvitationAddress();
-    parts.makeHandlers = [](search::Controls&, app::ProgramState&) { return std::make_unique<IdleHandlers>(); };
+    parts.makeHandlers = [](search::Controls&, app::ProgramState& state) {
+        return std::make_unique<IdleHandlers>(state);
+    };
     return app::RunProgram(argc, argv, parts);
 }

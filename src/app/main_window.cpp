@@ -19,18 +19,13 @@
 #include <limits>
 
 #include "app/control_names.h"
-#include "search/controls.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
+#include "app/resources.h"
 #include "app/window_controls.h"
 #include "app/window_geometry.h"
+#include "search/controls.h"
 #include "search/event_handlers.h"
-
-// Outside any namespace, as the resource system wants it.
-static void InitAppResources()
-{
-    Q_INIT_RESOURCE(app);
-}
 
 namespace app {
 
@@ -110,7 +105,7 @@ QString MainWindow::ChineseFace()
 MainWindow::MainWindow(QUrl invitationAddress, QWidget* parent)
     : QWidget(parent), invitationAddress_(std::move(invitationAddress))
 {
-    InitAppResources();
+    EnsureResources();
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Quvarin采集器————1.0版"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -162,8 +157,8 @@ void MainWindow::CreateControls()
     透明标签3_ = MakeLabel(this, placeholderCaption, bold14, Qt::black, false);
     透明标签3_->setGeometry(456, 8, 144, 24);
 
-    超级列表框3_ = new ReportListView(new ReportListModel({QStringLiteral("全网热搜")}, DividerText()), {148}, false,
-                                      this);
+    超级列表框3_ =
+        new ReportListView(new ReportListModel({QStringLiteral("全网热搜")}, DividerText()), {148}, false, this);
     超级列表框3_->setGeometry(640, 64, 152, 448);
 
     透明标签2_ = MakeLabel(this, placeholderCaption, bold14, Qt::black, false);
@@ -203,10 +198,10 @@ void MainWindow::CreateControls()
         {80, 200, 80}, true, this);
     超级列表框1_->setGeometry(264, 64, 368, 320);
 
-    for (ControlId id : {ControlId::图片框2, ControlId::透明标签4, ControlId::透明标签3, ControlId::超级列表框3,
-                         ControlId::透明标签2, ControlId::透明标签1, ControlId::超级列表框2, ControlId::透明2,
-                         ControlId::图片框1, ControlId::透明1, ControlId::按钮1, ControlId::编辑框1, ControlId::跳转地址,
-                         ControlId::分组框1, ControlId::超级列表框1})
+    for (ControlId id :
+         {ControlId::图片框2, ControlId::透明标签4, ControlId::透明标签3, ControlId::超级列表框3, ControlId::透明标签2,
+          ControlId::透明标签1, ControlId::超级列表框2, ControlId::透明2, ControlId::图片框1, ControlId::透明1,
+          ControlId::按钮1, ControlId::编辑框1, ControlId::跳转地址, ControlId::分组框1, ControlId::超级列表框1})
         Control(id)->setObjectName(ControlName(id));
 
     // Tab stops in the order the window data lists them.
@@ -252,21 +247,36 @@ void MainWindow::NotifyCreated()
 QWidget* MainWindow::Control(ControlId id) const
 {
     switch (id) {
-    case ControlId::图片框2: return 图片框2_;
-    case ControlId::透明标签4: return 透明标签4_;
-    case ControlId::透明标签3: return 透明标签3_;
-    case ControlId::超级列表框3: return 超级列表框3_;
-    case ControlId::透明标签2: return 透明标签2_;
-    case ControlId::透明标签1: return 透明标签1_;
-    case ControlId::超级列表框2: return 超级列表框2_;
-    case ControlId::透明2: return 透明2_;
-    case ControlId::图片框1: return 图片框1_;
-    case ControlId::透明1: return 透明1_;
-    case ControlId::按钮1: return 按钮1_;
-    case ControlId::编辑框1: return 编辑框1_;
-    case ControlId::跳转地址: return 跳转地址_;
-    case ControlId::分组框1: return 分组框1_;
-    case ControlId::超级列表框1: return 超级列表框1_;
+    case ControlId::图片框2:
+        return 图片框2_;
+    case ControlId::透明标签4:
+        return 透明标签4_;
+    case ControlId::透明标签3:
+        return 透明标签3_;
+    case ControlId::超级列表框3:
+        return 超级列表框3_;
+    case ControlId::透明标签2:
+        return 透明标签2_;
+    case ControlId::透明标签1:
+        return 透明标签1_;
+    case ControlId::超级列表框2:
+        return 超级列表框2_;
+    case ControlId::透明2:
+        return 透明2_;
+    case ControlId::图片框1:
+        return 图片框1_;
+    case ControlId::透明1:
+        return 透明1_;
+    case ControlId::按钮1:
+        return 按钮1_;
+    case ControlId::编辑框1:
+        return 编辑框1_;
+    case ControlId::跳转地址:
+        return 跳转地址_;
+    case ControlId::分组框1:
+        return 分组框1_;
+    case ControlId::超级列表框1:
+        return 超级列表框1_;
     }
     return nullptr;
 }
@@ -306,14 +316,19 @@ void MainWindow::JumpAddressWritten()
         handlers_->OnJumpAddressChanged();
 }
 
+void MainWindow::BeginClosing()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    if (handlers_ != nullptr)
+        handlers_->OnClosing();
+    controls_->Shutdown();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!closing_) {
-        closing_ = true;
-        if (handlers_ != nullptr)
-            handlers_->OnClosing();
-        controls_->Shutdown();
-    }
+    BeginClosing();
     event->accept();
 }
 
@@ -345,15 +360,27 @@ void MainWindow::paintEvent(QPaintEvent* event)
         Qt::QueuedConnection);
 }
 
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // A window manager may report the frame only after the first show.
+    if (fitted_ && !centredInFrame_)
+        FitOuterSize();
+}
+
 void MainWindow::FitOuterSize()
 {
     const QSize decoration = frameGeometry().size() - geometry().size();
     const QSize client = ClientSizeFor(decoration);
-    if (client != size()) {
-        setFixedSize(client);
-        if (QScreen* screen = this->screen())
-            move(screen->geometry().topLeft() + CentredTopLeft(screen->geometry().size()));
-    }
+    if (client == size())
+        return;
+    setFixedSize(client);
+    if (decoration.width() <= 0 && decoration.height() <= 0)
+        return;
+    // Centred once with the real frame; after that the user may move the window anywhere.
+    centredInFrame_ = true;
+    if (QScreen* screen = this->screen())
+        move(screen->geometry().topLeft() + CentredTopLeft(screen->geometry().size()));
 }
 
 void MainWindow::OpenInvitation() const

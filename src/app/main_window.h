@@ -14,7 +14,7 @@ namespace search {
 class Controls;
 class EventHandlers;
 enum class ControlId;
-}
+} // namespace search
 
 namespace app {
 
@@ -40,6 +40,9 @@ public:
     void Bind(search::EventHandlers& handlers);
     // The creation-complete event; call once, before the window is first shown.
     void NotifyCreated();
+    // Tells the handlers that the window is closing, then shuts the controls down. Runs once,
+    // from the close event or, if the message loop ended some other way, from start-up's exit.
+    void BeginClosing();
 
     QWidget* Control(search::ControlId id) const;
     ReportListView* List(search::ControlId id) const;
@@ -61,6 +64,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void CreateControls();
@@ -75,6 +79,7 @@ private:
     // QUVARIN_REPORT_FIRST_PAINT=1: once the first paint is done, one line "first-paint <ns>" with
     // the steady clock goes to stderr (the start-up benchmark reads it).
     bool reportFirstPaint_ = false;
+    bool centredInFrame_ = false;
     int busyCount_ = 0;
 
     PictureBox* 图片框2_ = nullptr;

@@ -70,6 +70,8 @@ int RunProgram(int& argc, char** argv, const ProgramParts& parts)
 
     // 6. Message loop until the window is closed.
     QApplication::exec();
+    // Also when the loop ended without the window being closed: workers must not wait on it.
+    window.BeginClosing();
 
     // 7. Exit code.
     return 0;

@@ -16,9 +16,9 @@ namespace app {
 // Where the skin subsystem plugs into start-up and exit. A hook left empty does nothing.
 struct StartupHooks
 {
-    std::function<void()> SkinCreateHook;            // creates the empty skin module
-    std::function<void()> SkinLoadHook;              // loads the skin library; its outcome is not examined
-    std::function<void()> SkinReleaseHook;           // destroys the skin module, from ExitCleanup
+    std::function<void()> SkinCreateHook;                // creates the empty skin module
+    std::function<void()> SkinLoadHook;                  // loads the skin library; its outcome is not examined
+    std::function<void()> SkinReleaseHook;               // destroys the skin module, from ExitCleanup
     std::function<void(QWidget& window)> SkinAttachHook; // styles the created main window
 };
 

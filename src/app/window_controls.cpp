@@ -228,8 +228,8 @@ void WindowControls::SetPicture(ControlId id, const Bytes& image)
 {
     Run([&] {
         if (PictureBox* box = window_.Picture(id))
-            box->SetPictureBytes(QByteArray(reinterpret_cast<const char*>(image.data()),
-                                            static_cast<qsizetype>(image.size())));
+            box->SetPictureBytes(
+                QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())));
     });
 }
 

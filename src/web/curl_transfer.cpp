@@ -36,7 +36,16 @@ void Transfer::AddHeader(std::string_view name, std::string_view value)
     std::string line(name);
     line += value.empty() ? ";" : ": ";
     line += value;
-    headers_.reset(curl_slist_append(headers_.release(), line.c_str()));
+    Append(line);
+}
+
+void Transfer::Append(const std::string& line)
+{
+    // On failure curl leaves the list as it was; on success the head stays the same or is new.
+    if (curl_slist* grown = curl_slist_append(headers_.get(), line.c_str())) {
+        (void)headers_.release();
+        headers_.reset(grown);
+    }
 }
 
 void Transfer::AddHeaderLine(std::string_view line)
@@ -58,7 +67,7 @@ CURLcode Transfer::Perform()
         return CURLE_FAILED_INIT;
     }
     // A body never waits for a 100-continue answer.
-    headers_.reset(curl_slist_append(headers_.release(), "Expect:"));
+    Append("Expect:");
     curl_easy_setopt(easy_.get(), CURLOPT_HTTPHEADER, headers_.get());
     body_.clear();
     headerLines_.clear();

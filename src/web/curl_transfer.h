@@ -48,6 +48,7 @@ public:
     bool BodyCapped() const { return capped_; }
 
 private:
+    void Append(const std::string& line);
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);

@@ -9,8 +9,6 @@ namespace web {
 
 namespace {
 
-constexpr const char* kOwnUserAgent = "Mozilla/4.0 (compatible; Win32; WinHttp.WinHttpRequest.5)";
-
 bool IsToken(const std::string& s)
 {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) {
@@ -124,7 +122,6 @@ bool HttpRequestObject::Perform(const char* body, std::size_t size)
         return false;
     }
     curl_easy_setopt(h, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(h, CURLOPT_USERAGENT, kOwnUserAgent);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, followRedirects_ ? 1L : 0L);
 
     if (method_ == "HEAD") {
@@ -147,6 +144,7 @@ bool HttpRequestObject::Perform(const char* body, std::size_t size)
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, (idleMs + 999) / 1000));
     }
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, kRequestObjectTotalTimeoutSeconds);
 
     if (!proxy_.empty()) {
         curl_easy_setopt(h, CURLOPT_PROXY, proxy_.c_str());

@@ -214,10 +214,9 @@ bool CurlInternetApi::ReadFile(InternetHandle request, std::uint8_t* buffer, std
         return false;
     }
     const std::size_t n = std::min(size, req->body.size() - req->readPos);
-    if (n == 0) {
-        return true; // an empty body has no data pointer to copy from
+    if (n > 0) { // an empty body has no data pointer to copy from
+        std::memcpy(buffer, req->body.data() + req->readPos, n);
     }
-    std::memcpy(buffer, req->body.data() + req->readPos, n);
     req->readPos += n;
     *read = n;
     return true;

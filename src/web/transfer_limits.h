@@ -20,5 +20,7 @@ inline constexpr long kRequestObjectResolveTimeoutMs = 0;
 inline constexpr long kRequestObjectConnectTimeoutMs = 60'000;
 inline constexpr long kRequestObjectSendTimeoutMs = 30'000;
 inline constexpr long kRequestObjectReceiveTimeoutMs = 30'000;
+// Ceiling for one exchange of the request object whatever its time-outs (0 or a slow drip included).
+inline constexpr long kRequestObjectTotalTimeoutSeconds = 600;
 
 } // namespace web

@@ -44,9 +44,9 @@ TEST(FakeControls, KeepsRowsLikeTheWindowAndRecordsEveryCall)
     ASSERT_EQ(fake.Messages().size(), 1u);
     EXPECT_EQ(fake.Messages()[0].caption, "c");
     EXPECT_EQ(fake.Operations(),
-              (std::vector<std::string>{"AppendRow", "SetCell", "SetCell", "AppendRows", "GetCell", "GetCell", "GetCell",
-                                        "CurrentRow", "SetListNotice", "DeleteAllRows", "CurrentRow", "ShowMessage",
-                                        "RunOnUiThread", "CopyToClipboard"}));
+              (std::vector<std::string>{"AppendRow", "SetCell", "SetCell", "AppendRows", "GetCell", "GetCell",
+                                        "GetCell", "CurrentRow", "SetListNotice", "DeleteAllRows", "CurrentRow",
+                                        "ShowMessage", "RunOnUiThread", "CopyToClipboard"}));
 }
 
 TEST(FakeControls, TakesCallsFromSeveralThreads)

@@ -14,13 +14,14 @@
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
+#include "app/skin_wiring.h"
 #include "app/window_controls.h"
 #include "app/window_geometry.h"
 #include "qt_application.h"
 #include "recording_handlers.h"
-#include "url_recorder.h"
 #include "search/controls.h"
 #include "text/codepage.h"
+#include "url_recorder.h"
 
 namespace {
 
@@ -32,6 +33,112 @@ using Events = std::vector<std::string>;
 search::Text Gbk(const char* utf8)
 {
     return text::Utf8ToGbk(utf8);
+}
+
+void ExpectControlsInPlace(MainWindow& window)
+{
+    struct Case
+    {
+        ControlId id;
+        QRect geometry;
+        bool inGroupBox;
+        bool visible;
+        bool tabStop;
+    };
+    const Case cases[] = {
+        {ControlId::图片框2, {659, 513, 117, 43}, false, false, false},
+        {ControlId::透明标签4, {456, 32, 144, 24}, false, true, false},
+        {ControlId::透明标签3, {456, 8, 144, 24}, false, true, false},
+        {ControlId::超级列表框3, {640, 64, 152, 448}, false, true, true},
+        {ControlId::透明标签2, {648, 19, 144, 24}, false, true, false},
+        {ControlId::透明标签1, {128, 512, 360, 40}, false, true, false},
+        {ControlId::超级列表框2, {15, 387, 616, 120}, false, true, true},
+        {ControlId::透明2, {32, 312, 176, 32}, true, true, false},
+        {ControlId::图片框1, {26, 56, 184, 248}, true, true, false},
+        {ControlId::透明1, {24, 16, 200, 40}, true, true, false},
+        {ControlId::按钮1, {304, 7, 96, 41}, false, true, true},
+        {ControlId::编辑框1, {17, 12, 280, 32}, false, true, true},
+        {ControlId::跳转地址, {264, 360, 368, 20}, false, false, true},
+        {ControlId::分组框1, {16, 56, 240, 328}, false, true, false},
+        {ControlId::超级列表框1, {264, 64, 368, 320}, false, true, true},
+    };
+    for (const Case& c : cases) {
+        QWidget* control = window.Control(c.id);
+        ASSERT_NE(control, nullptr);
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_EQ(control->geometry(), c.geometry);
+        EXPECT_EQ(control->parentWidget(), c.inGroupBox ? static_cast<QWidget*>(window.GroupBox()) : &window);
+        EXPECT_EQ(control->isVisible(), c.visible);
+        EXPECT_TRUE(control->isEnabled());
+        EXPECT_EQ(control->focusPolicy() == Qt::StrongFocus, c.tabStop);
+        EXPECT_TRUE(window.rect().contains(control->mapTo(&window, control->rect().bottomRight())));
+    }
+}
+
+void ExpectWindowDataFonts(MainWindow& window)
+{
+    struct Case
+    {
+        ControlId id;
+        int pixelHeight;
+        bool bold;
+    };
+    const int defaultHeight = window.font().pixelSize();
+    const Case cases[] = {
+        {ControlId::透明标签2, 14, true},
+        {ControlId::透明标签3, 14, true},
+        {ControlId::透明标签4, 14, true},
+        {ControlId::超级列表框2, 14, true},
+        {ControlId::透明标签1, 21, true},
+        {ControlId::透明1, 16, true},
+        {ControlId::透明2, 16, true},
+        {ControlId::按钮1, 16, true},
+        {ControlId::超级列表框1, defaultHeight, false},
+        {ControlId::超级列表框3, defaultHeight, false},
+        {ControlId::编辑框1, defaultHeight, false},
+        {ControlId::跳转地址, defaultHeight, false},
+        {ControlId::分组框1, defaultHeight, false},
+    };
+    const QString face = MainWindow::ChineseFace();
+    EXPECT_FALSE(face.isEmpty()) << "no Chinese face installed";
+    for (const Case& c : cases) {
+        QWidget* control = window.Control(c.id);
+        SCOPED_TRACE(control->objectName().toStdString());
+        const QFont font = control->font();
+        EXPECT_EQ(font.pixelSize(), c.pixelHeight);
+        EXPECT_EQ(font.bold(), c.bold);
+        EXPECT_FALSE(font.italic() || font.underline() || font.strikeOut());
+        EXPECT_EQ(font.family(), face);
+        EXPECT_EQ(QFontInfo(font).family(), face);
+    }
+}
+
+void ExpectLabelLooks(MainWindow& window)
+{
+    struct Case
+    {
+        ControlId id;
+        QColor colour;
+        Qt::Alignment alignment;
+        bool wraps;
+    };
+    const Case cases[] = {
+        {ControlId::透明标签1, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
+        {ControlId::透明标签2, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
+        {ControlId::透明标签3, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
+        {ControlId::透明标签4, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
+        {ControlId::透明1, QColor(255, 0, 0), Qt::AlignHCenter | Qt::AlignTop, true},
+        {ControlId::透明2, QColor(255, 0, 0), Qt::AlignHCenter | Qt::AlignTop, true},
+    };
+    for (const Case& c : cases) {
+        QLabel* label = window.Label(c.id);
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), c.colour);
+        EXPECT_EQ(label->alignment(), c.alignment);
+        EXPECT_EQ(label->wordWrap(), c.wraps);
+        EXPECT_FALSE(label->autoFillBackground());
+        EXPECT_EQ(label->frameShape(), QFrame::NoFrame);
+    }
 }
 
 class MainWindowTest : public testing::Test
@@ -95,73 +202,29 @@ TEST_F(MainWindowTest, StartsWithTheTitleAFixedFrameAndTheOuterSize)
 
 TEST_F(MainWindowTest, PlacesEveryControlWithItsParentAndVisibility)
 {
-    struct Case
-    {
-        ControlId id;
-        QRect geometry;
-        bool inGroupBox;
-        bool visible;
-        bool tabStop;
-    };
-    const Case cases[] = {
-        {ControlId::图片框2, {659, 513, 117, 43}, false, false, false},
-        {ControlId::透明标签4, {456, 32, 144, 24}, false, true, false},
-        {ControlId::透明标签3, {456, 8, 144, 24}, false, true, false},
-        {ControlId::超级列表框3, {640, 64, 152, 448}, false, true, true},
-        {ControlId::透明标签2, {648, 19, 144, 24}, false, true, false},
-        {ControlId::透明标签1, {128, 512, 360, 40}, false, true, false},
-        {ControlId::超级列表框2, {15, 387, 616, 120}, false, true, true},
-        {ControlId::透明2, {32, 312, 176, 32}, true, true, false},
-        {ControlId::图片框1, {26, 56, 184, 248}, true, true, false},
-        {ControlId::透明1, {24, 16, 200, 40}, true, true, false},
-        {ControlId::按钮1, {304, 7, 96, 41}, false, true, true},
-        {ControlId::编辑框1, {17, 12, 280, 32}, false, true, true},
-        {ControlId::跳转地址, {264, 360, 368, 20}, false, false, true},
-        {ControlId::分组框1, {16, 56, 240, 328}, false, true, false},
-        {ControlId::超级列表框1, {264, 64, 368, 320}, false, true, true},
-    };
     Show();
-    for (const Case& c : cases) {
-        QWidget* control = window->Control(c.id);
-        ASSERT_NE(control, nullptr);
-        SCOPED_TRACE(control->objectName().toStdString());
-        EXPECT_EQ(control->geometry(), c.geometry);
-        EXPECT_EQ(control->parentWidget(), c.inGroupBox ? static_cast<QWidget*>(window->GroupBox()) : window.get());
-        EXPECT_EQ(control->isVisible(), c.visible);
-        EXPECT_TRUE(control->isEnabled());
-        EXPECT_EQ(control->focusPolicy() == Qt::StrongFocus, c.tabStop);
-        EXPECT_TRUE(window->rect().contains(control->mapTo(window.get(), control->rect().bottomRight())));
+    ExpectControlsInPlace(*window);
+}
+
+TEST_F(MainWindowTest, TabMovesThroughTheTabStopsInTheirOrderSkippingTheHiddenOne)
+{
+    Show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->List(ControlId::超级列表框3)->setFocus(Qt::TabFocusReason);
+    const ControlId order[] = {ControlId::超级列表框2, ControlId::按钮1, ControlId::编辑框1, ControlId::超级列表框1,
+                               ControlId::超级列表框3};
+    for (ControlId next : order) {
+        SCOPED_TRACE(window->Control(next)->objectName().toStdString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), window->Control(next));
     }
 }
 
 TEST_F(MainWindowTest, UsesTheFontsOfTheWindowData)
 {
-    struct Case
-    {
-        ControlId id;
-        int pixelHeight;
-        bool bold;
-    };
-    const int defaultHeight = window->font().pixelSize();
-    const Case cases[] = {
-        {ControlId::透明标签2, 14, true}, {ControlId::透明标签3, 14, true}, {ControlId::透明标签4, 14, true},
-        {ControlId::超级列表框2, 14, true}, {ControlId::透明标签1, 21, true}, {ControlId::透明1, 16, true},
-        {ControlId::透明2, 16, true}, {ControlId::按钮1, 16, true}, {ControlId::超级列表框1, defaultHeight, false},
-        {ControlId::超级列表框3, defaultHeight, false}, {ControlId::编辑框1, defaultHeight, false},
-        {ControlId::跳转地址, defaultHeight, false}, {ControlId::分组框1, defaultHeight, false},
-    };
-    const QString face = MainWindow::ChineseFace();
-    EXPECT_FALSE(face.isEmpty()) << "no Chinese face installed";
-    for (const Case& c : cases) {
-        QWidget* control = window->Control(c.id);
-        SCOPED_TRACE(control->objectName().toStdString());
-        const QFont font = control->font();
-        EXPECT_EQ(font.pixelSize(), c.pixelHeight);
-        EXPECT_EQ(font.bold(), c.bold);
-        EXPECT_FALSE(font.italic() || font.underline() || font.strikeOut());
-        EXPECT_EQ(font.family(), face);
-        EXPECT_EQ(QFontInfo(font).family(), face);
-    }
+    Show();
+    ExpectWindowDataFonts(*window);
 }
 
 TEST_F(MainWindowTest, StartsWithTheCaptionsContentsAndEmptyLists)
@@ -189,6 +252,23 @@ TEST_F(MainWindowTest, StartsWithTheCaptionsContentsAndEmptyLists)
     EXPECT_EQ(window->Controls().ReadContent(ControlId::编辑框1), Gbk("搜索内容,不支持同音字"));
 }
 
+TEST_F(MainWindowTest, TheSkinKeepsEveryControlInPlaceWithItsFontAndColours)
+{
+    const search::Bytes bytes = app::SkinBlob();
+    const std::string blob(bytes.begin(), bytes.end());
+    ASSERT_GT(blob.size(), 4u);
+    ASSERT_EQ(blob.substr(0, 4), ".SHE");
+    qApp->setStyleSheet(QString::fromUtf8(blob.substr(4)));
+    Show();
+    ExpectControlsInPlace(*window);
+    ExpectWindowDataFonts(*window);
+    ExpectLabelLooks(*window);
+    const QImage shot = window->grab().toImage();
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(QUVARIN_SCREENSHOT_DIR)));
+    EXPECT_TRUE(shot.save(QStringLiteral(QUVARIN_SCREENSHOT_DIR "/skinned.png")));
+    qApp->setStyleSheet(QString());
+}
+
 TEST_F(MainWindowTest, ListsHaveTheirColumnsGridLinesAndSingleSelection)
 {
     struct Case
@@ -199,7 +279,10 @@ TEST_F(MainWindowTest, ListsHaveTheirColumnsGridLinesAndSingleSelection)
         bool grid;
     };
     const Case cases[] = {
-        {ControlId::超级列表框1, {QStringLiteral("类型"), QStringLiteral("名称"), QStringLiteral("跳转地址")}, {80, 200, 80}, true},
+        {ControlId::超级列表框1,
+         {QStringLiteral("类型"), QStringLiteral("名称"), QStringLiteral("跳转地址")},
+         {80, 200, 80},
+         true},
         {ControlId::超级列表框2, {QStringLiteral("连接"), QStringLiteral("密码")}, {430, 180}, true},
         {ControlId::超级列表框3, {QStringLiteral("全网热搜")}, {148}, false},
     };
@@ -230,30 +313,8 @@ TEST_F(MainWindowTest, ListsHaveTheirColumnsGridLinesAndSingleSelection)
 
 TEST_F(MainWindowTest, LabelsHaveTheirColoursAlignmentAndWrapping)
 {
-    struct Case
-    {
-        ControlId id;
-        QColor colour;
-        Qt::Alignment alignment;
-        bool wraps;
-    };
-    const Case cases[] = {
-        {ControlId::透明标签1, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
-        {ControlId::透明标签2, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
-        {ControlId::透明标签3, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
-        {ControlId::透明标签4, QColor(0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, false},
-        {ControlId::透明1, QColor(255, 0, 0), Qt::AlignHCenter | Qt::AlignTop, true},
-        {ControlId::透明2, QColor(255, 0, 0), Qt::AlignHCenter | Qt::AlignTop, true},
-    };
-    for (const Case& c : cases) {
-        QLabel* label = window->Label(c.id);
-        SCOPED_TRACE(label->objectName().toStdString());
-        EXPECT_EQ(label->palette().color(QPalette::WindowText), c.colour);
-        EXPECT_EQ(label->alignment(), c.alignment);
-        EXPECT_EQ(label->wordWrap(), c.wraps);
-        EXPECT_FALSE(label->autoFillBackground());
-        EXPECT_EQ(label->frameShape(), QFrame::NoFrame);
-    }
+    Show();
+    ExpectLabelLooks(*window);
 }
 
 TEST_F(MainWindowTest, PictureBoxesStretchTheirPictureInsideTheBorder)
@@ -342,7 +403,8 @@ TEST_F(MainWindowTest, CurrentRowChangeFiresOnceAndNotForTheCurrentRow)
         ControlId id;
         const char* event;
     };
-    for (const Case& c : {Case{ControlId::超级列表框3, "OnHotKeywordChosen"}, Case{ControlId::超级列表框2, "OnLinkChosen"}}) {
+    for (const Case& c :
+         {Case{ControlId::超级列表框3, "OnHotKeywordChosen"}, Case{ControlId::超级列表框2, "OnLinkChosen"}}) {
         SCOPED_TRACE(c.event);
         handlers.events.clear();
         FillList(c.id, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
@@ -374,11 +436,30 @@ TEST_F(MainWindowTest, ChoosingTheChosenHitAgainReloadsIt)
     EXPECT_EQ(window->Controls().CurrentRow(ControlId::超级列表框1), 1);
 }
 
+TEST_F(MainWindowTest, FillingAndEmptyingAListChoosesNothing)
+{
+    Show();
+    search::Controls& controls = window->Controls();
+    FillList(ControlId::超级列表框1, {{"t", "n0", "u0"}, {"t", "n1", "u1"}});
+    ClickRow(ControlId::超级列表框1, 1);
+    ASSERT_EQ(handlers.events, Events{"OnHitChosen"});
+    FillList(ControlId::超级列表框1, {{"t", "n2", "u2"}});
+    controls.SetCell(ControlId::超级列表框1, 1, 1, "renamed");
+    EXPECT_EQ(controls.CurrentRow(ControlId::超级列表框1), 1);
+    controls.DeleteAllRows(ControlId::超级列表框1);
+    EXPECT_EQ(controls.CurrentRow(ControlId::超级列表框1), -1);
+    EXPECT_EQ(handlers.events, Events{"OnHitChosen"});
+    FillList(ControlId::超级列表框1, {{"t", "n0", "u0"}, {"t", "n1", "u1"}});
+    ClickRow(ControlId::超级列表框1, 1);
+    EXPECT_EQ(handlers.events, (Events{"OnHitChosen", "OnHitChosen"})) << "the new row 1 is a new choice";
+}
+
 TEST_F(MainWindowTest, DividerRowsCannotBeChosen)
 {
     Show();
     search::Controls& controls = window->Controls();
-    const int first = controls.AppendRows(ControlId::超级列表框3, {{Gbk("电影")}, {search::Text(search::kDividerRow)}, {Gbk("音乐")}});
+    const int first = controls.AppendRows(ControlId::超级列表框3,
+                                          {{Gbk("电影")}, {search::Text(search::kDividerRow)}, {Gbk("音乐")}});
     ASSERT_EQ(first, 0);
     ReportListView* view = window->List(ControlId::超级列表框3);
     EXPECT_TRUE(view->Model()->IsDivider(1));
@@ -414,7 +495,8 @@ TEST_F(MainWindowTest, HeaderClicksDoNothing)
     Show();
     FillList(ControlId::超级列表框1, {{"t", "b", "u"}, {"t", "a", "u"}});
     QHeaderView* header = window->List(ControlId::超级列表框1)->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(1) + 20, header->height() / 2));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionPosition(1) + 20, header->height() / 2));
     EXPECT_TRUE(handlers.events.empty());
     EXPECT_EQ(window->Controls().GetCell(ControlId::超级列表框1, 0, 1), "b");
     EXPECT_EQ(window->Controls().CurrentRow(ControlId::超级列表框1), -1);
@@ -500,6 +582,38 @@ TEST_F(MainWindowTest, SavesAScreenshotOfTheStartState)
     const QString path = QStringLiteral(QUVARIN_SCREENSHOT_DIR "/startup.png");
     ASSERT_TRUE(shot.save(path));
     std::printf("screenshot: %s\n", qPrintable(path));
+}
+
+TEST_F(MainWindowTest, SavesAScreenshotOfAFilledWindow)
+{
+    Show();
+    search::Controls& controls = window->Controls();
+    controls.WriteCaption(ControlId::透明标签2, Gbk("公告：资源每日更新"));
+    controls.WriteCaption(ControlId::透明标签3, Gbk("累计访问：1234"));
+    controls.WriteCaption(ControlId::透明标签4, Gbk("今天访问：56"));
+    controls.AppendRows(ControlId::超级列表框3,
+                        {{Gbk("电影")}, {Gbk("动漫")}, {search::Text(search::kDividerRow)}, {Gbk("音乐")}});
+    controls.AppendRows(ControlId::超级列表框1, {{Gbk("网盘"), Gbk("示例资源一"), "http://h/1"},
+                                                 {Gbk("网盘"), Gbk("示例资源二"), "http://h/2"}});
+    controls.AppendRows(ControlId::超级列表框2, {{"https://pan.example/s/abc", Gbk("提取码 1a2b")}});
+    controls.WriteCaption(ControlId::透明1, Gbk("示例资源一（长名称会在这里换行显示）"));
+    controls.WriteCaption(ControlId::透明2, Gbk("更新时间：2026-12-30"));
+    controls.SetVisible(ControlId::图片框2, true);
+    QImage preview(60, 80, QImage::Format_RGB32);
+    preview.fill(QColor(90, 140, 200));
+    window->Picture(ControlId::图片框1)->SetPicture(QPixmap::fromImage(preview));
+    ClickRow(ControlId::超级列表框1, 0);
+    const QImage shot = window->grab().toImage();
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(QUVARIN_SCREENSHOT_DIR)));
+    ASSERT_TRUE(shot.save(QStringLiteral(QUVARIN_SCREENSHOT_DIR "/filled.png")));
+    // The red captions are drawn in red.
+    const QRect name = window->Label(ControlId::透明1)->geometry().translated(window->GroupBox()->pos());
+    bool red = false;
+    for (int y = name.top(); y <= name.bottom() && !red; ++y) {
+        for (int x = name.left(); x <= name.right() && !red; ++x)
+            red = shot.pixelColor(x, y) == QColor(255, 0, 0);
+    }
+    EXPECT_TRUE(red);
 }
 
 } // namespace

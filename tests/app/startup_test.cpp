@@ -9,8 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/skin_wiring.h"
 #include "app/startup.h"
 #include "app/window_controls.h"
+#include "module/skin.h"
 
 namespace {
 
@@ -98,6 +100,49 @@ TEST(RunProgram, RunsWithEveryHookLeftEmpty)
     EXPECT_TRUE(made);
 }
 
+// Notes the style sheet in force once the window-created handler has attached the skin.
+class SkinCheckHandlers : public search::EventHandlers
+{
+public:
+    SkinCheckHandlers(app::ProgramState& state, QString& styleSheet) : state_(state), styleSheet_(styleSheet) {}
+
+    void OnMainWindowCreated() override
+    {
+        state_.AttachSkin();
+        styleSheet_ = qApp->styleSheet();
+        CloseTheWindowSoon();
+    }
+    void OnSearchClicked() override {}
+    void OnHotKeywordChosen() override {}
+    void OnHitChosen() override {}
+    void OnLinkChosen() override {}
+    void OnJumpAddressChanged() override {}
+    void OnClosing() override {}
+
+private:
+    app::ProgramState& state_;
+    QString& styleSheet_;
+};
+
+TEST(RunProgram, AttachesTheSkinCarriedInTheProgram)
+{
+    // Without a loadable skin library the skin step styles the window from the skin data.
+    module::Skin skin;
+    QString styleSheet;
+    app::ProgramParts parts;
+    parts.hooks = app::SkinStartupHooks(skin);
+    parts.makeHandlers = [&](search::Controls&, app::ProgramState& state) {
+        EXPECT_NE(skin.SkinModule(), nullptr) << "created at start-up";
+        return std::make_unique<SkinCheckHandlers>(state, styleSheet);
+    };
+    EXPECT_EQ(app::RunProgram(argc, argv, parts), 0);
+    const search::Bytes blob = app::SkinBlob();
+    ASSERT_GT(blob.size(), 4u);
+    EXPECT_EQ(styleSheet, QString::fromUtf8(reinterpret_cast<const char*>(blob.data()) + 4,
+                                            static_cast<qsizetype>(blob.size()) - 4));
+    EXPECT_EQ(skin.SkinModule(), nullptr) << "released at exit";
+}
+
 // A worker that keeps calling into the window; it is blocked in a call when the window closes.
 class BlockedWorkerHandlers : public search::EventHandlers
 {
@@ -106,11 +151,13 @@ public:
     {
         bool blockedAtClose = false;
         bool joined = false;
+        int closings = 0;
         search::Text lastRead = "unset";
     };
 
-    BlockedWorkerHandlers(search::Controls& controls, Outcome& outcome)
-        : controls_(controls), impl_(dynamic_cast<app::WindowControls&>(controls)), outcome_(outcome)
+    BlockedWorkerHandlers(search::Controls& controls, Outcome& outcome, bool quitWithoutClosing = false)
+        : controls_(controls), impl_(dynamic_cast<app::WindowControls&>(controls)), outcome_(outcome),
+          quitWithoutClosing_(quitWithoutClosing)
     {
     }
     ~BlockedWorkerHandlers() override
@@ -127,7 +174,10 @@ public:
             while (!stop_)
                 lastRead_ = controls_.ReadContent(ControlId::编辑框1);
         });
-        CloseTheWindowSoon();
+        if (quitWithoutClosing_)
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        else
+            CloseTheWindowSoon();
     }
     void OnSearchClicked() override {}
     void OnHotKeywordChosen() override {}
@@ -141,6 +191,7 @@ public:
         while (impl_.WaitingCalls() == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         outcome_.blockedAtClose = impl_.WaitingCalls() == 1;
+        ++outcome_.closings;
         stop_ = true;
     }
 
@@ -148,6 +199,7 @@ private:
     search::Controls& controls_;
     app::WindowControls& impl_;
     Outcome& outcome_;
+    bool quitWithoutClosing_;
     std::atomic<bool> stop_ = false;
     search::Text lastRead_;
     std::thread worker_;
@@ -164,6 +216,20 @@ TEST(RunProgram, ExitsCleanlyWhileAWorkerIsBlockedInAWindowCall)
     EXPECT_TRUE(outcome.blockedAtClose) << "the worker was waiting on the UI thread when the window closed";
     EXPECT_TRUE(outcome.joined);
     EXPECT_TRUE(outcome.lastRead.empty()) << "the released call has no result";
+    EXPECT_EQ(outcome.closings, 1);
+}
+
+TEST(RunProgram, ReleasesWorkersAlsoWhenTheLoopEndsWithoutAClose)
+{
+    BlockedWorkerHandlers::Outcome outcome;
+    app::ProgramParts parts;
+    parts.makeHandlers = [&](search::Controls& controls, app::ProgramState&) {
+        return std::make_unique<BlockedWorkerHandlers>(controls, outcome, true);
+    };
+    EXPECT_EQ(app::RunProgram(argc, argv, parts), 0);
+    EXPECT_EQ(outcome.closings, 1);
+    EXPECT_TRUE(outcome.blockedAtClose);
+    EXPECT_TRUE(outcome.joined);
 }
 
 TEST(ExitCleanup, FreesTheCounterPageAndReleasesTheSkin)

@@ -32,8 +32,7 @@ search::Text Gbk(const char* utf8)
 }
 
 // Waits, without running the event loop, until `condition` holds or the deadline passes.
-template <typename Condition>
-bool WaitWithoutEvents(Condition condition, std::chrono::milliseconds limit = 10s)
+template <typename Condition> bool WaitWithoutEvents(Condition condition, std::chrono::milliseconds limit = 10s)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {

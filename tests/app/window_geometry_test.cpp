@@ -13,10 +13,8 @@ TEST(CentredTopLeft, CentresTheOuterSizeWithIntegerDivision)
         QPoint expected;
     };
     const Case cases[] = {
-        {"1024 x 768", {1024, 768}, {109, 90}},
-        {"1920 x 1080", {1920, 1080}, {557, 246}},
-        {"odd remainders drop", {806, 588}, {0, 0}},
-        {"exactly the window", {805, 587}, {0, 0}},
+        {"1024 x 768", {1024, 768}, {109, 90}},           {"1920 x 1080", {1920, 1080}, {557, 246}},
+        {"odd remainders drop", {806, 588}, {0, 0}},      {"exactly the window", {805, 587}, {0, 0}},
         {"smaller than the window", {800, 600}, {-2, 6}},
     };
     for (const Case& c : cases) {

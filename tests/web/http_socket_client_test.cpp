@@ -272,7 +272,9 @@ public:
     {
         Note("ReadFile " + std::to_string(size));
         *read = std::min(size, body.size() - readPos);
-        std::memcpy(buffer, body.data() + readPos, *read);
+        if (*read > 0) {
+            std::memcpy(buffer, body.data() + readPos, *read);
+        }
         readPos += *read;
         return true;
     }

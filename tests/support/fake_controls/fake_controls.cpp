@@ -12,10 +12,14 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 int ColumnCount(ControlId list)
 {
     switch (list) {
-    case ControlId::超级列表框1: return 3;
-    case ControlId::超级列表框2: return 2;
-    case ControlId::超级列表框3: return 1;
-    default: return 0;
+    case ControlId::超级列表框1:
+        return 3;
+    case ControlId::超级列表框2:
+        return 2;
+    case ControlId::超级列表框3:
+        return 1;
+    default:
+        return 0;
     }
 }
 

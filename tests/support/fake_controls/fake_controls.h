@@ -22,14 +22,14 @@ public:
 
     struct Call
     {
-        std::string operation{};               // the operation's name, e.g. "WriteCaption"
+        std::string operation{}; // the operation's name, e.g. "WriteCaption"
         std::optional<ControlId> control{};
         int row = -1;
         int column = -1;
-        Text value{};                          // content, caption, cell text, notice, message, clipboard
-        Text caption{};                        // ShowMessage's caption
-        bool flag = false;                     // SetVisible, SetBusy
-        std::vector<Row> rows{};               // AppendRows
+        Text value{};            // content, caption, cell text, notice, message, clipboard
+        Text caption{};          // ShowMessage's caption
+        bool flag = false;       // SetVisible, SetBusy
+        std::vector<Row> rows{}; // AppendRows
     };
 
     struct Message

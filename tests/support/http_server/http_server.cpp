@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -444,6 +443,11 @@ HttpServer::HttpServer(Scheme scheme) : state_(std::make_shared<State>())
         throw std::runtime_error("test server cannot bind");
     }
     st.thread = std::thread([&st] { st.server->listen_after_bind(); });
+    // stop() only reaches a server whose accept loop runs, so the constructor waits for it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!st.server->is_running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 HttpServer::~HttpServer()

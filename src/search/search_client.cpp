@@ -1,0 +1,283 @@
+#include "search_client.h"
+
+#include <memory>
+
+#include "search/answers.h"
+#include "search/search_texts.h"
+#include "web/http_request_object_client.h"
+#include "web/http_socket_client.h"
+#include "web/page_fetch.h"
+
+namespace search {
+
+namespace {
+
+// Each request gets its own request object, tied to the worker's token so a close aborts it.
+std::shared_ptr<web::HttpRequestObject> CancellableRequest(const web::CancelToken& cancel)
+{
+    auto request = std::make_shared<web::HttpRequestObject>();
+    request->SetCancelToken(cancel);
+    return request;
+}
+
+} // namespace
+
+SearchClient::SearchClient(Controls& controls, Settings settings, Text& counterPageText, AttachHook attachSkin)
+    : controls_(controls), settings_(std::move(settings)), counterPageText_(counterPageText),
+      attachSkin_(std::move(attachSkin))
+{
+}
+
+SearchClient::~SearchClient() = default;
+
+bool SearchClient::WaitIdle(std::chrono::milliseconds timeout)
+{
+    return workers_.WaitIdle(timeout);
+}
+
+void SearchClient::OnClosing()
+{
+    workers_.CancelAll();
+}
+
+// ---- busy state and generations -------------------------------------------------------------
+
+std::uint64_t SearchClient::BeginSearch(web::CancelToken token)
+{
+    const std::lock_guard lock(stateMutex_);
+    searchCancel_.Cancel();
+    searchCancel_ = std::move(token);
+    searchRunning_ = true;
+    return ++searchGeneration_;
+}
+
+std::uint64_t SearchClient::BeginDetail(web::CancelToken token)
+{
+    const std::lock_guard lock(stateMutex_);
+    detailCancel_.Cancel();
+    detailCancel_ = std::move(token);
+    detailRunning_ = true;
+    return ++detailGeneration_;
+}
+
+bool SearchClient::EndSearch(std::uint64_t generation)
+{
+    const std::lock_guard lock(stateMutex_);
+    if (generation != searchGeneration_)
+        return false;
+    searchRunning_ = false;
+    return true;
+}
+
+bool SearchClient::EndDetail(std::uint64_t generation)
+{
+    const std::lock_guard lock(stateMutex_);
+    if (generation != detailGeneration_)
+        return false;
+    detailRunning_ = false;
+    return true;
+}
+
+void SearchClient::ShowBusy()
+{
+    bool busy = false;
+    {
+        const std::lock_guard lock(stateMutex_);
+        busy = searchRunning_ || detailRunning_;
+        if (busy == busyShown_)
+            return;
+        busyShown_ = busy;
+    }
+    controls_.SetBusy(busy);
+}
+
+// ---- keyword search ---------------------------------------------------------------------------
+
+void SearchClient::OnSearchClicked()
+{
+    KeywordSearch();
+}
+
+void SearchClient::KeywordSearch()
+{
+    web::CancelToken cancel;
+    const std::uint64_t generation = BeginSearch(cancel);
+    controls_.DeleteAllRows(ControlId::超级列表框1);
+    controls_.SetListNotice(ControlId::超级列表框1, {});
+
+    const Text keyword = controls_.ReadContent(ControlId::编辑框1);
+    if (keyword.empty()) {
+        EndSearch(generation);
+        ShowBusy();
+        controls_.ShowMessage(Text(kEmptyKeywordMessage), Text(kEmptyKeywordCaption));
+        return;
+    }
+    ShowBusy();
+    const bool started = workers_.Start(
+        [this, generation, keyword](const web::CancelToken& token) { SearchWorker(generation, keyword, token); },
+        cancel);
+    if (!started && EndSearch(generation))
+        ShowBusy();
+}
+
+void SearchClient::SearchWorker(std::uint64_t generation, const Text& keyword, const web::CancelToken& cancel)
+{
+    int status = 0;
+    const Bytes body = web::HttpRequestObjectClient(SearchListUrl(settings_) + EncodeQueryValue(keyword), 0, {},
+                                                    nullptr, nullptr, nullptr, nullptr, &status, false, {}, {}, 0, {},
+                                                    {}, std::nullopt, CancellableRequest(cancel));
+    const SearchOutcome outcome = ReadSearchAnswer(body, status);
+
+    controls_.RunOnUiThread([&] {
+        if (!EndSearch(generation))
+            return;
+        controls_.DeleteAllRows(ControlId::超级列表框1);
+        controls_.AppendRows(ControlId::超级列表框1, outcome.rows);
+        controls_.SetListNotice(ControlId::超级列表框1, outcome.notice);
+        controls_.SetVisible(ControlId::图片框2, true);
+        ShowBusy();
+    });
+}
+
+void SearchClient::OnHotKeywordChosen()
+{
+    const int row = controls_.CurrentRow(ControlId::超级列表框3);
+    const Text keyword = controls_.GetCell(ControlId::超级列表框3, row, 0);
+    if (keyword == kDividerRow)
+        return;
+    controls_.WriteContent(ControlId::编辑框1, keyword);
+    KeywordSearch();
+}
+
+// ---- start-up work: counter page, then home configuration -------------------------------------
+
+void SearchClient::OnMainWindowCreated()
+{
+    if (attachSkin_)
+        attachSkin_();
+    workers_.Start([this](const web::CancelToken& token) { CounterWorker(token); });
+}
+
+void SearchClient::CounterWorker(const web::CancelToken& cancel)
+{
+    const Bytes body = web::HttpSocketClient(CounterPageUrl(settings_), 0, {}, nullptr, nullptr, nullptr, nullptr,
+                                             false, nullptr, {}, cancel);
+    Text page = text::TextUpToNul(body);
+    const VisitCaptions captions = ReadCounterPage(page);
+
+    controls_.RunOnUiThread([&] {
+        counterPageText_ = std::move(page);
+        controls_.WriteCaption(ControlId::透明标签3, Text(kTotalVisitsPrefix) + captions.total);
+        controls_.WriteCaption(ControlId::透明标签4, Text(kTodayVisitsPrefix) + captions.today);
+    });
+    // Started only now, so the counter captions are always written first.
+    if (!cancel.Cancelled())
+        workers_.Start([this](const web::CancelToken& token) { HotKeywordWorker(token); });
+}
+
+void SearchClient::HotKeywordWorker(const web::CancelToken& cancel)
+{
+    HotKeywordLoader(cancel);
+}
+
+void SearchClient::HotKeywordLoader(const web::CancelToken& cancel)
+{
+    const Bytes body = web::HttpRequestObjectClient(HomeConfigUrl(settings_), 0, {}, nullptr, nullptr, nullptr, nullptr,
+                                                    nullptr, false, {}, {}, 0, {}, {}, std::nullopt,
+                                                    CancellableRequest(cancel));
+    const HomeConfig config = ReadHomeConfig(body);
+
+    controls_.RunOnUiThread([&] {
+        controls_.WriteCaption(ControlId::透明标签2, config.announcement);
+        controls_.AppendRows(ControlId::超级列表框3, config.rows);
+    });
+}
+
+// ---- detail page --------------------------------------------------------------------------------
+
+void SearchClient::OnHitChosen()
+{
+    ChooseHit();
+}
+
+void SearchClient::ChooseHit()
+{
+    controls_.DeleteAllRows(ControlId::超级列表框2);
+    controls_.SetListNotice(ControlId::超级列表框2, {});
+    const int row = controls_.CurrentRow(ControlId::超级列表框1);
+    const Text address = controls_.GetCell(ControlId::超级列表框1, row, 2);
+
+    choosingHit_ = true;
+    loadedWhileChoosing_ = false;
+    controls_.WriteContent(ControlId::跳转地址, address);
+    choosingHit_ = false;
+    // The window reports a change of content only; a hit whose address is already there is
+    // loaded again all the same.
+    if (row >= 0 && !loadedWhileChoosing_)
+        LoadDetailPage();
+}
+
+void SearchClient::OnJumpAddressChanged()
+{
+    if (choosingHit_)
+        loadedWhileChoosing_ = true;
+    LoadDetailPage();
+}
+
+void SearchClient::LoadDetailPage()
+{
+    web::CancelToken cancel;
+    const std::uint64_t generation = BeginDetail(cancel);
+    const Text address = controls_.ReadContent(ControlId::跳转地址);
+    const Text name = controls_.GetCell(ControlId::超级列表框1, controls_.CurrentRow(ControlId::超级列表框1), 1);
+    ShowBusy();
+    const bool started = workers_.Start(
+        [this, generation, address, name](const web::CancelToken& token) {
+            DetailWorker(generation, address, name, token);
+        },
+        cancel);
+    if (!started && EndDetail(generation))
+        ShowBusy();
+}
+
+void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, const Text& name,
+                                const web::CancelToken& cancel)
+{
+    const Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, cancel);
+    const DetailContent content = ReadDetailPage(Utf8BodyToText(page));
+    const Bytes picture = content.pictureAddress.empty() ? Bytes{} : web::PageFetch(content.pictureAddress, cancel);
+
+    Text notice;
+    if (!address.empty())
+        notice = page.empty() ? Text(kPageUnreachableNotice) : content.links.empty() ? Text(kNoLinksNotice) : Text();
+
+    controls_.RunOnUiThread([&] {
+        if (!EndDetail(generation))
+            return;
+        controls_.WriteCaption(ControlId::透明1, name);
+        controls_.WriteCaption(ControlId::透明2, Text(kUpdatePrefix) + content.updateTime);
+        controls_.SetPicture(ControlId::图片框1, picture);
+        controls_.DeleteAllRows(ControlId::超级列表框2);
+        controls_.AppendRows(ControlId::超级列表框2, content.links);
+        controls_.SetListNotice(ControlId::超级列表框2, notice);
+        ShowBusy();
+    });
+}
+
+// ---- link copy ----------------------------------------------------------------------------------
+
+void SearchClient::OnLinkChosen()
+{
+    CopyLink();
+}
+
+void SearchClient::CopyLink()
+{
+    const int row = controls_.CurrentRow(ControlId::超级列表框2);
+    // The links list loses its current row whenever it is emptied; that must not wipe the clipboard.
+    if (row < 0)
+        return;
+    controls_.CopyToClipboard(controls_.GetCell(ControlId::超级列表框2, row, 0));
+}
+
+} // namespace search

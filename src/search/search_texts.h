@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string_view>
+
+// The fixed GBK texts of the search, the hot keywords, the detail page and the counter.
+namespace search {
+
+// 请输入搜索内容 / 提示
+inline constexpr std::string_view kEmptyKeywordMessage = "\xC7\xEB\xCA\xE4\xC8\xEB\xCB\xD1\xCB\xF7\xC4\xDA\xC8\xDD";
+inline constexpr std::string_view kEmptyKeywordCaption = "\xCC\xE1\xCA\xBE";
+
+// Notices shown inside a list instead of rows.
+// 搜索失败：无法连接服务器
+inline constexpr std::string_view kSearchUnreachableNotice =
+    "\xCB\xD1\xCB\xF7\xCA\xA7\xB0\xDC\xA3\xBA\xCE\xDE\xB7\xA8\xC1\xAC\xBD\xD3\xB7\xFE\xCE\xF1\xC6\xF7";
+// 搜索失败：服务器返回错误
+inline constexpr std::string_view kSearchBadAnswerNotice =
+    "\xCB\xD1\xCB\xF7\xCA\xA7\xB0\xDC\xA3\xBA\xB7\xFE\xCE\xF1\xC6\xF7\xB7\xB5\xBB\xD8\xB4\xED\xCE\xF3";
+// 没有找到相关资源
+inline constexpr std::string_view kNoHitsNotice = "\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD\xCF\xE0\xB9\xD8\xD7\xCA\xD4\xB4";
+// 加载失败：无法打开资源页面
+inline constexpr std::string_view kPageUnreachableNotice =
+    "\xBC\xD3\xD4\xD8\xCA\xA7\xB0\xDC\xA3\xBA\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA\xD7\xCA\xD4\xB4\xD2\xB3\xC3\xE6";
+// 本页没有找到下载连接
+inline constexpr std::string_view kNoLinksNotice = "\xB1\xBE\xD2\xB3\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD\xCF\xC2\xD4\xD8\xC1\xAC\xBD\xD3";
+
+// Each link element gives one row: group 1 the link, group 2 its text (the password). The
+// lazy ".*?" keeps a match inside its own element when a line holds several.
+inline constexpr std::string_view kLinkPattern = R"(\<a href *= *['"]*(\S+)["'].*?\>(.[^\<]*)?\</a>)";
+inline constexpr std::string_view kPictureStartMarker = "<img src=\"";
+inline constexpr std::string_view kPictureEndMarker = "\" alt=\"";
+// <li><span>更新：</span>
+inline constexpr std::string_view kUpdateStartMarker = "<li><span>\xB8\xFC\xD0\xC2\xA3\xBA</span>";
+inline constexpr std::string_view kUpdateEndMarker = "</li>";
+// 更新时间：
+inline constexpr std::string_view kUpdatePrefix = "\xB8\xFC\xD0\xC2\xCA\xB1\xBC\xE4\xA3\xBA";
+
+// ;累计访问： and 累计访问：
+inline constexpr std::string_view kTotalVisitsMarker = ";\xC0\xDB\xBC\xC6\xB7\xC3\xCE\xCA\xA3\xBA";
+inline constexpr std::string_view kTotalVisitsPrefix = "\xC0\xDB\xBC\xC6\xB7\xC3\xCE\xCA\xA3\xBA";
+// 今天访问：
+inline constexpr std::string_view kTodayVisitsMarker = "\xBD\xF1\xCC\xEC\xB7\xC3\xCE\xCA\xA3\xBA";
+inline constexpr std::string_view kTodayVisitsPrefix = kTodayVisitsMarker;
+inline constexpr std::string_view kCountEndMarker = "&#";
+
+} // namespace search

@@ -1,0 +1,376 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <array>
+#include <cstdio>
+#include <future>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "app/picture_box.h"
+#include "app/report_list.h"
+#include "app/window_controls.h"
+#include "demo/pictures.h"
+#include "http_server/http_server.h"
+#include "router.h"
+#include "search/controls.h"
+#include "search/search_client.h"
+#include "text/codepage.h"
+#include "web/curl_global.h"
+
+namespace {
+
+using search::ControlId;
+using searchtest::Json;
+using searchtest::Page;
+using searchtest::Router;
+using searchtest::Stalled;
+using support::HttpServer;
+using support::RecordedRequest;
+using support::Reply;
+
+constexpr int kDeadlineMs = 15000;
+
+// One QApplication and libcurl for the whole test program.
+class WindowEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        curl_ = std::make_unique<web::CurlGlobal>();
+        application_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override
+    {
+        application_.reset();
+        curl_.reset();
+    }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "e2e";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<web::CurlGlobal> curl_;
+    std::unique_ptr<QApplication> application_;
+};
+
+[[maybe_unused]] testing::Environment* const kWindow = testing::AddGlobalTestEnvironment(new WindowEnvironment);
+
+QString Q(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+std::string SearchAnswer(const std::vector<std::array<const char*, 3>>& hits)
+{
+    std::string body = R"({"result":{"list":[)";
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        body += std::string(i ? "," : "") + R"({"title":")" + hits[i][1] + R"(","link":")" + hits[i][2] +
+                R"(","tags":[{"title":")" + hits[i][0] + R"("}]})";
+    return body + "]}}";
+}
+
+class WindowSearch : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        router_.Attach(server_);
+        router_.On("/", Page("fallback"));
+        settings_.serviceBase = server_.BaseUrl();
+        settings_.counterHost = "127.0.0.1:" + std::to_string(server_.Port());
+    }
+
+    void TearDown() override
+    {
+        if (window_)
+            window_->close();
+        client_.reset();
+        window_.reset();
+    }
+
+    // As the program starts: the window, the handlers bound to it, the created event, shown.
+    void Open()
+    {
+        window_ = std::make_unique<app::MainWindow>(QUrl(QString::fromStdString(settings_.inviteUrl)));
+        client_ = std::make_unique<search::SearchClient>(window_->Controls(), settings_, counterPage_);
+        window_->Bind(*client_);
+        window_->NotifyCreated();
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    // Waits, with the event loop running, until every worker is done and its results are shown.
+    void Settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return client_->WaitIdle(std::chrono::milliseconds(0)); }, kDeadlineMs));
+        QCoreApplication::processEvents();
+    }
+
+    app::ReportListView* List(ControlId id) const { return window_->List(id); }
+    QString Cell(ControlId id, int row, int column) const { return List(id)->Model()->Cell(row, column); }
+    int RowCount(ControlId id) const { return List(id)->Model()->rowCount(); }
+    QString Caption(ControlId id) const { return window_->Label(id)->text(); }
+
+    void TypeAndSearch(const QString& keyword)
+    {
+        QLineEdit* box = window_->Edit(ControlId::编辑框1);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        // Chinese text arrives through the input method, as it does when a person types it.
+        for (const QChar c : keyword) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClicks(box, QString(c));
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(QString(c));
+                QApplication::sendEvent(box, &commit);
+            }
+        }
+        QTest::mouseClick(window_->Button(), Qt::LeftButton);
+    }
+
+    void ClickRow(ControlId id, int row, int column = 0)
+    {
+        app::ReportListView* list = List(id);
+        const QRect cell = list->visualRect(list->Model()->index(row, column));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    std::vector<RecordedRequest> RequestsTo(std::string_view prefix) const
+    {
+        std::vector<RecordedRequest> matching;
+        for (const RecordedRequest& request : server_.Requests()) {
+            if (request.target.rfind(prefix, 0) == 0)
+                matching.push_back(request);
+        }
+        return matching;
+    }
+
+    void Screenshot(const char* name)
+    {
+        const QString folder = QStringLiteral(QUVARIN_SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        const QString path = folder + "/" + name + ".png";
+        ASSERT_TRUE(window_->grab().save(path));
+        std::printf("screenshot: %s\n", path.toLocal8Bit().constData());
+    }
+
+    HttpServer server_;
+    Router router_;
+    search::Settings settings_;
+    search::Text counterPage_;
+    std::unique_ptr<app::MainWindow> window_;
+    std::unique_ptr<search::SearchClient> client_;
+};
+
+TEST_F(WindowSearch, StartUpShowsCountsAnnouncementAndHotKeywords)
+{
+    router_.On("/count1/count.asp?", Page(text::Utf8ToGbk("<b>&nbsp;累计访问：4321&#160;</b><b>今天访问：12&#160;</b>")));
+    router_.On("//nav/sys/indexconfig?",
+               Json(R"({"result":{"topInfo":"欢迎使用","hotKeyword":[{"keywords":["星辰","长安"]},{"keywords":["教程"]},{"keywords":[]}]}})"));
+    Open();
+    Settle();
+
+    EXPECT_EQ(Caption(ControlId::透明标签3), Q("累计访问：4321"));
+    EXPECT_EQ(Caption(ControlId::透明标签4), Q("今天访问：12"));
+    EXPECT_EQ(Caption(ControlId::透明标签2), Q("欢迎使用"));
+    const QString divider = Q("【【【【分割线】】】】");
+    const QStringList expected = {Q("星辰"), Q("长安"), divider, Q("教程"), divider, divider};
+    QStringList shown;
+    for (int row = 0; row < RowCount(ControlId::超级列表框3); ++row)
+        shown << Cell(ControlId::超级列表框3, row, 0);
+    EXPECT_EQ(shown, expected);
+
+    const auto requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, "/count1/count.asp?id=71140&sx=2&ys=43");
+    EXPECT_EQ(requests[1].target, "//nav/sys/indexconfig?version_code=18&dev_id=" + settings_.deviceId + "&api_version=1");
+    Screenshot("e2e-startup");
+}
+
+TEST_F(WindowSearch, NetworkDownStillOpensWithBarePrefixes)
+{
+    const int closedPort = searchtest::ClosedPort();
+    settings_.serviceBase = "http://127.0.0.1:" + std::to_string(closedPort);
+    settings_.counterHost = "127.0.0.1:" + std::to_string(closedPort);
+    Open();
+    EXPECT_TRUE(window_->isVisible());
+    Settle();
+    EXPECT_EQ(Caption(ControlId::透明标签3), Q("累计访问："));
+    EXPECT_EQ(Caption(ControlId::透明标签4), Q("今天访问："));
+    EXPECT_EQ(Caption(ControlId::透明标签2), QString());
+    EXPECT_EQ(RowCount(ControlId::超级列表框3), 0);
+
+    TypeAndSearch(Q("星辰"));
+    Settle();
+    EXPECT_EQ(RowCount(ControlId::超级列表框1), 0);
+    EXPECT_EQ(List(ControlId::超级列表框1)->Model()->Notice(), Q("搜索失败：无法连接服务器"));
+}
+
+TEST_F(WindowSearch, TypingAndClickingSearchFillsTheRowsInAnswerOrder)
+{
+    Open();
+    Settle();
+    router_.On("//nav/search/list?", Json(SearchAnswer({{"电影", "第一", "http://h/1"},
+                                                         {"软件", "第二", "http://h/2"},
+                                                         {"动漫", "第三", "http://h/3"}})));
+    TypeAndSearch(Q("星辰 & #1"));
+    Settle();
+
+    ASSERT_EQ(RowCount(ControlId::超级列表框1), 3);
+    EXPECT_EQ(Cell(ControlId::超级列表框1, 0, 1), Q("第一"));
+    EXPECT_EQ(Cell(ControlId::超级列表框1, 1, 0), Q("软件"));
+    EXPECT_EQ(Cell(ControlId::超级列表框1, 2, 2), Q("http://h/3"));
+    EXPECT_TRUE(window_->Control(ControlId::图片框2)->isVisible());
+
+    const auto searches = RequestsTo("//nav/search/list?");
+    ASSERT_EQ(searches.size(), 1u);
+    EXPECT_EQ(searches[0].target, "//nav/search/list?version_code=18&dev_id=" + settings_.deviceId +
+                                      "&api_version=1&q=%E6%98%9F%E8%BE%B0%20%26%20%231");
+    EXPECT_EQ(searches[0].Header("Accept"), "*/*");
+    EXPECT_EQ(searches[0].Header("Accept-Language"), "zh-cn");
+    EXPECT_EQ(searches[0].Header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)");
+    EXPECT_EQ(searches[0].Header("Referer"), server_.Url(searches[0].target));
+    Screenshot("e2e-results");
+}
+
+TEST_F(WindowSearch, EnterInTheSearchBoxSearches)
+{
+    Open();
+    Settle();
+    router_.On("//nav/search/list?", Json(SearchAnswer({{"电影", "一", "http://h/1"}})));
+    QLineEdit* box = window_->Edit(ControlId::编辑框1);
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("abc"));
+    QTest::keyClick(box, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(RowCount(ControlId::超级列表框1), 1);
+}
+
+TEST_F(WindowSearch, EmptyBoxPromptsAndSendsNothing)
+{
+    Open();
+    Settle();
+    QString prompt;
+    QString caption;
+    window_->ControlsImpl().SetMessageBoxSeam([&](QMessageBox& box) {
+        prompt = box.text();
+        caption = box.windowTitle();
+        box.accept();
+    });
+    TypeAndSearch(QString());
+    Settle();
+    EXPECT_EQ(prompt, Q("请输入搜索内容"));
+    EXPECT_EQ(caption, Q("提示"));
+    EXPECT_TRUE(RequestsTo("//nav/search/list?").empty());
+}
+
+TEST_F(WindowSearch, ChoosingAHitShowsItsPageAndChoosingALinkCopiesIt)
+{
+    const std::string png = demo::EncodePng(demo::DrawPreview(2, 120, 80));
+    router_.On("/pic/2.png", Page(png, "image/png"));
+    router_.On("/detail/7.html", Page("<html><body>\n<img src=\"" + server_.Url("/pic/2.png") + "\" alt=\"x\">\n"
+                                      "<li><span>更新：</span>2016-05-01</li>\n"
+                                      "<a href=\"https://pan.test/s/aa\" target=\"_blank\">pw11</a>\n"
+                                      "<a href=\"https://pan.test/s/bb\" target=\"_blank\">pw22</a>\n</body></html>"));
+    router_.On("//nav/search/list?",
+               Json(SearchAnswer({{"电影", "长安往事", server_.Url("/detail/7.html").c_str()}})));
+    Open();
+    Settle();
+    TypeAndSearch(Q("长安"));
+    Settle();
+    ASSERT_EQ(RowCount(ControlId::超级列表框1), 1);
+
+    ClickRow(ControlId::超级列表框1, 0, 1);
+    Settle();
+    EXPECT_EQ(Caption(ControlId::透明1), Q("长安往事"));
+    EXPECT_EQ(Caption(ControlId::透明2), Q("更新时间：2016-05-01"));
+    EXPECT_FALSE(window_->Picture(ControlId::图片框1)->Picture().isNull());
+    ASSERT_EQ(RowCount(ControlId::超级列表框2), 2);
+    EXPECT_EQ(Cell(ControlId::超级列表框2, 1, 0), Q("https://pan.test/s/bb"));
+    EXPECT_EQ(Cell(ControlId::超级列表框2, 1, 1), Q("pw22"));
+    EXPECT_EQ(RequestsTo("/detail/7.html").size(), 1u);
+    EXPECT_EQ(RequestsTo("/detail/7.html")[0].version, "HTTP/1.0");
+    Screenshot("e2e-detail");
+
+    ClickRow(ControlId::超级列表框2, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), Q("https://pan.test/s/bb"));
+
+    // The same hit again: its page is fetched again and its links come back.
+    ClickRow(ControlId::超级列表框1, 0, 1);
+    Settle();
+    EXPECT_EQ(RequestsTo("/detail/7.html").size(), 2u);
+    EXPECT_EQ(RowCount(ControlId::超级列表框2), 2);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), Q("https://pan.test/s/bb"));
+}
+
+TEST_F(WindowSearch, HotKeywordSearchesButDividerDoesNot)
+{
+    router_.On("//nav/sys/indexconfig?", Json(R"({"result":{"hotKeyword":[{"keywords":["侦探"]}]}})"));
+    router_.On("//nav/search/list?", Json(SearchAnswer({{"电影", "城南侦探", "http://h/1"}})));
+    Open();
+    Settle();
+    ASSERT_EQ(RowCount(ControlId::超级列表框3), 2);
+
+    ClickRow(ControlId::超级列表框3, 1);
+    Settle();
+    EXPECT_TRUE(RequestsTo("//nav/search/list?").empty());
+
+    ClickRow(ControlId::超级列表框3, 0);
+    Settle();
+    EXPECT_EQ(window_->Edit(ControlId::编辑框1)->text(), Q("侦探"));
+    ASSERT_EQ(RequestsTo("//nav/search/list?").size(), 1u);
+    EXPECT_EQ(RowCount(ControlId::超级列表框1), 1);
+}
+
+TEST_F(WindowSearch, TwoQuickSearchesLeaveOnlyTheNewerRows)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const std::string base = "//nav/search/list?version_code=18&dev_id=" + settings_.deviceId + "&api_version=1&q=";
+    router_.On(base + "old", [released](const RecordedRequest&) {
+        released.wait();
+        return Json(SearchAnswer({{"电影", "旧的", "http://h/old"}}));
+    });
+    router_.On(base + "new", Json(SearchAnswer({{"电影", "新的", "http://h/new"}})));
+    Open();
+    Settle();
+
+    TypeAndSearch(QStringLiteral("old"));
+    ASSERT_TRUE(server_.WaitForRequests(3, std::chrono::milliseconds(kDeadlineMs)));
+    EXPECT_GT(window_->BusyCount(), 0);
+    TypeAndSearch(QStringLiteral("new"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return RowCount(ControlId::超级列表框1) == 1; }, kDeadlineMs));
+    release.set_value();
+    Settle();
+
+    ASSERT_EQ(RowCount(ControlId::超级列表框1), 1);
+    EXPECT_EQ(Cell(ControlId::超级列表框1, 0, 1), Q("新的"));
+    EXPECT_EQ(window_->BusyCount(), 0);
+}
+
+TEST_F(WindowSearch, ClosingDuringAStalledRequestEndsPromptly)
+{
+    router_.On("//nav/search/list?", Stalled());
+    Open();
+    Settle();
+    TypeAndSearch(QStringLiteral("x"));
+    ASSERT_TRUE(server_.WaitForRequests(3, std::chrono::milliseconds(kDeadlineMs)));
+
+    window_->close();
+    auto finished = std::async(std::launch::async, [this] { client_.reset(); });
+    ASSERT_EQ(finished.wait_for(std::chrono::milliseconds(kDeadlineMs)), std::future_status::ready);
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "search/answers.h"
+#include "search/search_texts.h"
+#include "text/codepage.h"
+
+namespace {
+
+using search::Row;
+using text::Utf8ToGbk;
+
+search::Bytes Body(std::string_view utf8)
+{
+    return text::ToBytes(utf8);
+}
+
+Row GbkRow(std::initializer_list<const char*> utf8Cells)
+{
+    Row row;
+    for (const char* cell : utf8Cells)
+        row.push_back(Utf8ToGbk(cell));
+    return row;
+}
+
+TEST(ReadSearchAnswer, GivesOneRowPerHitInAnswerOrder)
+{
+    const auto outcome = search::ReadSearchAnswer(Body(R"({"result":{"list":[
+        {"title":"甲","link":"http://x/1","tags":[{"title":"电影"},{"title":"别的"}]},
+        {"title":"乙","link":"http://x/2","tags":[]},
+        {"title":"丙","link":"http://x/3","tags":[{"title":"软件"}],"extra":1}]}})"),
+                                                   200);
+    const std::vector<Row> expected = {GbkRow({"电影", "甲", "http://x/1"}), GbkRow({"", "乙", "http://x/2"}),
+                                       GbkRow({"软件", "丙", "http://x/3"})};
+    EXPECT_EQ(outcome.rows, expected);
+    EXPECT_EQ(outcome.notice, "");
+}
+
+TEST(ReadSearchAnswer, TellsAFailedRequestFromAnEmptyResult)
+{
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        int status;
+        std::string_view notice;
+    };
+    const Case cases[] = {
+        {"no answer", "", 0, search::kSearchUnreachableNotice},
+        {"no answer but bytes", R"({"result":{"list":[{"title":"a"}]}})", 0, search::kSearchUnreachableNotice},
+        {"server error", R"({"result":{"list":[{"title":"a"}]}})", 500, search::kSearchBadAnswerNotice},
+        {"not json", "<html>busy</html>", 200, search::kSearchBadAnswerNotice},
+        {"empty body", "", 200, search::kSearchBadAnswerNotice},
+        {"empty list", R"({"result":{"list":[]}})", 200, search::kNoHitsNotice},
+        {"no list", R"({"result":{}})", 200, search::kNoHitsNotice},
+        {"list is an object", R"({"result":{"list":{"title":"a"}}})", 200, search::kNoHitsNotice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = search::ReadSearchAnswer(Body(c.body), c.status);
+        EXPECT_TRUE(outcome.rows.empty());
+        EXPECT_EQ(outcome.notice, c.notice);
+    }
+}
+
+TEST(ReadSearchAnswer, ReadsTheBodyOnlyUpToItsFirstNul)
+{
+    std::string body = R"({"result":{"list":[{"title":"a","link":"l"}]}})";
+    body += '\0';
+    body += "garbage";
+    const auto outcome = search::ReadSearchAnswer(Body(body), 200);
+    ASSERT_EQ(outcome.rows.size(), 1u);
+    EXPECT_EQ(outcome.rows[0][1], "a");
+}
+
+TEST(ReadHomeConfig, FollowsEveryGroupWithADivider)
+{
+    const std::string divider(search::kDividerRow);
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        std::string announcement;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"two groups", R"({"result":{"topInfo":"公告","hotKeyword":[{"keywords":["a","b"]},{"keywords":["c"]}]}})",
+         Utf8ToGbk("公告"), {{"a"}, {"b"}, {divider}, {"c"}, {divider}}},
+        {"one empty group", R"({"result":{"hotKeyword":[{"keywords":[]}]}})", "", {{divider}}},
+        {"group without keywords", R"({"result":{"hotKeyword":[{"name":"x"},{"keywords":["y"]}]}})", "",
+         {{divider}, {"y"}, {divider}}},
+        {"number and null keywords", R"({"result":{"hotKeyword":[{"keywords":[12,null]}]}})", "",
+         {{"12"}, {""}, {divider}}},
+        {"no groups", R"({"result":{"topInfo":"t","hotKeyword":{"keywords":["a"]}}})", "t", {}},
+        {"empty body", "", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto config = search::ReadHomeConfig(Body(c.body));
+        EXPECT_EQ(config.announcement, c.announcement);
+        EXPECT_EQ(config.rows, c.rows);
+    }
+}
+
+TEST(ReadDetailPage, FindsEveryLinkElementWithItsPassword)
+{
+    struct Case
+    {
+        const char* name;
+        std::string page;
+        std::vector<Row> links;
+    };
+    const Case cases[] = {
+        {"double quotes and a further attribute", "<a href=\"http://u/1\" target=\"_blank\">abcd</a>\n",
+         {{"http://u/1", "abcd"}}},
+        {"single quotes", "<a href='http://u/1' target='_blank'>abcd</a>\n", {{"http://u/1", "abcd"}}},
+        {"blanks around the equals sign", "<a href = \"http://u/1\">abcd</a>\n", {{"http://u/1", "abcd"}}},
+        {"capitals", "<A HREF=\"http://u/1\">abcd</A>\n", {{"http://u/1", "abcd"}}},
+        {"no link text", "<a href=\"http://u/1\" rel=\"x\"></a>\n", {{"http://u/1", ""}}},
+        {"unquoted address before a blank", "<a href=http://u/1 target=x>abcd</a>\n", {}},
+        {"two elements on one line", "<a href=\"http://u/1\" x=\"1\">p1</a> <a href=\"http://u/2\" x=\"2\">p2</a>\n",
+         {{"http://u/1", "p1"}, {"http://u/2", "p2"}}},
+        {"one element per line", "<a href=\"http://u/1\">p1</a>\n<a href=\"http://u/2\">p2</a>\n",
+         {{"http://u/1", "p1"}, {"http://u/2", "p2"}}},
+        {"no link element", "<p>nothing</p>", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(search::ReadDetailPage(c.page).links, c.links);
+    }
+}
+
+TEST(ReadDetailPage, ReadsPictureAddressAndUpdateTime)
+{
+    struct Case
+    {
+        const char* name;
+        std::string page; // UTF-8, converted as the page would be
+        std::string picture;
+        std::string updated;
+    };
+    const Case cases[] = {
+        {"both present", "<img src=\"http://p/1.jpg\" alt=\"x\"><li><span>更新：</span>2016-05-01</li>", "http://p/1.jpg",
+         "2016-05-01"},
+        {"first image wins", "<img src=\"http://p/1.jpg\" alt=\"x\"><img src=\"http://p/2.jpg\" alt=\"y\">",
+         "http://p/1.jpg", ""},
+        {"first image without alt takes everything up to the next end marker",
+         "<img src=\"http://p/1.png\"><img src=\"http://p/2.jpg\" alt=\"y\">",
+         "http://p/1.png\"><img src=\"http://p/2.jpg", ""},
+        {"update time taken as found", "<li><span>更新：</span> <b>2016</b> </li>", "", " <b>2016</b> "},
+        {"neither", "<p></p>", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto content = search::ReadDetailPage(Utf8ToGbk(c.page));
+        EXPECT_EQ(content.pictureAddress, Utf8ToGbk(c.picture));
+        EXPECT_EQ(content.updateTime, Utf8ToGbk(c.updated));
+    }
+}
+
+TEST(ReadCounterPage, FindsBothCountsFromTheStartOfThePage)
+{
+    struct Case
+    {
+        const char* name;
+        std::string page; // UTF-8 here, sent as GBK unless `utf8`
+        std::string total;
+        std::string today;
+        bool utf8 = false;
+    };
+    const Case cases[] = {
+        {"both in order", "&nbsp;累计访问：1234&#160;今天访问：56&#160;", "1234", "56"},
+        {"total without its semicolon", "累计访问：1234&#160;今天访问：56&#160;", "", "56"},
+        {"today before total", "今天访问：56&#160;x;累计访问：1234&#160;", "1234", "56"},
+        {"total twice", ";累计访问：1&#;累计访问：2&#", "1", ""},
+        {"end marker far away", ";累计访问：<b>7</b> 次&#", "<b>7</b> 次", ""},
+        {"no end marker", ";累计访问：7", "", ""},
+        {"utf-8 page", ";累计访问：1&#今天访问：2&#", "", "", true},
+        {"empty", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto captions = search::ReadCounterPage(c.utf8 ? c.page : Utf8ToGbk(c.page));
+        EXPECT_EQ(captions.total, Utf8ToGbk(c.total));
+        EXPECT_EQ(captions.today, Utf8ToGbk(c.today));
+    }
+}
+
+} // namespace

@@ -1,0 +1,614 @@
+#include <algorithm>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "eventing_controls.h"
+#include "http_server/http_server.h"
+#include "router.h"
+#include "search/search_client.h"
+#include "search/search_texts.h"
+#include "text/codepage.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using search::ControlId;
+using search::Row;
+using search::Text;
+using support::FakeControls;
+using support::HttpServer;
+using support::RecordedRequest;
+using support::Reply;
+using searchtest::ClosedPort;
+using searchtest::Json;
+using searchtest::Page;
+using searchtest::Router;
+using searchtest::Stalled;
+using text::Utf8ToGbk;
+
+constexpr std::chrono::seconds kDeadline{15};
+constexpr std::string_view kSearchPath = "//nav/search/list?";
+constexpr std::string_view kHomePath = "//nav/sys/indexconfig?";
+constexpr std::string_view kCounterPath = "/count1/count.asp?";
+
+Row GbkRow(std::initializer_list<std::string> utf8Cells)
+{
+    Row row;
+    for (const std::string& cell : utf8Cells)
+        row.push_back(Utf8ToGbk(cell));
+    return row;
+}
+
+class SearchClientTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        router_.Attach(server_);
+        settings_.serviceBase = server_.BaseUrl();
+        settings_.counterHost = "127.0.0.1:" + std::to_string(server_.Port());
+        router_.On("/", Page("fallback"));
+    }
+
+    search::SearchClient& Client()
+    {
+        if (!client_) {
+            client_ = std::make_unique<search::SearchClient>(controls_, settings_, counterPage_, attachHook_);
+            controls_.SetHandlers(client_.get());
+        }
+        return *client_;
+    }
+
+    void WaitIdle() { ASSERT_TRUE(Client().WaitIdle(kDeadline)); }
+
+    std::vector<RecordedRequest> RequestsTo(std::string_view prefix) const
+    {
+        std::vector<RecordedRequest> matching;
+        for (const RecordedRequest& request : server_.Requests()) {
+            if (request.target.rfind(prefix, 0) == 0)
+                matching.push_back(request);
+        }
+        return matching;
+    }
+
+    std::string SearchTarget(std::string_view encodedKeyword) const
+    {
+        return "//nav/search/list?version_code=18&dev_id=" + settings_.deviceId + "&api_version=1&q=" +
+               std::string(encodedKeyword);
+    }
+
+    void Search(const std::string& utf8Keyword)
+    {
+        controls_.SetContent(ControlId::编辑框1, Utf8ToGbk(utf8Keyword));
+        Client().OnSearchClicked();
+    }
+
+    // Fills the results list through a real search, so that hits can be chosen.
+    void SearchWithHits(const std::vector<std::pair<std::string, std::string>>& titlesAndLinks)
+    {
+        std::string body = R"({"result":{"list":[)";
+        for (std::size_t i = 0; i < titlesAndLinks.size(); ++i) {
+            body += (i ? "," : "") + std::string(R"({"title":")") + titlesAndLinks[i].first + R"(","link":")" +
+                    titlesAndLinks[i].second + R"(","tags":[{"title":"电影"}]})";
+        }
+        router_.On(std::string(kSearchPath), Json(body + "]}}"));
+        Search("hits");
+        WaitIdle();
+        ASSERT_EQ(controls_.Rows(ControlId::超级列表框1).size(), titlesAndLinks.size());
+    }
+
+    void ChooseHit(int row)
+    {
+        controls_.SetCurrentRow(ControlId::超级列表框1, row);
+        Client().OnHitChosen();
+    }
+
+    std::size_t CountOperations(std::string_view operation, ControlId control) const
+    {
+        const auto calls = controls_.Calls();
+        return std::size_t(std::count_if(calls.begin(), calls.end(), [&](const FakeControls::Call& call) {
+            return call.operation == operation && call.control == control;
+        }));
+    }
+
+    HttpServer server_;
+    Router router_;
+    searchtest::EventingControls controls_;
+    search::Settings settings_;
+    Text counterPage_;
+    search::SearchClient::AttachHook attachHook_;
+    std::unique_ptr<search::SearchClient> client_; // last: joined before the rest goes
+};
+
+// ---- keyword search --------------------------------------------------------------------------
+
+TEST_F(SearchClientTest, SearchSendsTheExactRequestLineAndDefaultHeaders)
+{
+    router_.On(std::string(kSearchPath), Json(R"({"result":{"list":[]}})"));
+    Search("星辰 a&b#c");
+    WaitIdle();
+
+    const auto requests = RequestsTo(kSearchPath);
+    ASSERT_EQ(requests.size(), 1u);
+    const RecordedRequest& request = requests[0];
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, SearchTarget("%E6%98%9F%E8%BE%B0%20a%26b%23c"));
+    EXPECT_EQ(request.Header("Accept"), "*/*");
+    EXPECT_EQ(request.Header("Referer"), server_.Url(request.target));
+    EXPECT_EQ(request.Header("Accept-Language"), "zh-cn");
+    EXPECT_EQ(request.Header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)");
+    EXPECT_EQ(request.Header("Content-Type"), "application/x-www-form-urlencoded");
+}
+
+TEST_F(SearchClientTest, StartUpContentIsSentAsTheKeyword)
+{
+    router_.On(std::string(kSearchPath), Json(R"({"result":{"list":[]}})"));
+    Client().OnSearchClicked();
+    WaitIdle();
+    const auto requests = RequestsTo(kSearchPath);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target,
+              SearchTarget("%E6%90%9C%E7%B4%A2%E5%86%85%E5%AE%B9%2C%E4%B8%8D%E6%94%AF%E6%8C%81%E5%90%8C%E9%9F%B3%E5%AD%97"));
+}
+
+TEST_F(SearchClientTest, HitsBecomeRowsInAnswerOrder)
+{
+    router_.On(std::string(kSearchPath), Json(R"({"result":{"list":[
+        {"title":"一","link":"http://h/1","tags":[{"title":"电影"}]},
+        {"title":"二","link":"http://h/2","tags":[]},
+        {"title":"三","link":"http://h/3","tags":[{"title":"软件"}]}]}})"));
+    Search("x");
+    WaitIdle();
+
+    const std::vector<Row> expected = {GbkRow({"电影", "一", "http://h/1"}), GbkRow({"", "二", "http://h/2"}),
+                                       GbkRow({"软件", "三", "http://h/3"})};
+    EXPECT_EQ(controls_.Rows(ControlId::超级列表框1), expected);
+    EXPECT_EQ(controls_.Rows(ControlId::超级列表框1)[2][2], "http://h/3");
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框1), "");
+    EXPECT_TRUE(controls_.Visible(ControlId::图片框2));
+    EXPECT_TRUE(controls_.Messages().empty());
+}
+
+TEST_F(SearchClientTest, EmptySearchBoxPromptsEmptiesTheListAndSendsNothing)
+{
+    SearchWithHits({{"旧", "http://h/old"}});
+    controls_.ClearCalls();
+    controls_.SetContent(ControlId::编辑框1, "");
+    Client().OnSearchClicked();
+    WaitIdle();
+
+    ASSERT_EQ(controls_.Messages().size(), 1u);
+    EXPECT_EQ(controls_.Messages()[0].message, search::kEmptyKeywordMessage);
+    EXPECT_EQ(controls_.Messages()[0].caption, search::kEmptyKeywordCaption);
+    EXPECT_TRUE(controls_.Rows(ControlId::超级列表框1).empty());
+    EXPECT_EQ(RequestsTo(kSearchPath).size(), 1u) << "only the earlier search reached the server";
+    EXPECT_EQ(controls_.BusyCount(), 0);
+}
+
+TEST_F(SearchClientTest, FailuresShowANoticeInsideTheListAndNoMessage)
+{
+    struct Case
+    {
+        const char* name;
+        bool serviceDown;
+        Reply reply;
+        std::string_view notice;
+    };
+    Reply serverError = Json(R"({"result":{"list":[{"title":"a"}]}})");
+    serverError.status = 503;
+    const Case cases[] = {
+        {"service down", true, Json("{}"), search::kSearchUnreachableNotice},
+        {"server error", false, serverError, search::kSearchBadAnswerNotice},
+        {"not json", false, Page("<html>maintenance</html>"), search::kSearchBadAnswerNotice},
+        {"no hits", false, Json(R"({"result":{"list":[]}})"), search::kNoHitsNotice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeControls controls;
+        search::Settings settings = settings_;
+        if (c.serviceDown)
+            settings.serviceBase = "http://127.0.0.1:" + std::to_string(ClosedPort());
+        router_.On(std::string(kSearchPath), c.reply);
+        search::SearchClient client(controls, settings, counterPage_);
+        controls.SetContent(ControlId::编辑框1, "x");
+        client.OnSearchClicked();
+        ASSERT_TRUE(client.WaitIdle(kDeadline));
+        EXPECT_TRUE(controls.Rows(ControlId::超级列表框1).empty());
+        EXPECT_EQ(controls.Notice(ControlId::超级列表框1), c.notice);
+        EXPECT_TRUE(controls.Messages().empty());
+        EXPECT_EQ(controls.BusyCount(), 0);
+    }
+}
+
+TEST_F(SearchClientTest, WindowShowsBusyWhileASearchRuns)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    router_.On(std::string(kSearchPath), [released](const RecordedRequest&) {
+        released.wait();
+        return Json(R"({"result":{"list":[{"title":"a","link":"l"}]}})");
+    });
+    Search("x");
+    ASSERT_TRUE(server_.WaitForRequests(1, kDeadline));
+    EXPECT_EQ(controls_.BusyCount(), 1);
+    release.set_value();
+    WaitIdle();
+    EXPECT_EQ(controls_.BusyCount(), 0);
+    EXPECT_EQ(controls_.Rows(ControlId::超级列表框1).size(), 1u);
+}
+
+TEST_F(SearchClientTest, NewestSearchOwnsTheList)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    // The older search is answered only after the newer one has finished.
+    router_.On(SearchTarget("old"), [released](const RecordedRequest&) {
+        released.wait();
+        return Json(R"({"result":{"list":[{"title":"old","link":"http://h/old"}]}})");
+    });
+    router_.On(SearchTarget("new"), Json(R"({"result":{"list":[{"title":"new","link":"http://h/new"}]}})"));
+
+    Search("old");
+    ASSERT_TRUE(server_.WaitForRequests(1, kDeadline));
+    Search("new");
+    ASSERT_TRUE(server_.WaitForRequests(2, kDeadline));
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (controls_.Rows(ControlId::超级列表框1).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    release.set_value();
+    WaitIdle();
+
+    const std::vector<Row> expected = {{"", "new", "http://h/new"}};
+    EXPECT_EQ(controls_.Rows(ControlId::超级列表框1), expected);
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框1), "");
+    EXPECT_EQ(controls_.BusyCount(), 0);
+}
+
+// ---- hot keywords ----------------------------------------------------------------------------
+
+TEST_F(SearchClientTest, ChoosingAHotKeywordFillsTheBoxAndSearchesForIt)
+{
+    router_.On(std::string(kHomePath), Json(R"({"result":{"topInfo":"t","hotKeyword":[{"keywords":["长安","b"]}]}})"));
+    router_.On(std::string(kSearchPath), Json(R"({"result":{"list":[{"title":"hit","link":"l"}]}})"));
+    Client().OnMainWindowCreated();
+    WaitIdle();
+    ASSERT_EQ(controls_.Rows(ControlId::超级列表框3).size(), 3u);
+
+    controls_.SetCurrentRow(ControlId::超级列表框3, 0);
+    Client().OnHotKeywordChosen();
+    WaitIdle();
+    EXPECT_EQ(controls_.Content(ControlId::编辑框1), Utf8ToGbk("长安"));
+    const auto searches = RequestsTo(kSearchPath);
+    ASSERT_EQ(searches.size(), 1u);
+    EXPECT_EQ(searches[0].target, SearchTarget("%E9%95%BF%E5%AE%89"));
+    EXPECT_EQ(controls_.Rows(ControlId::超级列表框1).size(), 1u);
+}
+
+TEST_F(SearchClientTest, ChoosingADividerNeitherSearchesNorTouchesTheBox)
+{
+    router_.On(std::string(kHomePath), Json(R"({"result":{"hotKeyword":[{"keywords":["a"]}]}})"));
+    Client().OnMainWindowCreated();
+    WaitIdle();
+    ASSERT_EQ(controls_.Rows(ControlId::超级列表框3).size(), 2u);
+    const Text before = controls_.Content(ControlId::编辑框1);
+
+    controls_.SetCurrentRow(ControlId::超级列表框3, 1);
+    Client().OnHotKeywordChosen();
+    WaitIdle();
+    EXPECT_EQ(controls_.Content(ControlId::编辑框1), before);
+    EXPECT_TRUE(RequestsTo(kSearchPath).empty());
+    EXPECT_EQ(CountOperations("DeleteAllRows", ControlId::超级列表框1), 0u);
+}
+
+// ---- start-up work ---------------------------------------------------------------------------
+
+TEST_F(SearchClientTest, StartUpRunsSkinThenCounterThenHotKeywords)
+{
+    std::size_t requestsWhenSkinned = 99;
+    attachHook_ = [&] { requestsWhenSkinned = server_.Requests().size(); };
+    router_.On(std::string(kCounterPath),
+               Page(Utf8ToGbk("<span>&nbsp;累计访问：1234&#160;</span><span>今天访问：56&#160;</span>")));
+    router_.On(std::string(kHomePath),
+               Json(R"({"result":{"topInfo":"公告一行","hotKeyword":[{"keywords":["a","b"]},{"keywords":["c"]}]}})"));
+    Client().OnMainWindowCreated();
+    WaitIdle();
+
+    EXPECT_EQ(requestsWhenSkinned, 0u);
+    const auto requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, "/count1/count.asp?id=71140&sx=2&ys=43");
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[1].target, "//nav/sys/indexconfig?version_code=18&dev_id=" + settings_.deviceId + "&api_version=1");
+    EXPECT_EQ(requests[1].Header("Accept-Language"), "zh-cn");
+
+    EXPECT_EQ(controls_.Caption(ControlId::透明标签3), Utf8ToGbk("累计访问：1234"));
+    EXPECT_EQ(controls_.Caption(ControlId::透明标签4), Utf8ToGbk("今天访问：56"));
+    EXPECT_EQ(counterPage_, Utf8ToGbk("<span>&nbsp;累计访问：1234&#160;</span><span>今天访问：56&#160;</span>"));
+    EXPECT_EQ(controls_.Caption(ControlId::透明标签2), Utf8ToGbk("公告一行"));
+    const std::string divider(search::kDividerRow);
+    const std::vector<Row> expected = {{"a"}, {"b"}, {divider}, {"c"}, {divider}};
+    EXPECT_EQ(controls_.Rows(ControlId::超级列表框3), expected);
+
+    // Both counter captions come before anything of the hot-keyword work.
+    const auto calls = controls_.Calls();
+    auto position = [&](ControlId id) {
+        return std::find_if(calls.begin(), calls.end(), [&](const auto& call) { return call.control == id; });
+    };
+    EXPECT_LT(position(ControlId::透明标签3), position(ControlId::透明标签2));
+    EXPECT_LT(position(ControlId::透明标签4), position(ControlId::透明标签2));
+}
+
+TEST_F(SearchClientTest, CounterCaptionsFromTheFetchedPage)
+{
+    struct Case
+    {
+        const char* name;
+        std::string body; // sent as it stands
+        std::string total;
+        std::string today;
+    };
+    std::string withNul = Utf8ToGbk(";累计访问：1&#今天访问：2&#");
+    withNul.insert(withNul.begin() + 4, '\0');
+    const Case cases[] = {
+        {"gbk page", Utf8ToGbk("x;累计访问：1234&#y今天访问：56&#"), "1234", "56"},
+        {"total without semicolon", Utf8ToGbk("累计访问：1234&#今天访问：56&#"), "", "56"},
+        {"text after nul ignored", withNul, "", ""},
+        {"utf-8 page", ";累计访问：1&#今天访问：2&#", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeControls controls;
+        Text counterPage;
+        router_.On(std::string(kCounterPath), Page(c.body));
+        search::SearchClient client(controls, settings_, counterPage);
+        client.OnMainWindowCreated();
+        ASSERT_TRUE(client.WaitIdle(kDeadline));
+        EXPECT_EQ(controls.Caption(ControlId::透明标签3), Utf8ToGbk("累计访问：" + c.total));
+        EXPECT_EQ(controls.Caption(ControlId::透明标签4), Utf8ToGbk("今天访问：" + c.today));
+    }
+}
+
+TEST_F(SearchClientTest, StartUpWithTheNetworkDownLeavesBarePrefixes)
+{
+    const int closed = ClosedPort();
+    settings_.serviceBase = "http://127.0.0.1:" + std::to_string(closed);
+    settings_.counterHost = "127.0.0.1:" + std::to_string(closed);
+    bool skinned = false;
+    attachHook_ = [&] { skinned = true; };
+    Client().OnMainWindowCreated();
+    WaitIdle();
+
+    EXPECT_TRUE(skinned);
+    EXPECT_EQ(controls_.Caption(ControlId::透明标签3), search::kTotalVisitsPrefix);
+    EXPECT_EQ(controls_.Caption(ControlId::透明标签4), search::kTodayVisitsPrefix);
+    EXPECT_EQ(controls_.Caption(ControlId::透明标签2), "") << "the hot-keyword work ran and blanked the label";
+    EXPECT_TRUE(controls_.Rows(ControlId::超级列表框3).empty());
+}
+
+TEST_F(SearchClientTest, HotKeywordsStillLoadWhenOnlyTheCounterIsDown)
+{
+    settings_.counterHost = "127.0.0.1:" + std::to_string(ClosedPort());
+    router_.On(std::string(kHomePath), Json(R"({"result":{"topInfo":"t","hotKeyword":[{"keywords":["a"]}]}})"));
+    Client().OnMainWindowCreated();
+    WaitIdle();
+    EXPECT_EQ(controls_.Caption(ControlId::透明标签3), search::kTotalVisitsPrefix);
+    EXPECT_EQ(controls_.Caption(ControlId::透明标签2), "t");
+    EXPECT_EQ(controls_.Rows(ControlId::超级列表框3).size(), 2u);
+}
+
+TEST_F(SearchClientTest, StartUpHandlerReturnsWithoutWaitingOnTheNetwork)
+{
+    router_.On(std::string(kCounterPath), Stalled());
+    Client().OnMainWindowCreated();
+    ASSERT_TRUE(server_.WaitForRequests(1, kDeadline));
+    EXPECT_EQ(controls_.Caption(ControlId::透明标签3), Utf8ToGbk("透明标签")) << "captions wait for the counter";
+    Client().OnClosing();
+}
+
+// ---- detail page -----------------------------------------------------------------------------
+
+const char* const kDetailPage = "<html><body><h1>名</h1>\n"
+                                "<img src=\"%BASE%/pic/1.png\" alt=\"名\">\n"
+                                "<ul><li><span>更新：</span>2016-05-01</li></ul>\n"
+                                "<a href=\"https://pan.test/s/1\" target=\"_blank\">ab12</a>\n"
+                                "<a href=\"https://pan.test/s/2\" target=\"_blank\"></a>\n"
+                                "<a href=\"https://pan.test/s/3\">x1</a> <a href=\"https://pan.test/s/4\">x2</a>\n"
+                                "</body></html>";
+
+std::string DetailPage(const HttpServer& server)
+{
+    std::string page = kDetailPage;
+    page.replace(page.find("%BASE%"), 6, server.BaseUrl());
+    return page;
+}
+
+TEST_F(SearchClientTest, ChoosingAHitShowsItsDetailPage)
+{
+    const std::string picture = "\x89PNG\r\n\x1a\n-picture-bytes";
+    Reply pictureReply;
+    pictureReply.headers = {{"Content-Type", "image/png"}};
+    pictureReply.body = picture;
+    router_.On("/detail/1", Page(DetailPage(server_)));
+    router_.On("/pic/1.png", pictureReply);
+    SearchWithHits({{"名", server_.Url("/detail/1")}});
+
+    ChooseHit(0);
+    WaitIdle();
+
+    const auto pages = RequestsTo("/detail/1");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].method, "GET");
+    EXPECT_EQ(pages[0].version, "HTTP/1.0");
+    EXPECT_EQ(pages[0].Header("Accept"), "*/*");
+    EXPECT_EQ(pages[0].Header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
+    EXPECT_EQ(RequestsTo("/pic/1.png").size(), 1u);
+
+    EXPECT_EQ(controls_.Content(ControlId::跳转地址), server_.Url("/detail/1"));
+    EXPECT_EQ(controls_.Caption(ControlId::透明1), Utf8ToGbk("名"));
+    EXPECT_EQ(controls_.Caption(ControlId::透明2), Utf8ToGbk("更新时间：2016-05-01"));
+    EXPECT_EQ(controls_.Picture(ControlId::图片框1), text::ToBytes(picture));
+    const std::vector<Row> links = {{"https://pan.test/s/1", "ab12"},
+                                    {"https://pan.test/s/2", ""},
+                                    {"https://pan.test/s/3", "x1"},
+                                    {"https://pan.test/s/4", "x2"}};
+    EXPECT_EQ(controls_.Rows(ControlId::超级列表框2), links);
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框2), "");
+    EXPECT_EQ(controls_.BusyCount(), 0);
+}
+
+TEST_F(SearchClientTest, ChoosingTheSameHitAgainReloadsItsPage)
+{
+    router_.On("/detail/1", Page(DetailPage(server_)));
+    SearchWithHits({{"名", server_.Url("/detail/1")}});
+    ChooseHit(0);
+    WaitIdle();
+    ASSERT_EQ(controls_.Rows(ControlId::超级列表框2).size(), 4u);
+
+    Client().OnHitChosen();
+    WaitIdle();
+    EXPECT_EQ(RequestsTo("/detail/1").size(), 2u);
+    EXPECT_EQ(controls_.Rows(ControlId::超级列表框2).size(), 4u) << "the links come back after being cleared";
+}
+
+TEST_F(SearchClientTest, ContentChangedEventLoadsThePageOnlyOnce)
+{
+    router_.On("/detail/1", Page(DetailPage(server_)));
+    SearchWithHits({{"名", server_.Url("/detail/1")}});
+    ChooseHit(0);
+    WaitIdle();
+    EXPECT_EQ(RequestsTo("/detail/1").size(), 1u);
+    EXPECT_EQ(CountOperations("DeleteAllRows", ControlId::超级列表框2), 2u) << "one by ChooseHit, one by the load";
+}
+
+TEST_F(SearchClientTest, DetailFailuresStillSetTheOtherControls)
+{
+    struct Case
+    {
+        const char* name;
+        std::string target;
+        std::string page; // empty: the page cannot be fetched
+        std::string_view notice;
+    };
+    const Case cases[] = {
+        {"page cannot be fetched", "/gone", "", search::kPageUnreachableNotice},
+        {"page without links", "/plain", "<p>nothing here</p>", search::kNoLinksNotice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string address =
+            c.page.empty() ? "http://127.0.0.1:" + std::to_string(ClosedPort()) + c.target : server_.Url(c.target);
+        router_.On(c.target, Page(c.page));
+        SearchWithHits({{"名", address}});
+        ChooseHit(0);
+        WaitIdle();
+        EXPECT_TRUE(controls_.Rows(ControlId::超级列表框2).empty());
+        EXPECT_EQ(controls_.Notice(ControlId::超级列表框2), c.notice);
+        EXPECT_EQ(controls_.Caption(ControlId::透明1), Utf8ToGbk("名"));
+        EXPECT_EQ(controls_.Caption(ControlId::透明2), search::kUpdatePrefix);
+        EXPECT_TRUE(controls_.Picture(ControlId::图片框1).empty());
+        EXPECT_TRUE(controls_.Messages().empty());
+    }
+}
+
+TEST_F(SearchClientTest, NoChosenHitClearsTheDetailControls)
+{
+    router_.On("/detail/1", Page(DetailPage(server_)));
+    SearchWithHits({{"名", server_.Url("/detail/1")}});
+    ChooseHit(0);
+    WaitIdle();
+    ASSERT_EQ(controls_.Rows(ControlId::超级列表框2).size(), 4u);
+    ASSERT_FALSE(controls_.Picture(ControlId::图片框1).empty());
+
+    ChooseHit(-1);
+    WaitIdle();
+    EXPECT_EQ(controls_.Content(ControlId::跳转地址), "");
+    EXPECT_TRUE(controls_.Rows(ControlId::超级列表框2).empty());
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框2), "");
+    EXPECT_EQ(controls_.Caption(ControlId::透明1), "");
+    EXPECT_EQ(controls_.Caption(ControlId::透明2), search::kUpdatePrefix);
+    EXPECT_TRUE(controls_.Picture(ControlId::图片框1).empty());
+    EXPECT_EQ(RequestsTo("/detail/1").size(), 1u);
+}
+
+TEST_F(SearchClientTest, NewestDetailLoadWins)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    router_.On("/detail/slow", [released](const RecordedRequest&) {
+        released.wait();
+        return Page("<a href=\"https://pan.test/slow\">s</a>\n<li><span>更新：</span>slow</li>");
+    });
+    router_.On("/detail/fast", Page("<a href=\"https://pan.test/fast\">f</a>\n<li><span>更新：</span>fast</li>"));
+    SearchWithHits({{"slow", server_.Url("/detail/slow")}, {"fast", server_.Url("/detail/fast")}});
+
+    ChooseHit(0);
+    ASSERT_TRUE(server_.WaitForRequests(2, kDeadline));
+    ChooseHit(1);
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (controls_.Rows(ControlId::超级列表框2).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    release.set_value();
+    WaitIdle();
+
+    const std::vector<Row> links = {{"https://pan.test/fast", "f"}};
+    EXPECT_EQ(controls_.Rows(ControlId::超级列表框2), links);
+    EXPECT_EQ(controls_.Caption(ControlId::透明1), "fast");
+    EXPECT_EQ(controls_.Caption(ControlId::透明2), Utf8ToGbk("更新时间：fast"));
+    EXPECT_EQ(controls_.BusyCount(), 0);
+}
+
+// ---- link copy -------------------------------------------------------------------------------
+
+TEST_F(SearchClientTest, ChoosingALinkCopiesIt)
+{
+    router_.On("/detail/1", Page(DetailPage(server_)));
+    SearchWithHits({{"名", server_.Url("/detail/1")}});
+    ChooseHit(0);
+    WaitIdle();
+
+    controls_.SetCurrentRow(ControlId::超级列表框2, 2);
+    Client().OnLinkChosen();
+    EXPECT_EQ(controls_.Clipboard(), "https://pan.test/s/3");
+}
+
+TEST_F(SearchClientTest, LosingTheLinkSelectionLeavesTheClipboardAlone)
+{
+    router_.On("/detail/1", Page(DetailPage(server_)));
+    SearchWithHits({{"名", server_.Url("/detail/1")}});
+    ChooseHit(0);
+    WaitIdle();
+    controls_.SetCurrentRow(ControlId::超级列表框2, 0);
+    Client().OnLinkChosen();
+    ASSERT_EQ(controls_.Clipboard(), "https://pan.test/s/1");
+
+    ChooseHit(0); // empties the links list, so its current row becomes -1
+    Client().OnLinkChosen();
+    EXPECT_EQ(controls_.Clipboard(), "https://pan.test/s/1");
+    WaitIdle();
+}
+
+// ---- closing ---------------------------------------------------------------------------------
+
+TEST_F(SearchClientTest, ClosingDuringStalledRequestsEndsPromptly)
+{
+    router_.On(std::string(kCounterPath), Stalled());
+    router_.On(std::string(kSearchPath), Stalled());
+    router_.On("/detail/1", Stalled());
+    Client().OnMainWindowCreated();
+    Search("x");
+    controls_.SetContent(ControlId::跳转地址, server_.Url("/detail/1"));
+    Client().OnJumpAddressChanged();
+    ASSERT_TRUE(server_.WaitForRequests(3, kDeadline));
+
+    auto closed = std::async(std::launch::async, [this] {
+        client_->OnClosing();
+        client_.reset();
+    });
+    ASSERT_EQ(closed.wait_for(kDeadline), std::future_status::ready) << "closing waited on the network";
+    EXPECT_TRUE(controls_.Rows(ControlId::超级列表框1).empty());
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "search/settings.h"
+#include "text/codepage.h"
+
+namespace {
+
+using search::Settings;
+
+bool IsLowerHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+TEST(Settings, DefaultsPointAtTheDemoService)
+{
+    const Settings settings;
+    EXPECT_EQ(settings.serviceBase, "http://127.0.0.1:18080");
+    EXPECT_EQ(settings.counterHost, "127.0.0.1:18080");
+    EXPECT_EQ(settings.inviteUrl, "http://127.0.0.1:18080/invite");
+    ASSERT_EQ(settings.deviceId.size(), 50u);
+    for (std::size_t i = 0; i < 32; ++i)
+        EXPECT_TRUE(IsLowerHex(settings.deviceId[i])) << i;
+    for (std::size_t i = 32; i < 50; ++i)
+        EXPECT_TRUE(settings.deviceId[i] >= '0' && settings.deviceId[i] <= '9') << i;
+}
+
+class SettingsEnvironment : public testing::Test
+{
+protected:
+    static constexpr const char* kVariables[] = {"QUVARIN_SERVICE_BASE", "QUVARIN_DEVICE_ID", "QUVARIN_COUNTER_HOST",
+                                                 "QUVARIN_INVITE_URL"};
+    void SetUp() override
+    {
+        for (const char* name : kVariables)
+            unsetenv(name);
+    }
+    void TearDown() override { SetUp(); }
+};
+
+TEST_F(SettingsEnvironment, EachVariableOverridesItsSetting)
+{
+    setenv("QUVARIN_SERVICE_BASE", "http://search.test", 1);
+    setenv("QUVARIN_DEVICE_ID", "0123456789abcdef0123456789abcdef012345678901234567", 1);
+    setenv("QUVARIN_COUNTER_HOST", "counter.test:8081", 1);
+    setenv("QUVARIN_INVITE_URL", "https://invite.test/join", 1);
+    const Settings settings = Settings::FromEnvironment();
+    EXPECT_EQ(settings.serviceBase, "http://search.test");
+    EXPECT_EQ(settings.deviceId, "0123456789abcdef0123456789abcdef012345678901234567");
+    EXPECT_EQ(settings.counterHost, "counter.test:8081");
+    EXPECT_EQ(settings.inviteUrl, "https://invite.test/join");
+}
+
+TEST_F(SettingsEnvironment, UnsetOrEmptyVariablesKeepTheDefaults)
+{
+    setenv("QUVARIN_SERVICE_BASE", "", 1);
+    const Settings settings = Settings::FromEnvironment();
+    const Settings defaults;
+    EXPECT_EQ(settings.serviceBase, defaults.serviceBase);
+    EXPECT_EQ(settings.deviceId, defaults.deviceId);
+    EXPECT_EQ(settings.counterHost, defaults.counterHost);
+    EXPECT_EQ(settings.inviteUrl, defaults.inviteUrl);
+}
+
+TEST(Addresses, AreBuiltFromTheSettingsWithTheDoubleSlashAndFixedQueryOrder)
+{
+    Settings settings;
+    settings.serviceBase = "http://search.test";
+    settings.deviceId = "d";
+    settings.counterHost = "counter.test";
+    EXPECT_EQ(search::SearchListUrl(settings), "http://search.test//nav/search/list?version_code=18&dev_id=d&api_version=1&q=");
+    EXPECT_EQ(search::HomeConfigUrl(settings), "http://search.test//nav/sys/indexconfig?version_code=18&dev_id=d&api_version=1");
+    EXPECT_EQ(search::CounterPageUrl(settings), "http://counter.test/count1/count.asp?id=71140&sx=2&ys=43");
+}
+
+TEST(EncodeQueryValue, KeepsEveryCharacterInsideOneValue)
+{
+    struct Case
+    {
+        const char* name;
+        std::string keyword; // GBK
+        std::string encoded;
+    };
+    const Case cases[] = {
+        {"plain ascii", "abc-XYZ_0.9~", "abc-XYZ_0.9~"},
+        {"query delimiters and blank", "a&b#c d", "a%26b%23c%20d"},
+        {"plus, percent, equals, slash", "+%=/?", "%2B%25%3D%2F%3F"},
+        {"chinese as utf-8", text::Utf8ToGbk("星辰"), "%E6%98%9F%E8%BE%B0"},
+        {"start-up content", text::Utf8ToGbk("搜索内容,不支持同音字"),
+         "%E6%90%9C%E7%B4%A2%E5%86%85%E5%AE%B9%2C%E4%B8%8D%E6%94%AF%E6%8C%81%E5%90%8C%E9%9F%B3%E5%AD%97"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(search::EncodeQueryValue(c.keyword), c.encoded);
+    }
+}
+
+} // namespace
