@@ -92,7 +92,7 @@ struct Child
 };
 
 std::unique_ptr<Child> Spawn(const std::string& program, const std::map<std::string, std::string>& settings,
-                             int capturedFd)
+                             int capturedFd, std::string argument = {})
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -116,7 +116,7 @@ std::unique_ptr<Child> Spawn(const std::string& program, const std::map<std::str
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, writeEnd.value, capturedFd);
     std::string path = program;
-    char* argv[] = {path.data(), nullptr};
+    char* argv[] = {path.data(), argument.empty() ? nullptr : argument.data(), nullptr};
     auto child = std::make_unique<Child>();
     const int failed = posix_spawn(&child->pid, path.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -178,10 +178,11 @@ struct StartFigures
 };
 
 // One start: process start to the end of the first paint, and the peak memory once it has settled.
-bool StartOnce(const std::string& program, const std::map<std::string, std::string>& settings, StartFigures& figures)
+bool StartOnce(const std::string& program, const std::map<std::string, std::string>& settings, StartFigures& figures,
+               const std::string& argument = {})
 {
     const Clock::time_point started = Clock::now();
-    std::unique_ptr<Child> child = Spawn(program, settings, STDERR_FILENO);
+    std::unique_ptr<Child> child = Spawn(program, settings, STDERR_FILENO, argument);
     if (!child)
         return false;
     std::string pending;
@@ -286,20 +287,29 @@ int main()
         {"QUVARIN_SERVICE_BASE", "http://" + closedHost},
     };
 
-    StartFigures ours, oursClosed, bare;
+    StartFigures ours, bare;
+    [[maybe_unused]] StartFigures withSearch, withSearchClosed;
     bool failed = false;
     for (int run = 0; run < 9; ++run) {
         failed |= !StartOnce(QUVARIN_PROGRAM, notAnswering, ours);
-        failed |= !StartOnce(QUVARIN_PROGRAM, closed, oursClosed);
         failed |= !StartOnce(BARE_WINDOW, {}, bare);
+#ifdef SEARCH_DRIVER
+        // The program with its search logic wired in: the start-up requests go out.
+        failed |= !StartOnce(SEARCH_DRIVER, notAnswering, withSearch, "idle");
+        failed |= !StartOnce(SEARCH_DRIVER, closed, withSearchClosed, "idle");
+#endif
     }
     if (failed)
         std::fprintf(stderr, "window_probe: a window did not report its first paint\n");
     Print("startup_first_paint", Median(ours.firstPaintMs), "ms");
-    Print("startup_first_paint_closed_port", Median(oursClosed.firstPaintMs), "ms");
     Print("startup_bare_window", Median(bare.firstPaintMs), "ms");
     Print("rss_idle", Median(ours.peakRssMb), "MB");
     Print("rss_bare_window", Median(bare.peakRssMb), "MB");
+#ifdef SEARCH_DRIVER
+    Print("startup_first_paint_with_search", Median(withSearch.firstPaintMs), "ms");
+    Print("startup_first_paint_with_search_closed_port", Median(withSearchClosed.firstPaintMs), "ms");
+    Print("rss_idle_with_search_start", Median(withSearch.peakRssMb), "MB");
+#endif
 
 #ifdef SEARCH_DRIVER
     LocalService service;
