@@ -91,6 +91,27 @@ public:
         Check(state, list);
     }
 
+    // As the search hands its rows over: one block on the UI thread that clears the list and
+    // appends, so that rows of an older search cannot slip in between.
+    void BatchInUiBlock(benchmark::State& state)
+    {
+        app::ReportListView& list = *window_.List(ControlId::超级列表框1);
+        auto& controls = window_.Controls();
+        for (auto _ : state) {
+            state.PauseTiming();
+            Clear(list);
+            state.ResumeTiming();
+            FromWorker([&] {
+                controls.RunOnUiThread([&] {
+                    controls.DeleteAllRows(ControlId::超级列表框1);
+                    controls.AppendRows(ControlId::超级列表框1, rows_);
+                });
+            });
+            Paint(list);
+        }
+        Check(state, list);
+    }
+
     void PerCell(benchmark::State& state)
     {
         app::ReportListView& list = *window_.List(ControlId::超级列表框1);
@@ -138,6 +159,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     ListFill fill;
     benchmark::RegisterBenchmark("RowsBatch", [&](benchmark::State& state) { fill.Batch(state); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("RowsBatchInUiBlock", [&](benchmark::State& state) { fill.BatchInUiBlock(state); })
         ->Unit(benchmark::kMillisecond);
     // Tens of seconds for one pass: the window repaints between the calls. Once is enough.
     benchmark::RegisterBenchmark("RowsPerCellCalls", [&](benchmark::State& state) { fill.PerCell(state); })
