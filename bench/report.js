@@ -12,7 +12,7 @@ for (const file of fs.readdirSync(dir).filter((f) => f.endsWith('.json'))) {
         const ms = b.time_unit === 'ms' ? b.real_time : b.time_unit === 'us' ? b.real_time / 1000 : b.real_time / 1e6;
         if (b.aggregate_name === 'median') ours[b.run_name] = ms;
         // A benchmark run once has no aggregates.
-        else if (b.run_type === 'iteration') single[b.run_name] = ms;
+        else if (b.run_type === 'iteration') single[b.run_name.split('/')[0]] = ms;
     }
 }
 for (const [k, v] of Object.entries(single)) if (!(k in ours)) ours[k] = v;
@@ -61,7 +61,7 @@ console.log('|---|---:|---:|---:|---|---|');
 for (const [label, o, p, goal] of rows) {
     const a = value(o);
     const b = p === null ? undefined : value(p);
-    const ratio = a !== undefined && b !== undefined ? (a / b).toFixed(2) : '-';
+    const ratio = a !== undefined && b !== undefined ? (a / b >= 0.01 ? (a / b).toFixed(2) : (a / b).toPrecision(2)) : '-';
     console.log(`| ${label} | ${fmt(o)} | ${p === null ? '' : fmt(p)} | ${ratio} | ${goalText(goal, o)} | ${met(goal, a, b)} |`);
 }
 for (const k of Object.keys(peers)) {
