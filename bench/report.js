@@ -35,6 +35,7 @@ const rows = [
     ['Link pattern, 1 MB page', 'LinkPatternPage', 'link_pattern_node_page', { ratio: 1.0 }],
     ['Link pattern, 200 KB single line', 'LinkPatternSingleLine', 'link_pattern_node_line', { ratio: 1.0 }],
     ['10,000 hits into the list until painted: batch / per-cell calls', 'RowsBatch', 'RowsPerCellCalls', { bound: 100 }],
+    ['10,000 hits into the list until painted, in the search\'s one UI block', 'RowsBatchInUiBlock', null, { bound: 100 }],
     ['Start-up to first paint, counter host silent / bare Qt window', 'startup_first_paint_with_search', 'startup_bare_window', { ratio: 2.0 }],
     ['Start-up to first paint, closed port / silent host', 'startup_first_paint_with_search_closed_port', 'startup_first_paint_with_search', null],
     ['Start-up to first paint, program as built / bare Qt window', 'startup_first_paint', 'startup_bare_window', { ratio: 2.0 }],
@@ -61,7 +62,8 @@ console.log('|---|---:|---:|---:|---|---|');
 for (const [label, o, p, goal] of rows) {
     const a = value(o);
     const b = p === null ? undefined : value(p);
-    const ratio = a !== undefined && b !== undefined ? (a / b >= 0.01 ? (a / b).toFixed(2) : (a / b).toPrecision(2)) : '-';
+    let ratio = a !== undefined && b !== undefined ? (a / b >= 0.01 ? (a / b).toFixed(2) : (a / b).toPrecision(2)) : '-';
+    if (goal && goal.over !== undefined && ratio !== '-') ratio = `+${(a - b).toFixed(2)} ${unitOf(o)}`;
     console.log(`| ${label} | ${fmt(o)} | ${p === null ? '' : fmt(p)} | ${ratio} | ${goalText(goal, o)} | ${met(goal, a, b)} |`);
 }
 for (const k of Object.keys(peers)) {
