@@ -31,7 +31,11 @@ public:
         button->setGeometry(304, 7, 96, 41);
         auto* edit = new QLineEdit(QStringLiteral("搜索内容"), this);
         edit->setGeometry(17, 12, 280, 32);
-        const struct { QRect place; QStringList titles; } lists[] = {
+        const struct
+        {
+            QRect place;
+            QStringList titles;
+        } lists[] = {
             {{264, 64, 368, 320}, {QStringLiteral("类型"), QStringLiteral("名称"), QStringLiteral("跳转地址")}},
             {{15, 387, 616, 120}, {QStringLiteral("连接"), QStringLiteral("密码")}},
             {{640, 64, 152, 448}, {QStringLiteral("全网热搜")}},

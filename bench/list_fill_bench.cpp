@@ -33,22 +33,22 @@ std::vector<search::Row> HitRows()
     rows.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const std::string prefix = "result.list[" + std::to_string(i) + "]";
-        rows.push_back({da.GetText(prefix + ".tags[0].title"), da.GetText(prefix + ".title"),
-                        da.GetText(prefix + ".link")});
+        rows.push_back(
+            {da.GetText(prefix + ".tags[0].title"), da.GetText(prefix + ".title"), da.GetText(prefix + ".link")});
     }
     return rows;
 }
 
 // Runs `work` on a worker while this (the UI) thread serves its calls; returns when the worker is done.
-template <typename Work>
-void FromWorker(Work work)
+template <typename Work> void FromWorker(Work work)
 {
     std::atomic<bool> done = false;
     std::thread worker([&] {
         work();
         done = true;
         // Wakes the loop below if it is waiting for events.
-        QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [] {}, Qt::QueuedConnection);
     });
     while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -158,10 +158,12 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     ListFill fill;
-    benchmark::RegisterBenchmark("RowsBatch", [&](benchmark::State& state) { fill.Batch(state); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("RowsBatchInUiBlock", [&](benchmark::State& state) { fill.BatchInUiBlock(state); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("RowsBatch", [&](benchmark::State& state) {
+        fill.Batch(state);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("RowsBatchInUiBlock", [&](benchmark::State& state) {
+        fill.BatchInUiBlock(state);
+    })->Unit(benchmark::kMillisecond);
     // Tens of seconds for one pass: the window repaints between the calls. Once is enough.
     benchmark::RegisterBenchmark("RowsPerCellCalls", [&](benchmark::State& state) { fill.PerCell(state); })
         ->Unit(benchmark::kMillisecond)

@@ -73,7 +73,11 @@ public:
         phases_ = {
             {"ui_gap_search", [this] { Search(); }, [this] { return HitsShown(); }},
             {"ui_gap_detail", [this] { LoadDetail(0); }, [this] { return LinksShown(); }},
-            {"ui_gap_search_and_detail", [this] { LoadDetail(1); Search(); },
+            {"ui_gap_search_and_detail",
+             [this] {
+                 LoadDetail(1);
+                 Search();
+             },
              [this] { return HitsShown() && LinksShown(); }},
         };
         Begin();

@@ -129,7 +129,8 @@ std::unique_ptr<Child> Spawn(const std::string& program, const std::map<std::str
 }
 
 // The next whole line from `fd` that starts with `prefix`, waiting at most until `deadline`.
-std::optional<std::string> LineStarting(int fd, std::string& pending, const std::string& prefix, Clock::time_point deadline)
+std::optional<std::string> LineStarting(int fd, std::string& pending, const std::string& prefix,
+                                        Clock::time_point deadline)
 {
     for (;;) {
         for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
