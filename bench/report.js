@@ -1,41 +1,71 @@
-// Prints the benchmark table: our median beside the peer's, and the ratio against the goal.
+// Prints the benchmark table: our figure beside the comparison from the same run, and the ratio
+// checked against the goal.
 const fs = require('fs');
 const path = require('path');
 const dir = process.argv[2];
 
 const ours = {};
+const single = {};
 for (const file of fs.readdirSync(dir).filter((f) => f.endsWith('.json'))) {
     const data = JSON.parse(fs.readFileSync(path.join(dir, file), 'utf8'));
     for (const b of data.benchmarks || []) {
-        if (b.aggregate_name === 'median') {
-            const ms = b.time_unit === 'ms' ? b.real_time : b.time_unit === 'us' ? b.real_time / 1000 : b.real_time / 1e6;
-            ours[b.run_name] = ms;
-        }
+        const ms = b.time_unit === 'ms' ? b.real_time : b.time_unit === 'us' ? b.real_time / 1000 : b.real_time / 1e6;
+        if (b.aggregate_name === 'median') ours[b.run_name] = ms;
+        // A benchmark run once has no aggregates.
+        else if (b.run_type === 'iteration') single[b.run_name.split('/')[0]] = ms;
     }
 }
+for (const [k, v] of Object.entries(single)) if (!(k in ours)) ours[k] = v;
 const peers = {};
+const units = {};
 for (const line of fs.readFileSync(path.join(dir, 'peers.txt'), 'utf8').split('\n')) {
     const m = /^(\S+) ([\d.]+) (ms|MB)/.exec(line);
-    if (m) peers[m[1]] = Number(m[2]);
+    if (m) {
+        peers[m[1]] = Number(m[2]);
+        units[m[1]] = m[3];
+    }
 }
+const value = (k) => ours[k] ?? peers[k];
 
-// row: label, our figure, peer figure, goal ratio (ours / peer must not exceed it)
+// label, our figure, the comparison, goal: {ratio} (ours / comparison), {bound} (ours, in its
+// unit), {over} (ours - comparison), or null (reported only)
 const rows = [
-    ['UTF-8 -> GB18030, 3.5 MB answer', 'Utf8ToGbkOurs', 'Utf8ToGbkIconv', 1.0, true],
-    ['Search pipeline, 10,000 hits', 'SearchPipeline', 'search_pipeline_node', 1.0],
-    ['Link pattern, 1 MB page', 'LinkPatternPage', 'link_pattern_node_page', 1.0],
-    ['Link pattern, 200 KB single line', 'LinkPatternSingleLine', 'link_pattern_node_line', 1.0],
-    ['10,000 rows into the list, batch', 'RowsBatch', 'rows_per_cell_calls', null],
+    ['UTF-8 -> GB18030, 3.5 MB answer', 'Utf8ToGbkOurs', 'Utf8ToGbkIconv', { ratio: 1.0 }],
+    ['Search pipeline, 10,000 hits', 'SearchPipeline', 'search_pipeline_node', { ratio: 1.0 }],
+    ['Link pattern, 1 MB page', 'LinkPatternPage', 'link_pattern_node_page', { ratio: 1.0 }],
+    ['Link pattern, 200 KB single line', 'LinkPatternSingleLine', 'link_pattern_node_line', { ratio: 1.0 }],
+    ['10,000 hits into the list until painted: batch / per-cell calls', 'RowsBatch', 'RowsPerCellCalls', { bound: 100 }],
+    ['10,000 hits into the list until painted, in the search\'s one UI block', 'RowsBatchInUiBlock', null, { bound: 100 }],
+    ['Start-up to first paint, counter host silent / bare Qt window', 'startup_first_paint_with_search', 'startup_bare_window', { ratio: 2.0 }],
+    ['Start-up to first paint, closed port / silent host', 'startup_first_paint_with_search_closed_port', 'startup_first_paint_with_search', null],
+    ['Start-up to first paint, program as built / bare Qt window', 'startup_first_paint', 'startup_bare_window', { ratio: 2.0 }],
+    ['Longest event-loop gap, search + detail load', 'ui_longest_gap', null, { bound: 50 }],
+    ['Peak RSS after start-up / bare Qt window', 'rss_idle_with_search_start', 'rss_bare_window', { ratio: 1.5 }],
+    ['Peak RSS after start-up, program as built / bare Qt window', 'rss_idle', 'rss_bare_window', { ratio: 1.5 }],
+    ['Peak RSS after a 10,000-hit search / after start-up', 'rss_after_search', 'rss_idle_with_search', { over: 30 }],
 ];
-const fmt = (v) => (v === undefined ? '   -   ' : v.toFixed(2).padStart(8));
-console.log('| Benchmark | ours (ms) | peer (ms) | ratio | goal |');
-console.log('|---|---:|---:|---:|---:|');
-for (const [label, o, p, goal, peerIsOurs] of rows) {
-    const a = ours[o] ?? peers[o];
-    const b = peerIsOurs ? ours[p] : peers[p] ?? ours[p];
-    const ratio = a !== undefined && b !== undefined ? (a / b).toFixed(2) : '-';
-    console.log(`| ${label} | ${fmt(a)} | ${fmt(b)} | ${ratio} | ${goal === null ? 'report' : '<= ' + goal} |`);
+const unitOf = (k) => units[k] ?? 'ms';
+const fmt = (k) => (value(k) === undefined ? '-' : `${value(k).toFixed(2)} ${unitOf(k)}`);
+const goalText = (goal, k) =>
+    goal === null ? 'report'
+    : goal.ratio !== undefined ? `ratio <= ${goal.ratio}`
+    : goal.bound !== undefined ? `<= ${goal.bound} ${unitOf(k)}`
+    : `<= +${goal.over} ${unitOf(k)}`;
+const met = (goal, a, b) => {
+    if (goal === null || a === undefined) return '';
+    if (goal.ratio !== undefined) return b === undefined ? '' : a / b <= goal.ratio ? 'met' : 'missed';
+    if (goal.bound !== undefined) return a <= goal.bound ? 'met' : 'missed';
+    return b === undefined ? '' : a - b <= goal.over ? 'met' : 'missed';
+};
+console.log('| Benchmark | ours | comparison | ratio | goal | |');
+console.log('|---|---:|---:|---:|---|---|');
+for (const [label, o, p, goal] of rows) {
+    const a = value(o);
+    const b = p === null ? undefined : value(p);
+    let ratio = a !== undefined && b !== undefined ? (a / b >= 0.01 ? (a / b).toFixed(2) : (a / b).toPrecision(2)) : '-';
+    if (goal && goal.over !== undefined && ratio !== '-') ratio = `+${(a - b).toFixed(2)} ${unitOf(o)}`;
+    console.log(`| ${label} | ${fmt(o)} | ${p === null ? '' : fmt(p)} | ${ratio} | ${goalText(goal, o)} | ${met(goal, a, b)} |`);
 }
-for (const [k, v] of Object.entries(peers)) {
-    if (!rows.some((r) => r[1] === k || r[2] === k)) console.log(`| ${k} | ${fmt(v)} | | | |`);
+for (const k of Object.keys(peers)) {
+    if (!rows.some((r) => r[1] === k || r[2] === k)) console.log(`| ${k} | ${fmt(k)} | | | | |`);
 }

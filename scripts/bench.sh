@@ -8,6 +8,23 @@ bash scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUVARIN_BENCH=ON -DQUVARIN_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)"
 
+# The window's benchmarks paint on a real X server: a private Xvfb unless a display is there.
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
+    display_number=99
+    while [ -e "/tmp/.X11-unix/X${display_number}" ] || [ -e "/tmp/.X${display_number}-lock" ]; do
+        display_number=$((display_number + 1))
+    done
+    Xvfb ":${display_number}" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true' EXIT
+    export DISPLAY=":${display_number}"
+    for _ in $(seq 100); do
+        xdpyinfo >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+fi
+[ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
+
 out=build-bench/results
 inputs=build-bench/inputs
 mkdir -p "$out" "$inputs"
@@ -27,7 +44,8 @@ for program in build-bench/bench/*_bench; do
 done
 for program in build-bench/bench/*_probe; do
     [ -x "$program" ] || continue
-    "$program" >> "$out/peers.txt"
+    echo "probe: $(basename "$program")" >&2
+    "$program" >> "$out/peers.txt" || echo "probe: $(basename "$program") failed" >&2
 done
 
 node bench/report.js "$out"

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "app/control_names.h"
+
 namespace app {
 
 namespace {
@@ -35,7 +37,8 @@ public:
 } // namespace
 
 ReportListModel::ReportListModel(QStringList columnTitles, QString dividerText, QObject* parent)
-    : QAbstractTableModel(parent), titles_(std::move(columnTitles)), dividerText_(std::move(dividerText))
+    : QAbstractTableModel(parent), titles_(std::move(columnTitles)), dividerText_(ToText(dividerText)),
+      columns_(static_cast<std::size_t>(titles_.size()))
 {
 }
 
@@ -46,7 +49,7 @@ int ReportListModel::rowCount(const QModelIndex& parent) const
 
 int ReportListModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(titles_.size());
+    return parent.isValid() ? 0 : static_cast<int>(columns_);
 }
 
 QVariant ReportListModel::data(const QModelIndex& index, int role) const
@@ -84,58 +87,82 @@ Qt::ItemFlags ReportListModel::flags(const QModelIndex& index) const
 void ReportListModel::Clear()
 {
     beginResetModel();
-    rows_.clear();
+    std::vector<std::vector<text::Text>>().swap(rows_);
     notice_.clear();
     endResetModel();
 }
 
 int ReportListModel::AppendRow()
 {
-    return AppendRows({QStringList()});
+    std::vector<std::vector<text::Text>> rows(1);
+    return AppendTextRows(std::move(rows));
 }
 
 int ReportListModel::AppendRows(const std::vector<QStringList>& rows)
 {
-    const int first = static_cast<int>(rows_.size());
+    std::vector<std::vector<text::Text>> converted;
+    converted.reserve(rows.size());
+    for (const QStringList& row : rows) {
+        std::vector<text::Text>& cells = converted.emplace_back();
+        for (const QString& cell : row)
+            cells.push_back(ToText(cell));
+    }
+    return AppendTextRows(std::move(converted));
+}
+
+int ReportListModel::AppendTextRows(std::vector<std::vector<text::Text>>&& rows)
+{
+    const int first = rowCount();
     notice_.clear();
     if (rows.empty())
         return first;
+    for (std::vector<text::Text>& row : rows)
+        row.resize(columns_);
     beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-    rows_.reserve(rows_.size() + rows.size());
-    for (const QStringList& row : rows) {
-        std::vector<QString> cells(titles_.size());
-        const auto n = std::min<qsizetype>(row.size(), titles_.size());
-        for (qsizetype i = 0; i < n; ++i)
-            cells[i] = row[i];
-        rows_.push_back(std::move(cells));
-    }
+    if (rows_.empty())
+        rows_.swap(rows);
+    else
+        rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     endInsertRows();
     return first;
 }
 
 void ReportListModel::SetCell(int row, int column, const QString& value)
 {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+    SetCellText(row, column, ToText(value));
+}
+
+void ReportListModel::SetCellText(int row, int column, text::Text value)
+{
+    if (!Exists(row, column))
         return;
     const bool wasDivider = IsDivider(row);
-    rows_[row][column] = value;
+    rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = std::move(value);
     if (wasDivider != IsDivider(row))
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     else
         emit dataChanged(index(row, column), index(row, column));
 }
 
+bool ReportListModel::Exists(int row, int column) const
+{
+    return row >= 0 && row < rowCount() && column >= 0 && column < columnCount();
+}
+
 QString ReportListModel::Cell(int row, int column) const
 {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
-        return {};
-    return rows_[row][column];
+    return Exists(row, column) ? ToQString(rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)])
+                               : QString();
+}
+
+text::Text ReportListModel::CellText(int row, int column) const
+{
+    return Exists(row, column) ? rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] : text::Text();
 }
 
 bool ReportListModel::IsDivider(int row) const
 {
-    return !dividerText_.isEmpty() && row >= 0 && row < rowCount() && !rows_[row].empty() &&
-           rows_[row][0] == dividerText_;
+    return !dividerText_.empty() && Exists(row, 0) && rows_[static_cast<std::size_t>(row)][0] == dividerText_;
 }
 
 void ReportListModel::SetNotice(const QString& notice)

@@ -5,10 +5,14 @@
 
 #include <vector>
 
+#include "text/text.h"
+
 namespace app {
 
 // Rows of a report list: a fixed set of columns, rows of plain texts. Rows whose first cell equals
-// the divider text are separators that cannot be chosen.
+// the divider text are separators that cannot be chosen. Cells keep the program's own text and
+// are converted only when the view asks for them, so a long list costs the UI thread nothing
+// but the painted rows.
 class ReportListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -26,19 +30,26 @@ public:
     // Each appends in one model insert and returns the index of the first new row.
     int AppendRow();
     int AppendRows(const std::vector<QStringList>& rows);
+    // Takes the rows over; each is cut or filled up to the column count.
+    int AppendTextRows(std::vector<std::vector<text::Text>>&& rows);
     // A cell that does not exist is left alone.
     void SetCell(int row, int column, const QString& value);
+    void SetCellText(int row, int column, text::Text value);
     // Empty for a cell that does not exist.
     QString Cell(int row, int column) const;
+    text::Text CellText(int row, int column) const;
     bool IsDivider(int row) const;
 
     const QString& Notice() const { return notice_; }
     void SetNotice(const QString& notice);
 
 private:
+    bool Exists(int row, int column) const;
+
     QStringList titles_;
-    QString dividerText_;
-    std::vector<std::vector<QString>> rows_;
+    text::Text dividerText_;
+    std::size_t columns_;
+    std::vector<std::vector<text::Text>> rows_;
     QString notice_;
 };
 

@@ -253,41 +253,33 @@ int WindowControls::AppendRow(ControlId list)
 
 int WindowControls::AppendRows(ControlId list, const std::vector<search::Row>& rows)
 {
-    // Converted on the caller's thread so that the UI thread only inserts.
-    std::vector<QStringList> converted;
-    converted.reserve(rows.size());
-    for (const search::Row& row : rows) {
-        QStringList cells;
-        cells.reserve(static_cast<qsizetype>(row.size()));
-        for (const Text& cell : row)
-            cells.push_back(ToQString(cell));
-        converted.push_back(std::move(cells));
-    }
+    // Copied on the caller's thread; the UI thread only takes the rows over. The cells stay in
+    // the program's text until the list paints them.
+    std::vector<search::Row> copied = rows;
     int first = -1;
     Run([&] {
         if (ReportListView* view = window_.List(list))
-            first = view->Model()->AppendRows(converted);
+            first = view->Model()->AppendTextRows(std::move(copied));
     });
     return first;
 }
 
 void WindowControls::SetCell(ControlId list, int row, int column, const Text& value)
 {
-    const QString converted = ToQString(value);
     Run([&] {
         if (ReportListView* view = window_.List(list))
-            view->Model()->SetCell(row, column, converted);
+            view->Model()->SetCellText(row, column, value);
     });
 }
 
 Text WindowControls::GetCell(ControlId list, int row, int column)
 {
-    QString value;
+    Text value;
     Run([&] {
         if (ReportListView* view = window_.List(list))
-            value = view->Model()->Cell(row, column);
+            value = view->Model()->CellText(row, column);
     });
-    return ToText(value);
+    return value;
 }
 
 int WindowControls::CurrentRow(ControlId list)

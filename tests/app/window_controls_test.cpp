@@ -92,6 +92,33 @@ TEST_F(WindowControlsTest, MissingRowsAndColumnsReadEmptyAndIgnoreWrites)
     EXPECT_EQ(controls.CurrentRow(ControlId::编辑框1), -1);
 }
 
+TEST_F(WindowControlsTest, ListCellsShowTheirTextWhateverTheRowLength)
+{
+    app::WindowControls& controls = Controls();
+    const app::ReportListModel& model = *window->List(ControlId::超级列表框1)->Model();
+    // The first batch lands in an empty list, the second after rows that are already there.
+    EXPECT_EQ(controls.AppendRows(ControlId::超级列表框1, {{Gbk("名称 😀 한국")}, {"a", "b"}, {}}), 0);
+    EXPECT_EQ(controls.AppendRows(ControlId::超级列表框1, {{"x", "y", "z", "cut"}}), 3);
+    struct Case
+    {
+        const char* name;
+        int row;
+        int column;
+        QString shown;
+    };
+    for (const Case& c : {Case{"GB18030 text", 0, 0, QStringLiteral("名称 😀 한국")}, Case{"missing cell", 0, 1, {}},
+                          Case{"short row", 1, 1, QStringLiteral("b")}, Case{"short row's end", 1, 2, {}},
+                          Case{"empty row", 2, 0, {}}, Case{"later batch", 3, 2, QStringLiteral("z")}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(model.data(model.index(c.row, c.column), Qt::DisplayRole).toString(), c.shown);
+        EXPECT_EQ(model.Cell(c.row, c.column), c.shown);
+    }
+    EXPECT_EQ(model.rowCount(), 4);
+    controls.SetCell(ControlId::超级列表框1, 2, 1, Gbk("密码"));
+    EXPECT_EQ(model.data(model.index(2, 1), Qt::DisplayRole).toString(), QStringLiteral("密码"));
+    EXPECT_EQ(controls.GetCell(ControlId::超级列表框1, 0, 0), Gbk("名称 😀 한국"));
+}
+
 TEST_F(WindowControlsTest, TextCrossesTheWidgetBoundaryWithoutLoss)
 {
     app::WindowControls& controls = Controls();

@@ -1,0 +1,325 @@
+// Start-up and memory of the program against a bare Qt window, each started as its own process in
+// this same run, and the search driver's figures (longest event-loop gap, memory after a search)
+// against a local service that this probe serves. The counter host is a port that takes
+// connections and never answers, or a closed port. Prints "name <number> ms|MB" lines.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "inputs.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+struct Fd
+{
+    explicit Fd(int value = -1) : value(value) {}
+    Fd(Fd&& other) noexcept : value(std::exchange(other.value, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        std::swap(value, other.value);
+        return *this;
+    }
+    ~Fd()
+    {
+        if (value >= 0)
+            close(value);
+    }
+    int value;
+};
+
+// A loopback socket that is listening: connections complete in the kernel and are never answered.
+Fd SilentListener(int& port)
+{
+    Fd socketFd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(socketFd.value, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(socketFd.value, 128) != 0 ||
+        getsockname(socketFd.value, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return Fd();
+    port = ntohs(address.sin_port);
+    return socketFd;
+}
+
+// A port on which nothing listens (taken from a socket that is closed again at once).
+int ClosedPort()
+{
+    int port = 0;
+    Fd taken = SilentListener(port);
+    return port;
+}
+
+struct Child
+{
+    pid_t pid = -1;
+    Fd output; // the child's stderr or stdout, whichever was asked for
+
+    ~Child()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+    }
+};
+
+std::unique_ptr<Child> Spawn(const std::string& program, const std::map<std::string, std::string>& settings,
+                             int capturedFd, std::string argument = {})
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string line = *entry;
+        if (!settings.contains(line.substr(0, line.find('='))))
+            environment.push_back(line);
+    }
+    for (const auto& [name, value] : settings)
+        environment.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& line : environment)
+        envp.push_back(line.data());
+    envp.push_back(nullptr);
+
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        return nullptr;
+    Fd readEnd(pipeFds[0]);
+    Fd writeEnd(pipeFds[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.value, capturedFd);
+    std::string path = program;
+    char* argv[] = {path.data(), argument.empty() ? nullptr : argument.data(), nullptr};
+    auto child = std::make_unique<Child>();
+    const int failed = posix_spawn(&child->pid, path.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        child->pid = -1;
+        return nullptr;
+    }
+    child->output = std::move(readEnd);
+    return child;
+}
+
+// The next whole line from `fd` that starts with `prefix`, waiting at most until `deadline`.
+std::optional<std::string> LineStarting(int fd, std::string& pending, const std::string& prefix,
+                                        Clock::time_point deadline)
+{
+    for (;;) {
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (line.rfind(prefix, 0) == 0)
+                return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return std::nullopt;
+        pollfd wait{fd, POLLIN, 0};
+        if (poll(&wait, 1, static_cast<int>(left)) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return std::nullopt;
+        pending.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+double PeakRssMb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct StartFigures
+{
+    std::vector<double> firstPaintMs;
+    std::vector<double> peakRssMb;
+};
+
+// One start: process start to the end of the first paint, and the peak memory once it has settled.
+bool StartOnce(const std::string& program, const std::map<std::string, std::string>& settings, StartFigures& figures,
+               const std::string& argument = {})
+{
+    const Clock::time_point started = Clock::now();
+    std::unique_ptr<Child> child = Spawn(program, settings, STDERR_FILENO, argument);
+    if (!child)
+        return false;
+    std::string pending;
+    const std::optional<std::string> line = LineStarting(child->output.value, pending, "first-paint ", started + 20s);
+    if (!line)
+        return false;
+    const Clock::time_point painted{std::chrono::nanoseconds(std::stoll(line->substr(12)))};
+    figures.firstPaintMs.push_back(std::chrono::duration<double, std::milli>(painted - started).count());
+    // The start-up work that follows the first paint (workers, the counter request) counts too.
+    std::this_thread::sleep_for(500ms);
+    figures.peakRssMb.push_back(PeakRssMb(child->pid));
+    return true;
+}
+
+void Print(const char* name, double value, const char* unit)
+{
+    std::printf("%s %.2f %s\n", name, value, unit);
+}
+
+#ifdef SEARCH_DRIVER
+// Serves the search answer with 10,000 hits whose links point back here, and their detail page.
+class LocalService
+{
+public:
+    LocalService()
+    {
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        const std::string base = "http://127.0.0.1:" + std::to_string(port_);
+        answer_ = Replaced(bench::SearchAnswerUtf8(10000), "http://127.0.0.1:18080", base);
+        page_ = Replaced(bench::DetailPageUtf8(2000), "http://127.0.0.1/p/", base + "/p/");
+        server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            if (request.path.find("/nav/search/list") != std::string::npos)
+                response.set_content(answer_, "application/json; charset=utf-8");
+            else if (request.path.find("/detail/") != std::string::npos)
+                response.set_content(page_, "text/html; charset=utf-8");
+            else
+                response.status = 404;
+        });
+        // Already listening: requests wait in the queue until the thread takes them.
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~LocalService()
+    {
+        server_.stop();
+        thread_.join();
+    }
+    LocalService(const LocalService&) = delete;
+    LocalService& operator=(const LocalService&) = delete;
+
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    static std::string Replaced(std::string text, const std::string& from, const std::string& to)
+    {
+        for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+            text.replace(at, from.size(), to);
+        return text;
+    }
+
+    httplib::Server server_;
+    int port_ = 0;
+    std::string answer_;
+    std::string page_;
+    std::thread thread_;
+};
+
+// The driver prints its own figure lines on stdout; they are passed on as they are.
+bool DriveSearch(const std::string& driver, const std::map<std::string, std::string>& settings)
+{
+    std::unique_ptr<Child> child = Spawn(driver, settings, STDOUT_FILENO);
+    if (!child)
+        return false;
+    std::string pending;
+    const Clock::time_point deadline = Clock::now() + 60s;
+    bool any = false;
+    while (std::optional<std::string> line = LineStarting(child->output.value, pending, "", deadline)) {
+        if (*line == "done")
+            return any;
+        std::printf("%s\n", line->c_str());
+        any = true;
+    }
+    return false;
+}
+#endif
+
+} // namespace
+
+int main()
+{
+    int silentPort = 0;
+    const Fd silent = SilentListener(silentPort);
+    const std::string silentHost = "127.0.0.1:" + std::to_string(silentPort);
+    const std::string closedHost = "127.0.0.1:" + std::to_string(ClosedPort());
+    const std::map<std::string, std::string> notAnswering = {
+        {"QUVARIN_REPORT_FIRST_PAINT", "1"},
+        {"QUVARIN_COUNTER_HOST", silentHost},
+        {"QUVARIN_SERVICE_BASE", "http://" + silentHost},
+    };
+    const std::map<std::string, std::string> closed = {
+        {"QUVARIN_REPORT_FIRST_PAINT", "1"},
+        {"QUVARIN_COUNTER_HOST", closedHost},
+        {"QUVARIN_SERVICE_BASE", "http://" + closedHost},
+    };
+
+    StartFigures ours, bare;
+    [[maybe_unused]] StartFigures withSearch, withSearchClosed;
+    bool failed = false;
+    for (int run = 0; run < 9; ++run) {
+        failed |= !StartOnce(QUVARIN_PROGRAM, notAnswering, ours);
+        failed |= !StartOnce(BARE_WINDOW, {}, bare);
+#ifdef SEARCH_DRIVER
+        // The program with its search logic wired in: the start-up requests go out.
+        failed |= !StartOnce(SEARCH_DRIVER, notAnswering, withSearch, "idle");
+        failed |= !StartOnce(SEARCH_DRIVER, closed, withSearchClosed, "idle");
+#endif
+    }
+    if (failed)
+        std::fprintf(stderr, "window_probe: a window did not report its first paint\n");
+    Print("startup_first_paint", Median(ours.firstPaintMs), "ms");
+    Print("startup_bare_window", Median(bare.firstPaintMs), "ms");
+    Print("rss_idle", Median(ours.peakRssMb), "MB");
+    Print("rss_bare_window", Median(bare.peakRssMb), "MB");
+#ifdef SEARCH_DRIVER
+    Print("startup_first_paint_with_search", Median(withSearch.firstPaintMs), "ms");
+    Print("startup_first_paint_with_search_closed_port", Median(withSearchClosed.firstPaintMs), "ms");
+    Print("rss_idle_with_search_start", Median(withSearch.peakRssMb), "MB");
+#endif
+
+#ifdef SEARCH_DRIVER
+    LocalService service;
+    const std::map<std::string, std::string> searching = {
+        {"QUVARIN_COUNTER_HOST", silentHost},
+        {"QUVARIN_SERVICE_BASE", service.Base()},
+    };
+    if (!DriveSearch(SEARCH_DRIVER, searching))
+        std::fprintf(stderr, "window_probe: the search driver gave no figures\n");
+#endif
+    return failed ? 1 : 0;
+}
