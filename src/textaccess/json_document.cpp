@@ -155,7 +155,10 @@ bool JsonDocument::Load(std::string_view text)
     if (text.starts_with(kGbByteOrderMark)) {
         text.remove_prefix(kGbByteOrderMark.size());
     }
-    return LoadText(text, [&] { return codec_->ToUtf8(text); });
+    return LoadText(text, [&](std::string& utf8) {
+        utf8.reserve(text.size() + text.size() / 2 + json::kParsePadding);
+        text::AppendGbkAsUtf8(utf8, text);
+    });
 }
 
 bool JsonDocument::LoadUtf8(std::string_view utf8)
@@ -163,16 +166,14 @@ bool JsonDocument::LoadUtf8(std::string_view utf8)
     if (utf8.starts_with(kUtf8ByteOrderMark)) {
         utf8.remove_prefix(kUtf8ByteOrderMark.size());
     }
-    return LoadText(utf8, [&] {
+    return LoadText(utf8, [&](std::string& copy) {
         // Invalid sequences become U+FFFD exactly as on the way through GB18030.
-        std::string copy;
         copy.reserve(utf8.size() + json::kParsePadding);
         copy.append(json::IsValidUtf8(utf8) ? utf8 : text::Utf16ToUtf8(text::Utf8ToUtf16(utf8)));
-        return copy;
     });
 }
 
-bool JsonDocument::LoadText(std::string_view text, const std::function<std::string()>& toUtf8)
+bool JsonDocument::LoadText(std::string_view text, const std::function<void(std::string&)>& toUtf8)
 {
     if (!state_) {
         return false;
@@ -183,7 +184,8 @@ bool JsonDocument::LoadText(std::string_view text, const std::function<std::stri
     }
     // One block big enough for the tree of a typical answer; pages untouched cost nothing.
     auto arena = std::make_unique<json::Arena>(text.size() * 3);
-    std::string utf8 = toUtf8();
+    std::string& utf8 = json::ParseBuffer();
+    toUtf8(utf8);
     Value* parsed = json::Parse(utf8, *arena);
     if (parsed == nullptr) {
         // What a failed parse built goes with its arena.

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -21,6 +22,8 @@ static_assert(kParsePadding >= simdjson::SIMDJSON_PADDING);
 
 constexpr std::size_t kIndexThreshold = 16;
 constexpr std::size_t kMaxFastDepth = 256;
+// A thread keeps the parser's buffers for texts up to this size only.
+constexpr std::size_t kMaxKeptCapacity = std::size_t{64} << 20;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -528,18 +531,69 @@ void AppendScalar(std::string& out, const Value* value)
 } // namespace
 
 namespace {
+
 constexpr std::size_t kSystemBlock = std::size_t{2} << 20;
+
+// What a thread keeps from one parse for the next: simdjson's buffers, the text buffer and the
+// largest arena block released. A fresh multi-megabyte buffer costs a page fault per page touched,
+// more than parsing into it, so an answer loaded after the first reuses pages already mapped.
+struct Workspace
+{
+    simdjson::dom::parser parser;
+    std::string text;
+    void* spareBlock = nullptr;
+    std::size_t spareSize = 0;
+
+    Workspace() = default;
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+    ~Workspace() { ReleaseSpare(); }
+
+    void ReleaseSpare()
+    {
+#ifdef __linux__
+        if (spareBlock != nullptr) {
+            munmap(spareBlock, spareSize);
+        }
+#endif
+        spareBlock = nullptr;
+        spareSize = 0;
+    }
+};
+
+Workspace& ThreadWorkspace()
+{
+    thread_local Workspace workspace;
+    return workspace;
+}
+
 } // namespace
+
+std::string& ParseBuffer()
+{
+    std::string& text = ThreadWorkspace().text;
+    text.clear();
+    return text;
+}
 
 void* Arena::BlockSource::do_allocate(std::size_t bytes, std::size_t alignment)
 {
 #ifdef __linux__
     if (bytes >= kSystemBlock) {
-        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED) {
-            throw std::bad_alloc();
+        Workspace& workspace = ThreadWorkspace();
+        std::size_t size = bytes;
+        void* block = nullptr;
+        if (workspace.spareSize >= bytes) {
+            block = std::exchange(workspace.spareBlock, nullptr);
+            size = std::exchange(workspace.spareSize, 0);
+        } else {
+            block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (block == MAP_FAILED) {
+                throw std::bad_alloc();
+            }
+            madvise(block, bytes, MADV_HUGEPAGE);
         }
-        madvise(block, bytes, MADV_HUGEPAGE);
+        systemBlocks_.push_back({block, size});
         return block;
     }
 #endif
@@ -550,7 +604,18 @@ void Arena::BlockSource::do_deallocate(void* block, [[maybe_unused]] std::size_t
 {
 #ifdef __linux__
     if (bytes >= kSystemBlock) {
-        munmap(block, bytes);
+        const auto it = std::find_if(systemBlocks_.begin(), systemBlocks_.end(),
+                                     [&](const SystemBlock& b) { return b.address == block; });
+        const std::size_t size = it->size;
+        systemBlocks_.erase(it);
+        Workspace& workspace = ThreadWorkspace();
+        if (size > workspace.spareSize) {
+            workspace.ReleaseSpare();
+            workspace.spareBlock = block;
+            workspace.spareSize = size;
+        } else {
+            munmap(block, size);
+        }
         return;
     }
 #endif
@@ -681,13 +746,18 @@ Value* Parse(std::string& utf8, Arena& arena)
         // simdjson reads a little past the end; padding the text in place spares it a copy.
         utf8.append(simdjson::SIMDJSON_PADDING, ' ');
         // The copy into our tree recurses, so the fast path stays shallow; deeper texts take the fallback.
-        simdjson::dom::parser parser;
+        simdjson::dom::parser& parser = ThreadWorkspace().parser;
         simdjson::dom::element root;
-        const bool parsed = parser.allocate(size, kMaxFastDepth) == simdjson::SUCCESS
+        const bool fits = parser.capacity() >= size && parser.max_depth() == kMaxFastDepth;
+        const bool parsed = (fits || parser.allocate(size, kMaxFastDepth) == simdjson::SUCCESS)
             && parser.parse(utf8.data(), size, false).get(root) == simdjson::SUCCESS;
         utf8.resize(size);
         if (parsed) {
-            return FromDom(root, arena);
+            Value* tree = FromDom(root, arena);
+            if (parser.capacity() > kMaxKeptCapacity) {
+                parser = simdjson::dom::parser();
+            }
+            return tree;
         }
     }
     // Refused texts are rare (deep nesting, huge numbers, lone surrogates); our parser decides.
