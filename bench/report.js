@@ -23,6 +23,7 @@ for (const line of fs.readFileSync(path.join(dir, 'peers.txt'), 'utf8').split('\
 const rows = [
     ['UTF-8 -> GB18030, 3.5 MB answer', 'Utf8ToGbkOurs', 'Utf8ToGbkIconv', 1.0, true],
     ['Search pipeline, 10,000 hits', 'SearchPipeline', 'search_pipeline_node', 1.0],
+    ['Search pipeline from UTF-8, 10,000 hits', 'SearchPipelineUtf8', 'search_pipeline_node', 1.0],
     ['Link pattern, 1 MB page', 'LinkPatternPage', 'link_pattern_node_page', 1.0],
     ['Link pattern, 200 KB single line', 'LinkPatternSingleLine', 'link_pattern_node_line', 1.0],
     ['10,000 rows into the list, batch', 'RowsBatch', 'rows_per_cell_calls', null],

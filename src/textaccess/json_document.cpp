@@ -182,10 +182,11 @@ bool JsonDocument::LoadText(std::string_view text, const std::function<void(std:
         ReplaceRoot(std::make_unique<json::Arena>(), nullptr);
         return false;
     }
-    // One block big enough for the tree of a typical answer; pages untouched cost nothing.
-    auto arena = std::make_unique<json::Arena>(text.size() * 3);
     std::string& utf8 = json::ParseBuffer();
     toUtf8(utf8);
+    // One block big enough for the tree of a typical answer (about three times its text); pages
+    // untouched cost nothing.
+    auto arena = std::make_unique<json::Arena>(utf8.size() * 4);
     Value* parsed = json::Parse(utf8, *arena);
     if (parsed == nullptr) {
         // What a failed parse built goes with its arena.
