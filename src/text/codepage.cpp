@@ -286,6 +286,21 @@ Text ToGbk(std::string_view utf8, bool allowSurrogates)
         i += run;
         while (i < utf8.size() && !IsAscii(static_cast<unsigned char>(utf8[i]))) {
             ensureRoom(4);
+            // Most of it: a three-byte character (no surrogate) with a two-byte GB18030 form.
+            const auto b0 = static_cast<unsigned char>(utf8[i]);
+            if (b0 >= 0xE1 && b0 <= 0xEC && i + 2 < utf8.size()) {
+                const auto b1 = static_cast<unsigned char>(utf8[i + 1]);
+                const auto b2 = static_cast<unsigned char>(utf8[i + 2]);
+                if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+                    const std::uint32_t packed = tables.fromBmp[((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu)];
+                    if (packed - 1 < 0xFFFF) {
+                        *dst++ = static_cast<char>(packed >> 8);
+                        *dst++ = static_cast<char>(packed & 0xFF);
+                        i += 3;
+                        continue;
+                    }
+                }
+            }
             const char32_t cp = DecodeUtf8(utf8, i, allowSurrogates);
             if (cp >= 0xD800 && cp <= 0xDFFF) {
                 *dst++ = '?';

@@ -1,6 +1,8 @@
 #include "json_document.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -44,13 +46,37 @@ namespace {
 
 using Status = JsonDocument::Resolved::Status;
 
-bool IsNameStart(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'
-        || static_cast<unsigned char>(c) >= 0x80;
-}
+// Per byte: 1 may start a name, 2 may continue one.
+constexpr std::array<std::uint8_t, 256> kNameBytes = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0x80;
+        table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((start ? 1 : 0) | (start || (c >= '0' && c <= '9') ? 2 : 0));
+    }
+    return table;
+}();
 
-bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
+bool IsNameStart(char c) { return (kNameBytes[static_cast<unsigned char>(c)] & 1) != 0; }
+
+bool IsNameChar(char c) { return (kNameBytes[static_cast<unsigned char>(c)] & 2) != 0; }
+
+bool IsAsciiOnly(std::string_view text)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & 0x8080808080808080ULL) != 0) {
+            return false;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool IsNullish(const Value* value)
 {
@@ -226,12 +252,9 @@ bool JsonDocument::ParsePath(std::string_view path, PathForm form)
         // Only a target may be empty: it names the root.
         return form == PathForm::Target;
     }
-    for (const char c : path) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            pathBuffer_ = codec_->ToUtf8(path);
-            path = pathBuffer_;
-            break;
-        }
+    if (!IsAsciiOnly(path)) {
+        pathBuffer_ = codec_->ToUtf8(path);
+        path = pathBuffer_;
     }
     std::size_t i = 0;
     // The first step is a name, or for a text target also an index.

@@ -693,6 +693,24 @@ void Value::Erase(std::size_t i)
     --children.size;
 }
 
+namespace {
+
+// Member names are short and mostly differ in length or first byte; this spares a library call.
+inline bool SameKey(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 Value* Value::Member(std::string_view key) const
 {
     if (children.index != nullptr) {
@@ -700,7 +718,7 @@ Value* Value::Member(std::string_view key) const
         return it == children.index->end() ? nullptr : children.items[it->second];
     }
     for (std::size_t i = 0; i < children.size; ++i) {
-        if (children.keys[i] == key) {
+        if (SameKey(children.keys[i], key)) {
             return children.items[i];
         }
     }
@@ -717,7 +735,7 @@ void Value::SetMember(Arena& arena, std::string_view key, Value* value)
         }
     } else {
         for (std::size_t i = 0; i < children.size; ++i) {
-            if (children.keys[i] == key) {
+            if (SameKey(children.keys[i], key)) {
                 children.items[i] = value;
                 return;
             }
