@@ -267,8 +267,9 @@ namespace {
 Text ToGbk(std::string_view utf8, bool allowSurrogates)
 {
     const Gb18030Tables& tables = GetGb18030Tables();
-    // Valid text rarely grows by more than half; a bad byte can turn into four, so grow on demand.
-    Text out(utf8.size() + utf8.size() / 2 + 16, '\0');
+    // Chinese text shrinks (three bytes become two); the few characters that grow, and bad bytes,
+    // which turn into four, make room on demand.
+    Text out(utf8.size() + 16, '\0');
     char* dst = out.data();
     const auto ensureRoom = [&](std::size_t n) {
         if (static_cast<std::size_t>(out.data() + out.size() - dst) < n) {

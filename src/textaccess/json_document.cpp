@@ -208,7 +208,9 @@ bool JsonDocument::LoadText(std::string_view text, const std::function<void(std:
         ReplaceRoot(std::make_unique<json::Arena>(), nullptr);
         return false;
     }
-    std::string& utf8 = json::ParseBuffer();
+    std::string local;
+    std::string* buffer = json::ParseBuffer();
+    std::string& utf8 = buffer != nullptr ? *buffer : local;
     toUtf8(utf8);
     // One block big enough for the tree of a typical answer (about three times its text); pages
     // untouched cost nothing.

@@ -108,7 +108,36 @@ double LexemeToDouble(std::string_view lexeme)
 
 // ---- fast path: simdjson's DOM, copied into our tree ----
 
-Value* FromDom(simdjson::dom::element element, Arena& arena)
+// Member names repeat from object to object: each distinct name is copied once, and objects of
+// one shape share their names' bytes, which also keeps later lookups in cache.
+class KeyCache
+{
+public:
+    explicit KeyCache(Arena& arena) : arena_(arena) {}
+
+    std::string_view Intern(std::string_view key)
+    {
+        if (key.empty() || key.size() > kMaxKey) {
+            return arena_.Copy(key);
+        }
+        const std::size_t slot = (key.size() * 31 + static_cast<unsigned char>(key.front()) * 7 +
+                                  static_cast<unsigned char>(key.back())) % kSlots;
+        std::string_view& cached = slots_[slot];
+        if (cached.size() == key.size() && std::memcmp(cached.data(), key.data(), key.size()) == 0) {
+            return cached;
+        }
+        cached = arena_.Copy(key);
+        return cached;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 64;
+    static constexpr std::size_t kMaxKey = 32;
+    Arena& arena_;
+    std::string_view slots_[kSlots]{};
+};
+
+Value* FromDom(simdjson::dom::element element, Arena& arena, KeyCache& keys)
 {
     using simdjson::dom::element_type;
     switch (element.type()) {
@@ -117,7 +146,7 @@ Value* FromDom(simdjson::dom::element element, Arena& arena)
         const simdjson::dom::array items = element.get_array().value_unsafe();
         array->Reserve(arena, items.size());
         for (simdjson::dom::element item : items) {
-            array->Push(arena, FromDom(item, arena));
+            array->Push(arena, FromDom(item, arena, keys));
         }
         return array;
     }
@@ -126,7 +155,7 @@ Value* FromDom(simdjson::dom::element element, Arena& arena)
         const simdjson::dom::object members = element.get_object().value_unsafe();
         object->Reserve(arena, members.size());
         for (simdjson::dom::key_value_pair member : members) {
-            object->SetMember(arena, arena.Copy(member.key), FromDom(member.value, arena));
+            object->SetMember(arena, keys.Intern(member.key), FromDom(member.value, arena, keys));
         }
         return object;
     }
@@ -547,7 +576,7 @@ struct Workspace
     Workspace() = default;
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
-    ~Workspace() { ReleaseSpare(); }
+    ~Workspace();
 
     void ReleaseSpare()
     {
@@ -561,31 +590,49 @@ struct Workspace
     }
 };
 
-Workspace& ThreadWorkspace()
+// Trivially destructible, so it can still be read while the thread's other objects go away: an
+// arena released after the workspace (by a static document at exit) then goes straight back to
+// the system.
+thread_local bool workspaceGone = false;
+
+Workspace::~Workspace()
 {
+    ReleaseSpare();
+    workspaceGone = true;
+}
+
+// nullptr once the thread's workspace is gone.
+Workspace* ThreadWorkspace()
+{
+    if (workspaceGone) {
+        return nullptr;
+    }
     thread_local Workspace workspace;
-    return workspace;
+    return &workspace;
 }
 
 } // namespace
 
-std::string& ParseBuffer()
+std::string* ParseBuffer()
 {
-    std::string& text = ThreadWorkspace().text;
-    text.clear();
-    return text;
+    Workspace* workspace = ThreadWorkspace();
+    if (workspace == nullptr) {
+        return nullptr;
+    }
+    workspace->text.clear();
+    return &workspace->text;
 }
 
 void* Arena::BlockSource::do_allocate(std::size_t bytes, std::size_t alignment)
 {
 #ifdef __linux__
     if (bytes >= kSystemBlock) {
-        Workspace& workspace = ThreadWorkspace();
+        Workspace* workspace = ThreadWorkspace();
         std::size_t size = bytes;
         void* block = nullptr;
-        if (workspace.spareSize >= bytes) {
-            block = std::exchange(workspace.spareBlock, nullptr);
-            size = std::exchange(workspace.spareSize, 0);
+        if (workspace != nullptr && workspace->spareSize >= bytes) {
+            block = std::exchange(workspace->spareBlock, nullptr);
+            size = std::exchange(workspace->spareSize, 0);
         } else {
             block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (block == MAP_FAILED) {
@@ -608,11 +655,11 @@ void Arena::BlockSource::do_deallocate(void* block, [[maybe_unused]] std::size_t
                                      [&](const SystemBlock& b) { return b.address == block; });
         const std::size_t size = it->size;
         systemBlocks_.erase(it);
-        Workspace& workspace = ThreadWorkspace();
-        if (size > workspace.spareSize) {
-            workspace.ReleaseSpare();
-            workspace.spareBlock = block;
-            workspace.spareSize = size;
+        Workspace* workspace = ThreadWorkspace();
+        if (workspace != nullptr && size > workspace->spareSize) {
+            workspace->ReleaseSpare();
+            workspace->spareBlock = block;
+            workspace->spareSize = size;
         } else {
             munmap(block, size);
         }
@@ -764,14 +811,17 @@ Value* Parse(std::string& utf8, Arena& arena)
         // simdjson reads a little past the end; padding the text in place spares it a copy.
         utf8.append(simdjson::SIMDJSON_PADDING, ' ');
         // The copy into our tree recurses, so the fast path stays shallow; deeper texts take the fallback.
-        simdjson::dom::parser& parser = ThreadWorkspace().parser;
+        simdjson::dom::parser local;
+        Workspace* workspace = ThreadWorkspace();
+        simdjson::dom::parser& parser = workspace != nullptr ? workspace->parser : local;
         simdjson::dom::element root;
         const bool fits = parser.capacity() >= size && parser.max_depth() == kMaxFastDepth;
         const bool parsed = (fits || parser.allocate(size, kMaxFastDepth) == simdjson::SUCCESS)
             && parser.parse(utf8.data(), size, false).get(root) == simdjson::SUCCESS;
         utf8.resize(size);
         if (parsed) {
-            Value* tree = FromDom(root, arena);
+            KeyCache keys(arena);
+            Value* tree = FromDom(root, arena, keys);
             if (parser.capacity() > kMaxKeptCapacity) {
                 parser = simdjson::dom::parser();
             }

@@ -96,8 +96,8 @@ struct Value
 constexpr std::size_t kParsePadding = 64;
 
 // An empty buffer for the text of the next Parse on this thread. It keeps its capacity from parse to
-// parse; Parse pads it in place.
-std::string& ParseBuffer();
+// parse; Parse pads it in place. nullptr while the thread ends.
+std::string* ParseBuffer();
 
 // Parses one JSON text (UTF-8) of the strict grammar with a JavaScript engine's number and escape
 // rules into the arena. Nothing but JSON blanks may surround the value. nullptr when it does not parse.
