@@ -266,6 +266,10 @@ namespace {
 
 Text ToGbk(std::string_view utf8, bool allowSurrogates)
 {
+    // Plain ASCII (links, numbers, names) is its own GB18030 form.
+    if (AsciiRun(utf8, 0) == utf8.size()) {
+        return Text(utf8);
+    }
     const Gb18030Tables& tables = GetGb18030Tables();
     // Chinese text shrinks (three bytes become two); the few characters that grow, and bad bytes,
     // which turn into four, make room on demand.
