@@ -31,7 +31,8 @@ const value = (k) => ours[k] ?? peers[k];
 // unit), {over} (ours - comparison), or null (reported only)
 const rows = [
     ['UTF-8 -> GB18030, 3.5 MB answer', 'Utf8ToGbkOurs', 'Utf8ToGbkIconv', { ratio: 1.0 }],
-    ['Search pipeline, 10,000 hits', 'SearchPipeline', 'search_pipeline_node', { ratio: 1.0 }],
+    ['Search pipeline, 10,000 hits (via GB18030)', 'SearchPipeline', 'search_pipeline_node', { ratio: 1.0 }],
+    ['Search pipeline from UTF-8, as the search loads', 'SearchPipelineUtf8', 'search_pipeline_node', { ratio: 1.0 }],
     ['Link pattern, 1 MB page', 'LinkPatternPage', 'link_pattern_node_page', { ratio: 1.0 }],
     ['Link pattern, 200 KB single line', 'LinkPatternSingleLine', 'link_pattern_node_line', { ratio: 1.0 }],
     ['10,000 hits into the list until painted: batch / per-cell calls', 'RowsBatch', 'RowsPerCellCalls', { bound: 100 }],

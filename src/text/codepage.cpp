@@ -266,9 +266,14 @@ namespace {
 
 Text ToGbk(std::string_view utf8, bool allowSurrogates)
 {
+    // Plain ASCII (links, numbers, names) is its own GB18030 form.
+    if (AsciiRun(utf8, 0) == utf8.size()) {
+        return Text(utf8);
+    }
     const Gb18030Tables& tables = GetGb18030Tables();
-    // Valid text rarely grows by more than half; a bad byte can turn into four, so grow on demand.
-    Text out(utf8.size() + utf8.size() / 2 + 16, '\0');
+    // Chinese text shrinks (three bytes become two); the few characters that grow, and bad bytes,
+    // which turn into four, make room on demand.
+    Text out(utf8.size() + 16, '\0');
     char* dst = out.data();
     const auto ensureRoom = [&](std::size_t n) {
         if (static_cast<std::size_t>(out.data() + out.size() - dst) < n) {
@@ -286,6 +291,21 @@ Text ToGbk(std::string_view utf8, bool allowSurrogates)
         i += run;
         while (i < utf8.size() && !IsAscii(static_cast<unsigned char>(utf8[i]))) {
             ensureRoom(4);
+            // Most of it: a three-byte character (no surrogate) with a two-byte GB18030 form.
+            const auto b0 = static_cast<unsigned char>(utf8[i]);
+            if (b0 >= 0xE1 && b0 <= 0xEC && i + 2 < utf8.size()) {
+                const auto b1 = static_cast<unsigned char>(utf8[i + 1]);
+                const auto b2 = static_cast<unsigned char>(utf8[i + 2]);
+                if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+                    const std::uint32_t packed = tables.fromBmp[((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu)];
+                    if (packed - 1 < 0xFFFF) {
+                        *dst++ = static_cast<char>(packed >> 8);
+                        *dst++ = static_cast<char>(packed & 0xFF);
+                        i += 3;
+                        continue;
+                    }
+                }
+            }
             const char32_t cp = DecodeUtf8(utf8, i, allowSurrogates);
             if (cp >= 0xD800 && cp <= 0xDFFF) {
                 *dst++ = '?';
@@ -313,16 +333,65 @@ Text Wtf8ToGbk(std::string_view wtf8)
 void AppendGbkAsUtf8(std::string& out, std::string_view gbk)
 {
     const Gb18030Tables& tables = GetGb18030Tables();
-    out.reserve(out.size() + gbk.size() + gbk.size() / 2);
-    std::size_t i = 0;
-    while (i < gbk.size()) {
-        const std::size_t run = AsciiRun(gbk, i);
-        out.append(gbk.substr(i, run));
-        i += run;
-        if (i < gbk.size()) {
-            AppendUtf8(out, DecodeGb(tables, gbk, i));
+    // A character takes at most half as many bytes again in UTF-8, except an invalid lead byte, which
+    // becomes three: room is checked once per step and grown on demand.
+    const std::size_t start = out.size();
+    out.resize(start + gbk.size() + gbk.size() / 2 + 16);
+    char* dst = out.data() + start;
+    const char* const begin = gbk.data();
+    const char* const end = begin + gbk.size();
+    const char* src = begin;
+    while (src < end) {
+        if (static_cast<std::size_t>(out.data() + out.size() - dst) < 16) {
+            const auto used = dst - out.data();
+            out.resize(out.size() * 2);
+            dst = out.data() + used;
+        }
+        if (end - src >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, src, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                std::memcpy(dst, src, 8);
+                src += 8;
+                dst += 8;
+                continue;
+            }
+        }
+        const auto b1 = static_cast<unsigned char>(*src);
+        if (IsAscii(b1)) {
+            *dst++ = static_cast<char>(b1);
+            ++src;
+            continue;
+        }
+        char32_t cp = 0;
+        if (b1 >= 0x81 && b1 <= 0xFE && end - src >= 2) {
+            const auto b2 = static_cast<unsigned char>(src[1]);
+            if (b2 >= 0x40 && b2 <= 0xFE) {
+                cp = tables.fromDouble[b1 - 0x81][b2 - 0x40];
+            }
+        }
+        if (cp != 0) {
+            src += 2;
+        } else {
+            std::size_t i = static_cast<std::size_t>(src - begin);
+            cp = DecodeGb(tables, gbk, i);
+            src = begin + i;
+        }
+        if (cp < 0x800) {
+            *dst++ = static_cast<char>(0xC0 | (cp >> 6));
+            *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *dst++ = static_cast<char>(0xE0 | (cp >> 12));
+            *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            *dst++ = static_cast<char>(0xF0 | (cp >> 18));
+            *dst++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
         }
     }
+    out.resize(static_cast<std::size_t>(dst - out.data()));
 }
 
 std::string GbkToUtf8(std::string_view gbk)

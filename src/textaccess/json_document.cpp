@@ -1,6 +1,8 @@
 #include "json_document.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -44,13 +46,37 @@ namespace {
 
 using Status = JsonDocument::Resolved::Status;
 
-bool IsNameStart(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'
-        || static_cast<unsigned char>(c) >= 0x80;
-}
+// Per byte: 1 may start a name, 2 may continue one.
+constexpr std::array<std::uint8_t, 256> kNameBytes = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0x80;
+        table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((start ? 1 : 0) | (start || (c >= '0' && c <= '9') ? 2 : 0));
+    }
+    return table;
+}();
 
-bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
+bool IsNameStart(char c) { return (kNameBytes[static_cast<unsigned char>(c)] & 1) != 0; }
+
+bool IsNameChar(char c) { return (kNameBytes[static_cast<unsigned char>(c)] & 2) != 0; }
+
+bool IsAsciiOnly(std::string_view text)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & 0x8080808080808080ULL) != 0) {
+            return false;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool IsNullish(const Value* value)
 {
@@ -155,7 +181,10 @@ bool JsonDocument::Load(std::string_view text)
     if (text.starts_with(kGbByteOrderMark)) {
         text.remove_prefix(kGbByteOrderMark.size());
     }
-    return LoadText(text, [&] { return codec_->ToUtf8(text); });
+    return LoadText(text, [&](std::string& utf8) {
+        utf8.reserve(text.size() + text.size() / 2 + json::kParsePadding);
+        text::AppendGbkAsUtf8(utf8, text);
+    });
 }
 
 bool JsonDocument::LoadUtf8(std::string_view utf8)
@@ -163,16 +192,14 @@ bool JsonDocument::LoadUtf8(std::string_view utf8)
     if (utf8.starts_with(kUtf8ByteOrderMark)) {
         utf8.remove_prefix(kUtf8ByteOrderMark.size());
     }
-    return LoadText(utf8, [&] {
+    return LoadText(utf8, [&](std::string& copy) {
         // Invalid sequences become U+FFFD exactly as on the way through GB18030.
-        std::string copy;
         copy.reserve(utf8.size() + json::kParsePadding);
         copy.append(json::IsValidUtf8(utf8) ? utf8 : text::Utf16ToUtf8(text::Utf8ToUtf16(utf8)));
-        return copy;
     });
 }
 
-bool JsonDocument::LoadText(std::string_view text, const std::function<std::string()>& toUtf8)
+bool JsonDocument::LoadText(std::string_view text, const std::function<void(std::string&)>& toUtf8)
 {
     if (!state_) {
         return false;
@@ -181,9 +208,13 @@ bool JsonDocument::LoadText(std::string_view text, const std::function<std::stri
         ReplaceRoot(std::make_unique<json::Arena>(), nullptr);
         return false;
     }
-    // One block big enough for the tree of a typical answer; pages untouched cost nothing.
-    auto arena = std::make_unique<json::Arena>(text.size() * 3);
-    std::string utf8 = toUtf8();
+    std::string local;
+    std::string* buffer = json::ParseBuffer();
+    std::string& utf8 = buffer != nullptr ? *buffer : local;
+    toUtf8(utf8);
+    // One block big enough for the tree of a typical answer (about three times its text); pages
+    // untouched cost nothing.
+    auto arena = std::make_unique<json::Arena>(utf8.size() * 4);
     Value* parsed = json::Parse(utf8, *arena);
     if (parsed == nullptr) {
         // What a failed parse built goes with its arena.
@@ -223,12 +254,9 @@ bool JsonDocument::ParsePath(std::string_view path, PathForm form)
         // Only a target may be empty: it names the root.
         return form == PathForm::Target;
     }
-    for (const char c : path) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            pathBuffer_ = codec_->ToUtf8(path);
-            path = pathBuffer_;
-            break;
-        }
+    if (!IsAsciiOnly(path)) {
+        pathBuffer_ = codec_->ToUtf8(path);
+        path = pathBuffer_;
     }
     std::size_t i = 0;
     // The first step is a name, or for a text target also an index.

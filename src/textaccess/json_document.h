@@ -92,7 +92,7 @@ public:
 private:
     explicit JsonDocument(std::shared_ptr<State> shared);
 
-    bool LoadText(std::string_view text, const std::function<std::string()>& toUtf8);
+    bool LoadText(std::string_view text, const std::function<void(std::string&)>& toUtf8);
     enum class PathForm { Member, Target, TextTarget };
     bool ParsePath(std::string_view path, PathForm form);
     Resolved ResolveSteps(std::size_t count) const;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -21,6 +22,8 @@ static_assert(kParsePadding >= simdjson::SIMDJSON_PADDING);
 
 constexpr std::size_t kIndexThreshold = 16;
 constexpr std::size_t kMaxFastDepth = 256;
+// A thread keeps the parser's buffers for texts up to this size only.
+constexpr std::size_t kMaxKeptCapacity = std::size_t{64} << 20;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -105,7 +108,36 @@ double LexemeToDouble(std::string_view lexeme)
 
 // ---- fast path: simdjson's DOM, copied into our tree ----
 
-Value* FromDom(simdjson::dom::element element, Arena& arena)
+// Member names repeat from object to object: each distinct name is copied once, and objects of
+// one shape share their names' bytes, which also keeps later lookups in cache.
+class KeyCache
+{
+public:
+    explicit KeyCache(Arena& arena) : arena_(arena) {}
+
+    std::string_view Intern(std::string_view key)
+    {
+        if (key.empty() || key.size() > kMaxKey) {
+            return arena_.Copy(key);
+        }
+        const std::size_t slot = (key.size() * 31 + static_cast<unsigned char>(key.front()) * 7 +
+                                  static_cast<unsigned char>(key.back())) % kSlots;
+        std::string_view& cached = slots_[slot];
+        if (cached.size() == key.size() && std::memcmp(cached.data(), key.data(), key.size()) == 0) {
+            return cached;
+        }
+        cached = arena_.Copy(key);
+        return cached;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 64;
+    static constexpr std::size_t kMaxKey = 32;
+    Arena& arena_;
+    std::string_view slots_[kSlots]{};
+};
+
+Value* FromDom(simdjson::dom::element element, Arena& arena, KeyCache& keys)
 {
     using simdjson::dom::element_type;
     switch (element.type()) {
@@ -114,7 +146,7 @@ Value* FromDom(simdjson::dom::element element, Arena& arena)
         const simdjson::dom::array items = element.get_array().value_unsafe();
         array->Reserve(arena, items.size());
         for (simdjson::dom::element item : items) {
-            array->Push(arena, FromDom(item, arena));
+            array->Push(arena, FromDom(item, arena, keys));
         }
         return array;
     }
@@ -123,7 +155,7 @@ Value* FromDom(simdjson::dom::element element, Arena& arena)
         const simdjson::dom::object members = element.get_object().value_unsafe();
         object->Reserve(arena, members.size());
         for (simdjson::dom::key_value_pair member : members) {
-            object->SetMember(arena, arena.Copy(member.key), FromDom(member.value, arena));
+            object->SetMember(arena, keys.Intern(member.key), FromDom(member.value, arena, keys));
         }
         return object;
     }
@@ -528,18 +560,87 @@ void AppendScalar(std::string& out, const Value* value)
 } // namespace
 
 namespace {
+
 constexpr std::size_t kSystemBlock = std::size_t{2} << 20;
+
+// What a thread keeps from one parse for the next: simdjson's buffers, the text buffer and the
+// largest arena block released. A fresh multi-megabyte buffer costs a page fault per page touched,
+// more than parsing into it, so an answer loaded after the first reuses pages already mapped.
+struct Workspace
+{
+    simdjson::dom::parser parser;
+    std::string text;
+    void* spareBlock = nullptr;
+    std::size_t spareSize = 0;
+
+    Workspace() = default;
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+    ~Workspace();
+
+    void ReleaseSpare()
+    {
+#ifdef __linux__
+        if (spareBlock != nullptr) {
+            munmap(spareBlock, spareSize);
+        }
+#endif
+        spareBlock = nullptr;
+        spareSize = 0;
+    }
+};
+
+// Trivially destructible, so it can still be read while the thread's other objects go away: an
+// arena released after the workspace (by a static document at exit) then goes straight back to
+// the system.
+thread_local bool workspaceGone = false;
+
+Workspace::~Workspace()
+{
+    ReleaseSpare();
+    workspaceGone = true;
+}
+
+// nullptr once the thread's workspace is gone.
+Workspace* ThreadWorkspace()
+{
+    if (workspaceGone) {
+        return nullptr;
+    }
+    thread_local Workspace workspace;
+    return &workspace;
+}
+
 } // namespace
+
+std::string* ParseBuffer()
+{
+    Workspace* workspace = ThreadWorkspace();
+    if (workspace == nullptr) {
+        return nullptr;
+    }
+    workspace->text.clear();
+    return &workspace->text;
+}
 
 void* Arena::BlockSource::do_allocate(std::size_t bytes, std::size_t alignment)
 {
 #ifdef __linux__
     if (bytes >= kSystemBlock) {
-        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED) {
-            throw std::bad_alloc();
+        Workspace* workspace = ThreadWorkspace();
+        std::size_t size = bytes;
+        void* block = nullptr;
+        if (workspace != nullptr && workspace->spareSize >= bytes) {
+            block = std::exchange(workspace->spareBlock, nullptr);
+            size = std::exchange(workspace->spareSize, 0);
+        } else {
+            block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (block == MAP_FAILED) {
+                throw std::bad_alloc();
+            }
+            madvise(block, bytes, MADV_HUGEPAGE);
         }
-        madvise(block, bytes, MADV_HUGEPAGE);
+        systemBlocks_.push_back({block, size});
         return block;
     }
 #endif
@@ -550,7 +651,18 @@ void Arena::BlockSource::do_deallocate(void* block, [[maybe_unused]] std::size_t
 {
 #ifdef __linux__
     if (bytes >= kSystemBlock) {
-        munmap(block, bytes);
+        const auto it = std::find_if(systemBlocks_.begin(), systemBlocks_.end(),
+                                     [&](const SystemBlock& b) { return b.address == block; });
+        const std::size_t size = it->size;
+        systemBlocks_.erase(it);
+        Workspace* workspace = ThreadWorkspace();
+        if (workspace != nullptr && size > workspace->spareSize) {
+            workspace->ReleaseSpare();
+            workspace->spareBlock = block;
+            workspace->spareSize = size;
+        } else {
+            munmap(block, size);
+        }
         return;
     }
 #endif
@@ -628,6 +740,24 @@ void Value::Erase(std::size_t i)
     --children.size;
 }
 
+namespace {
+
+// Member names are short and mostly differ in length or first byte; this spares a library call.
+inline bool SameKey(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 Value* Value::Member(std::string_view key) const
 {
     if (children.index != nullptr) {
@@ -635,7 +765,7 @@ Value* Value::Member(std::string_view key) const
         return it == children.index->end() ? nullptr : children.items[it->second];
     }
     for (std::size_t i = 0; i < children.size; ++i) {
-        if (children.keys[i] == key) {
+        if (SameKey(children.keys[i], key)) {
             return children.items[i];
         }
     }
@@ -652,7 +782,7 @@ void Value::SetMember(Arena& arena, std::string_view key, Value* value)
         }
     } else {
         for (std::size_t i = 0; i < children.size; ++i) {
-            if (children.keys[i] == key) {
+            if (SameKey(children.keys[i], key)) {
                 children.items[i] = value;
                 return;
             }
@@ -681,13 +811,21 @@ Value* Parse(std::string& utf8, Arena& arena)
         // simdjson reads a little past the end; padding the text in place spares it a copy.
         utf8.append(simdjson::SIMDJSON_PADDING, ' ');
         // The copy into our tree recurses, so the fast path stays shallow; deeper texts take the fallback.
-        simdjson::dom::parser parser;
+        simdjson::dom::parser local;
+        Workspace* workspace = ThreadWorkspace();
+        simdjson::dom::parser& parser = workspace != nullptr ? workspace->parser : local;
         simdjson::dom::element root;
-        const bool parsed = parser.allocate(size, kMaxFastDepth) == simdjson::SUCCESS
+        const bool fits = parser.capacity() >= size && parser.max_depth() == kMaxFastDepth;
+        const bool parsed = (fits || parser.allocate(size, kMaxFastDepth) == simdjson::SUCCESS)
             && parser.parse(utf8.data(), size, false).get(root) == simdjson::SUCCESS;
         utf8.resize(size);
         if (parsed) {
-            return FromDom(root, arena);
+            KeyCache keys(arena);
+            Value* tree = FromDom(root, arena, keys);
+            if (parser.capacity() > kMaxKeptCapacity) {
+                parser = simdjson::dom::parser();
+            }
+            return tree;
         }
     }
     // Refused texts are rare (deep nesting, huge numbers, lone surrogates); our parser decides.

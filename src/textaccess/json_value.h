@@ -39,6 +39,13 @@ private:
         void* do_allocate(std::size_t bytes, std::size_t alignment) override;
         void do_deallocate(void* block, std::size_t bytes, std::size_t alignment) override;
         bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+        struct SystemBlock {
+            void* address;
+            std::size_t size;
+        };
+        // A reused block may be larger than asked for; its own size is what goes back.
+        std::vector<SystemBlock> systemBlocks_;
     };
 
     BlockSource blocks_;
@@ -87,6 +94,10 @@ struct Value
 
 // Room a text handed to Parse should have beyond its end, so that padding it costs no copy.
 constexpr std::size_t kParsePadding = 64;
+
+// An empty buffer for the text of the next Parse on this thread. It keeps its capacity from parse to
+// parse; Parse pads it in place. nullptr while the thread ends.
+std::string* ParseBuffer();
 
 // Parses one JSON text (UTF-8) of the strict grammar with a JavaScript engine's number and escape
 // rules into the arena. Nothing but JSON blanks may surround the value. nullptr when it does not parse.

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "ecma_pattern.h"
 #include "text/codepage.h"
 #include "text/gb18030_tables.h"
@@ -250,6 +254,17 @@ bool DecodeWithOffsets(std::string_view gbk, RegexMatcher::Subject& subject)
             // ASCII eight bytes at a time: all eight are widened (there is room, since i <= b),
             // and the ones before the first non-ASCII byte are kept.
             std::size_t ascii = 1;
+#ifdef __SSE2__
+            if (b + 16 <= size) {
+                // Sixteen at a time where the vector unit allows; at most one checkpoint falls in them.
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + b));
+                const auto high = static_cast<unsigned>(_mm_movemask_epi8(chunk));
+                ascii = high == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(high));
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(chunk, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i + 8), _mm_unpackhi_epi8(chunk, zero));
+            } else
+#endif
             if (b + 8 <= size) {
                 std::uint64_t word;
                 std::memcpy(&word, bytes + b, 8);

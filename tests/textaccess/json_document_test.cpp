@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "text/codepage.h"
@@ -791,6 +792,52 @@ TEST(JsonDocumentTest, LongStrings)
     EXPECT_EQ(document->GetArraySize("s"), 4'000'000);
     EXPECT_EQ(document->GetText("s").size(), 6'000'000u);
     EXPECT_FALSE(document->Load("{\"s\":\"" + body));
+}
+
+// Large trees reuse the memory of those released before them on the same thread: each must still
+// read as its own, whichever is alive, released first or loaded on another thread.
+TEST(JsonDocumentTest, LargeDocumentsLoadedOneAfterAnotherKeepTheirOwnValues)
+{
+    const auto answer = [](int tag) {
+        std::string json = "{\"list\":[";
+        for (int i = 0; i < 40'000; ++i) {
+            json += (i > 0 ? ",{\"n\":" : "{\"n\":") + std::to_string(i * tag) + ",\"t\":\"\xE4\xB8\xAD" +
+                    std::to_string(tag) + "\"}";
+        }
+        return json + "]}";
+    };
+    const auto expectDocument = [](JsonDocument& document, int tag) {
+        ASSERT_EQ(document.GetArraySize("list"), 40'000);
+        for (const int i : {0, 1, 19'999, 39'999}) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(document.GetNumber("list[" + std::to_string(i) + "].n"), i * tag);
+            EXPECT_EQ(document.GetText("list[" + std::to_string(i) + "].t"), kZhong + std::to_string(tag));
+        }
+    };
+    {
+        JsonDocument first;
+        ASSERT_TRUE(first.LoadUtf8(answer(1)));
+        expectDocument(first, 1);
+    }
+    JsonDocument second;
+    ASSERT_TRUE(second.LoadUtf8(answer(2)));
+    JsonDocument third;
+    ASSERT_TRUE(third.Load(text::Utf8ToGbk(answer(3))));
+    expectDocument(second, 2);
+    expectDocument(third, 3);
+    second.Clear();
+    JsonDocument fourth;
+    ASSERT_TRUE(fourth.LoadUtf8(answer(4)));
+    expectDocument(third, 3);
+    expectDocument(fourth, 4);
+    std::thread other([&] {
+        JsonDocument fifth;
+        ASSERT_TRUE(fifth.LoadUtf8(answer(5)));
+        expectDocument(fifth, 5);
+        fourth.Clear();
+    });
+    other.join();
+    expectDocument(third, 3);
 }
 
 } // namespace
