@@ -24,7 +24,7 @@ void AppendCodePoint(std::u16string& out, char32_t cp)
     }
 }
 
-void AppendUtf8(std::string& out, char32_t cp)
+void WriteUtf8(std::string& out, char32_t cp)
 {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -197,6 +197,11 @@ char32_t DecodeGb(const Gb18030Tables& tables, std::string_view s, std::size_t& 
 
 } // namespace
 
+void AppendUtf8(std::string& out, char32_t cp)
+{
+    WriteUtf8(out, cp);
+}
+
 std::u16string Utf8ToUtf16(std::string_view utf8)
 {
     std::u16string out;
@@ -220,7 +225,7 @@ std::string Utf16ToUtf8(std::u16string_view utf16)
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = kReplacement;
         }
-        AppendUtf8(out, cp);
+        WriteUtf8(out, cp);
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "json_value.h"
 
+#include "text/codepage.h"
+
 #include <simdjson.h>
 
 #include <algorithm>
@@ -27,25 +29,6 @@ constexpr std::size_t kMaxKeptCapacity = std::size_t{64} << 20;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-void AppendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 // A decimal literal whose value does not fit a double: Infinity when it is too large, 0 when too
 // small, as a JavaScript engine rounds it.
@@ -451,7 +434,7 @@ private:
                         pos_ = save;
                     }
                 }
-                AppendUtf8(out, unit);
+                text::AppendUtf8(out, unit);
                 break;
             }
             default:
