@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUVARIN_BENCH=ON -DQUVARIN_TESTS=OFF >/dev/null
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUVARIN_BENCH=ON -DQUVARIN_TESTS=OFF -DQUVARIN_GUI=ON >/dev/null
 cmake --build build-bench -j "$(nproc)"
 
 # The window's benchmarks paint on a real X server: a private Xvfb unless a display is there.
