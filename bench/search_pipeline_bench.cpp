@@ -7,43 +7,41 @@
 
 namespace {
 
-// What one search does with the answer: cut at NUL, convert, load, count, read three fields per hit.
+// The reads one search makes: count the hits, then three fields of every hit.
+std::size_t ReadHits(textaccess::JsonDocument& da)
+{
+    std::size_t bytes = 0;
+    const int n = da.GetArraySize("result.list");
+    for (int i = 0; i < n; ++i) {
+        const std::string prefix = "result.list[" + text::NumberToText(i) + "]";
+        bytes += da.GetText(prefix + ".tags[0].title").size();
+        bytes += da.GetText(prefix + ".title").size();
+        bytes += da.GetText(prefix + ".link").size();
+    }
+    return bytes;
+}
+
+// The answer cut at NUL, converted to GB18030, loaded and read.
 void SearchPipeline(benchmark::State& state)
 {
     const std::string& body = bench::InputFile("search_answer.json");
-    std::size_t sink = 0;
     for (auto _ : state) {
         textaccess::JsonDocument da;
         da.Load(text::Utf8ToGbk(text::TextUpToNul(body)));
-        const int n = da.GetArraySize("result.list");
-        for (int i = 0; i < n; ++i) {
-            const std::string prefix = "result.list[" + text::NumberToText(i) + "]";
-            sink += da.GetText(prefix + ".tags[0].title").size();
-            sink += da.GetText(prefix + ".title").size();
-            sink += da.GetText(prefix + ".link").size();
-        }
+        benchmark::DoNotOptimize(ReadHits(da));
     }
-    benchmark::DoNotOptimize(sink);
 }
 BENCHMARK(SearchPipeline)->Unit(benchmark::kMillisecond);
 
-// The same as the search itself loads the answer: straight from UTF-8, without the trip through GB18030.
+// As the search itself loads the answer: straight from UTF-8, without the trip through GB18030.
 void SearchPipelineUtf8(benchmark::State& state)
 {
     const std::string& body = bench::InputFile("search_answer.json");
-    std::size_t sink = 0;
     for (auto _ : state) {
         textaccess::JsonDocument da;
         da.LoadUtf8(text::TextUpToNul(body));
-        const int n = da.GetArraySize("result.list");
-        for (int i = 0; i < n; ++i) {
-            const std::string prefix = "result.list[" + text::NumberToText(i) + "]";
-            sink += da.GetText(prefix + ".tags[0].title").size();
-            sink += da.GetText(prefix + ".title").size();
-            sink += da.GetText(prefix + ".link").size();
-        }
+        benchmark::DoNotOptimize(ReadHits(da));
     }
-    benchmark::DoNotOptimize(sink);
 }
 BENCHMARK(SearchPipelineUtf8)->Unit(benchmark::kMillisecond);
 
@@ -61,16 +59,9 @@ void ReadsOnly(benchmark::State& state)
 {
     textaccess::JsonDocument da;
     da.Load(text::Utf8ToGbk(bench::InputFile("search_answer.json")));
-    std::size_t sink = 0;
     for (auto _ : state) {
-        const int n = da.GetArraySize("result.list");
-        for (int i = 0; i < n; ++i) {
-            const std::string prefix = "result.list[" + text::NumberToText(i) + "]";
-            sink += da.GetText(prefix + ".tags[0].title").size() + da.GetText(prefix + ".title").size() +
-                    da.GetText(prefix + ".link").size();
-        }
+        benchmark::DoNotOptimize(ReadHits(da));
     }
-    benchmark::DoNotOptimize(sink);
 }
 BENCHMARK(ReadsOnly)->Unit(benchmark::kMillisecond);
 
