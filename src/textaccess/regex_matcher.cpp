@@ -234,54 +234,145 @@ bool MapOffsets(std::string_view gbk, std::u16string_view utf16, std::vector<std
     return b == gbk.size();
 }
 
+// GB18030 characters by their first two bytes: the unit of a BMP character whose code is two
+// bytes long, or kSlowPair where the general path must look (four-byte and invalid codes, codes
+// of supplementary characters). ASCII is looked up by its one byte alone, in the first row, so
+// that it stays in the closest cache.
+constexpr char16_t kSlowPair = 0xFFFF;
+
+struct PairTable {
+    std::unique_ptr<char16_t[]> units{new char16_t[0x10000]};
+    // By whether the first of eight bytes is the second byte of a character, and which of the
+    // eight have the high bit set: the bytes that start characters (low eight bits), and bit 8
+    // when the last of them starts a two-byte character.
+    std::uint16_t starts[2][256] = {};
+};
+
+const PairTable& GetPairTable()
+{
+    static const PairTable table = [] {
+        PairTable built;
+        const text::Gb18030Tables& tables = text::GetGb18030Tables();
+        for (unsigned lead = 0; lead <= 0xFF; ++lead) {
+            for (unsigned trail = 0; trail <= 0xFF; ++trail) {
+                char32_t cp = lead == 0 && trail < 0x80 ? trail : kSlowPair;
+                if (lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE) {
+                    cp = tables.fromDouble[lead - 0x81][trail - 0x40];
+                    if (cp == 0 || cp >= kSlowPair || (cp >= 0xD800 && cp <= 0xDFFF)) {
+                        cp = kSlowPair;
+                    }
+                }
+                built.units[(lead << 8) | trail] = static_cast<char16_t>(cp);
+            }
+        }
+        for (unsigned carry = 0; carry < 2; ++carry) {
+            for (unsigned high = 0; high < 256; ++high) {
+                unsigned p = carry;
+                unsigned mask = 0;
+                while (p < 8) {
+                    mask |= 1u << p;
+                    p += 1 + ((high >> p) & 1);
+                }
+                built.starts[carry][high] = static_cast<std::uint16_t>(mask | (p == 9 ? 0x100 : 0));
+            }
+        }
+        return built;
+    }();
+    return table;
+}
+
 // Decodes GB18030 into UTF-16 and records each unit's byte offset in one pass. False at the
 // first sequence that is not a mapped GB18030 character; the slow path then handles the text.
+//
+// Every unit j stores its character's offset in checkpoint (j + 15) / 16 without a test: the
+// last to store in checkpoint k is unit 16 k, and what the units after the last one stored
+// beyond it is cut off at the end.
 bool DecodeWithOffsets(std::string_view gbk, RegexMatcher::Subject& subject)
 {
     const text::Gb18030Tables& tables = text::GetGb18030Tables();
+    const PairTable& table = GetPairTable();
+    const char16_t* pairs = table.units.get();
     subject.utf16.Allocate(gbk.size());
     subject.checkpoints.Allocate(gbk.size() / kCheckpointEvery + 2);
     char16_t* units = subject.utf16.data();
     std::uint32_t* checkpoints = subject.checkpoints.data();
-    std::size_t nextCheckpoint = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
     const std::size_t size = gbk.size();
+    const auto mark = [&](std::size_t unit, std::size_t offset) {
+        checkpoints[(unit + kCheckpointEvery - 1) / kCheckpointEvery] = static_cast<std::uint32_t>(offset);
+    };
     std::size_t b = 0;
     std::size_t i = 0;
     while (b < size) {
-        const unsigned char b1 = bytes[b];
-        if (b1 < 0x80) {
-            // ASCII eight bytes at a time: all eight are widened (there is room, since i <= b),
-            // and the ones before the first non-ASCII byte are kept.
-            std::size_t ascii = 1;
+        // Mixed Chinese and ASCII text: sixteen ASCII bytes at once where they come in a row,
+        // else sixteen characters of one or two bytes through the pair table, with no branch
+        // on which kind each is. 32 bytes ahead are enough for either.
+        while (b + 32 <= size) {
 #ifdef __SSE2__
-            if (b + 16 <= size) {
-                // Sixteen at a time where the vector unit allows; at most one checkpoint falls in them.
-                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + b));
-                const auto high = static_cast<unsigned>(_mm_movemask_epi8(chunk));
-                ascii = high == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(high));
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + b));
+            if (_mm_movemask_epi8(chunk) == 0) {
                 const __m128i zero = _mm_setzero_si128();
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(chunk, zero));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i + 8), _mm_unpackhi_epi8(chunk, zero));
-            } else
-#endif
-            if (b + 8 <= size) {
-                std::uint64_t word;
-                std::memcpy(&word, bytes + b, 8);
-                const std::uint64_t high = word & 0x8080808080808080ULL;
-                ascii = high == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(high)) / 8;
-                for (std::size_t k = 0; k < 8; ++k) {
-                    units[i + k] = bytes[b + k];
+                const std::size_t aligned = (i + kCheckpointEvery - 1) / kCheckpointEvery * kCheckpointEvery;
+                checkpoints[aligned / kCheckpointEvery] = static_cast<std::uint32_t>(b + (aligned - i));
+                i += 16;
+                b += 16;
+                continue;
+            }
+            // Where the characters of these sixteen bytes start follows from their high bits
+            // alone, so the loop below does not wait for each byte to know where the next is.
+            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(chunk));
+            const unsigned low = table.starts[0][high & 0xFF];
+            const unsigned upper = table.starts[low >> 8][high >> 8];
+            unsigned starts = (low & 0xFF) | ((upper & 0xFF) << 8);
+            bool slow = false;
+            while (starts != 0) {
+                const auto p = static_cast<unsigned>(std::countr_zero(starts));
+                starts &= starts - 1;
+                const unsigned lead = bytes[b + p];
+                const unsigned wide = (high >> p) & 1;
+                const char16_t unit = pairs[(lead << (8 * wide)) | (bytes[b + p + 1] & (0u - wide))];
+                if (unit == kSlowPair) {
+                    b += p;
+                    slow = true;
+                    break;
                 }
-            } else {
-                units[i] = b1;
+                mark(i, b + p);
+                units[i++] = unit;
             }
-            if (nextCheckpoint < i + ascii) {
-                checkpoints[nextCheckpoint / kCheckpointEvery] = static_cast<std::uint32_t>(b + (nextCheckpoint - i));
-                nextCheckpoint += kCheckpointEvery;
+            if (slow) {
+                break;
             }
-            i += ascii;
-            b += ascii;
+            b += 16 + (upper >> 8);
+#else
+            bool slow = false;
+            for (int step = 0; step < 16; ++step) {
+                const unsigned lead = bytes[b];
+                const unsigned wide = lead >> 7;
+                const char16_t unit = pairs[(lead << (8 * wide)) | (bytes[b + 1] & (0u - wide))];
+                if (unit == kSlowPair) {
+                    slow = true;
+                    break;
+                }
+                mark(i, b);
+                units[i++] = unit;
+                b += 1 + wide;
+            }
+            if (slow) {
+                break;
+            }
+#endif
+        }
+        if (b >= size) {
+            break;
+        }
+        // One character the general way: near the end, or one the pair table leaves alone.
+        const unsigned char b1 = bytes[b];
+        if (b1 < 0x80) {
+            mark(i, b);
+            units[i++] = b1;
+            ++b;
             continue;
         }
         if (b1 < 0x81 || b1 > 0xFE || b + 1 >= size) {
@@ -310,21 +401,20 @@ bool DecodeWithOffsets(std::string_view gbk, RegexMatcher::Subject& subject)
             return false;
         }
         if (cp < 0x10000) {
+            mark(i, b);
             units[i++] = static_cast<char16_t>(cp);
         } else {
             cp -= 0x10000;
+            mark(i, b);
+            mark(i + 1, b);
             units[i] = static_cast<char16_t>(0xD800 + (cp >> 10));
             units[i + 1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
             i += 2;
         }
-        if (nextCheckpoint < i) {
-            checkpoints[nextCheckpoint / kCheckpointEvery] = static_cast<std::uint32_t>(b);
-            nextCheckpoint += kCheckpointEvery;
-        }
         b += length;
     }
-    if (nextCheckpoint == i) {
-        checkpoints[nextCheckpoint / kCheckpointEvery] = static_cast<std::uint32_t>(size);
+    if (i % kCheckpointEvery == 0) {
+        checkpoints[i / kCheckpointEvery] = static_cast<std::uint32_t>(size);
     }
     subject.utf16.Shrink(i);
     subject.checkpoints.Shrink(i / kCheckpointEvery + 1);

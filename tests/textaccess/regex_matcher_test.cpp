@@ -385,6 +385,45 @@ TEST(RegexMatcherSubject, BytesThatAreNotGbkComeBackConverted)
     EXPECT_EQ(matcher.ReplaceMatches("-"), "x-");
 }
 
+// Texts are cut out of the GBK subject by offsets the decoder records; every kind of character
+// before and after the match, at every alignment, must leave them exact.
+TEST(RegexMatcherSubject, TextsExactAfterEveryKindOfCharacter)
+{
+    struct Filler {
+        const char* name;
+        Text bytes;
+    };
+    const Filler fillers[] = {
+        {"ASCII", G("a")},
+        {"two-byte", G("中")},
+        {"two-byte with a low second byte", G("丂")},
+        {"ASCII and two-byte", G("a中b")},
+        {"four-byte BMP", G("\u0080")},
+        {"supplementary", G("😀")},
+        {"all kinds", G("中a😀\u0080丂 ")},
+        {"not GB18030", Text("\x80")},
+    };
+    for (const auto& filler : fillers) {
+        SCOPED_TRACE(filler.name);
+        for (int n = 0; n < 40; ++n) {
+            SCOPED_TRACE(n);
+            Text before;
+            for (int k = 0; k < n; ++k) {
+                before += filler.bytes;
+            }
+            const Text after = filler.bytes + filler.bytes + filler.bytes;
+            RegexMatcher matcher;
+            ASSERT_TRUE(matcher.Search(G("<(中+)丂(\\w*)>"), before + G("<中中丂ab>") + after + G("<中丂>") + after));
+            ASSERT_EQ(matcher.MatchCount(), 2);
+            EXPECT_EQ(matcher.GetMatchText(1), G("<中中丂ab>"));
+            EXPECT_EQ(matcher.GetSubMatchText(1, 1), G("中中"));
+            EXPECT_EQ(matcher.GetSubMatchText(1, 2), G("ab"));
+            EXPECT_EQ(matcher.GetMatchText(2), G("<中丂>"));
+            EXPECT_EQ(matcher.GetSubMatchText(2, 1), G("中"));
+        }
+    }
+}
+
 // A 2 MB page on a single line: the greedy ".*" runs to the end of the line and back.
 TEST(RegexMatcherLongSubject, TwoMegabyteSingleLine)
 {
