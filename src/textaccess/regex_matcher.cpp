@@ -326,6 +326,19 @@ bool DecodeWithOffsets(std::string_view gbk, RegexMatcher::Subject& subject)
             const unsigned low = table.starts[0][high & 0xFF];
             const unsigned upper = table.starts[low >> 8][high >> 8];
             unsigned starts = (low & 0xFF) | ((upper & 0xFF) << 8);
+            // The ASCII bytes before the first other one are widened at once.
+            const auto ascii = static_cast<std::size_t>(std::countr_zero(high));
+            if (ascii > 0) {
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(chunk, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i + 8), _mm_unpackhi_epi8(chunk, zero));
+                const std::size_t aligned = (i + kCheckpointEvery - 1) / kCheckpointEvery * kCheckpointEvery;
+                if (aligned < i + ascii) {
+                    checkpoints[aligned / kCheckpointEvery] = static_cast<std::uint32_t>(b + (aligned - i));
+                }
+                i += ascii;
+                starts &= ~0u << ascii;
+            }
             bool slow = false;
             while (starts != 0) {
                 const auto p = static_cast<unsigned>(std::countr_zero(starts));
