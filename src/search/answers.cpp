@@ -1,6 +1,7 @@
 #include "answers.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "search/search_texts.h"
 #include "text/codepage.h"
@@ -22,6 +23,13 @@ Text Indexed(std::string_view head, long long index, std::string_view tail = {})
     return path;
 }
 
+// The body's text without a copy: what stands before its first NUL byte.
+std::string_view TextViewUpToNul(const Bytes& body)
+{
+    const std::string_view all(reinterpret_cast<const char*>(body.data()), body.size());
+    return all.substr(0, all.find('\0'));
+}
+
 } // namespace
 
 Text Utf8BodyToText(const Bytes& body)
@@ -37,7 +45,7 @@ SearchOutcome ReadSearchAnswer(const Bytes& body, int status)
         return outcome;
     }
     textaccess::JsonDocument document;
-    if (status < 200 || status > 299 || !document.LoadUtf8(text::TextUpToNul(body))) {
+    if (status < 200 || status > 299 || !document.LoadUtf8(TextViewUpToNul(body))) {
         outcome.notice = kSearchBadAnswerNotice;
         return outcome;
     }
@@ -56,7 +64,7 @@ HomeConfig ReadHomeConfig(const Bytes& body)
 {
     HomeConfig config;
     textaccess::JsonDocument document;
-    document.LoadUtf8(text::TextUpToNul(body));
+    document.LoadUtf8(TextViewUpToNul(body));
     config.announcement = document.GetText("result.topInfo");
     const int groups = document.GetArraySize("result.hotKeyword");
     for (int i = 0; i < groups; ++i) {
