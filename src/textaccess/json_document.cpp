@@ -199,6 +199,8 @@ bool JsonDocument::LoadUtf8(std::string_view utf8)
     });
 }
 
+void JsonDocument::ReleaseThreadBuffers() { json::ReleaseThreadBuffers(); }
+
 bool JsonDocument::LoadText(std::string_view text, const std::function<void(std::string&)>& toUtf8)
 {
     if (!state_) {
