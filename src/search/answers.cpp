@@ -1,6 +1,7 @@
 #include "answers.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 
 #include "search/search_texts.h"
@@ -30,14 +31,8 @@ std::string_view TextViewUpToNul(const Bytes& body)
     return all.substr(0, all.find('\0'));
 }
 
-} // namespace
-
-Text Utf8BodyToText(const Bytes& body)
-{
-    return text::Utf8ToGbk(text::TextUpToNul(body));
-}
-
-SearchOutcome ReadSearchAnswer(const Bytes& body, int status)
+// `owned`, when given, is the body itself, freed once the document has read it.
+SearchOutcome ReadAnswer(const Bytes& body, int status, Bytes* owned)
 {
     SearchOutcome outcome;
     if (status == 0) {
@@ -45,7 +40,10 @@ SearchOutcome ReadSearchAnswer(const Bytes& body, int status)
         return outcome;
     }
     textaccess::JsonDocument document;
-    if (status < 200 || status > 299 || !document.LoadUtf8(TextViewUpToNul(body))) {
+    std::function<void()> freeBody;
+    if (owned != nullptr)
+        freeBody = [owned] { Bytes().swap(*owned); };
+    if (status < 200 || status > 299 || !document.LoadUtf8(TextViewUpToNul(body), freeBody)) {
         outcome.notice = kSearchBadAnswerNotice;
         return outcome;
     }
@@ -58,6 +56,23 @@ SearchOutcome ReadSearchAnswer(const Bytes& body, int status)
     if (outcome.rows.empty())
         outcome.notice = kNoHitsNotice;
     return outcome;
+}
+
+} // namespace
+
+Text Utf8BodyToText(const Bytes& body)
+{
+    return text::Utf8ToGbk(text::TextUpToNul(body));
+}
+
+SearchOutcome ReadSearchAnswer(const Bytes& body, int status)
+{
+    return ReadAnswer(body, status, nullptr);
+}
+
+SearchOutcome ReadSearchAnswer(Bytes&& body, int status)
+{
+    return ReadAnswer(body, status, &body);
 }
 
 HomeConfig ReadHomeConfig(const Bytes& body)

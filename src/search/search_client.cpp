@@ -127,10 +127,10 @@ void SearchClient::SearchWorker(std::uint64_t generation, const Text& keyword, c
     // list's memory.
     const SearchOutcome outcome = [&] {
         int status = 0;
-        const Bytes body = web::HttpRequestObjectClient(SearchListUrl(settings_) + EncodeQueryValue(keyword), 0,
-                                                        {}, nullptr, nullptr, nullptr, nullptr, &status, false, {},
-                                                        {}, 0, {}, {}, std::nullopt, CancellableRequest(cancel));
-        return ReadSearchAnswer(body, status);
+        Bytes body = web::HttpRequestObjectClient(SearchListUrl(settings_) + EncodeQueryValue(keyword), 0, {},
+                                                  nullptr, nullptr, nullptr, nullptr, &status, false, {}, {}, 0, {},
+                                                  {}, std::nullopt, CancellableRequest(cancel));
+        return ReadSearchAnswer(std::move(body), status);
     }();
     textaccess::JsonDocument::ReleaseThreadBuffers();
 
