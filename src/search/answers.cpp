@@ -1,6 +1,8 @@
 #include "answers.h"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 
 #include "search/search_texts.h"
 #include "text/codepage.h"
@@ -22,14 +24,15 @@ Text Indexed(std::string_view head, long long index, std::string_view tail = {})
     return path;
 }
 
-} // namespace
-
-Text Utf8BodyToText(const Bytes& body)
+// The body's text without a copy: what stands before its first NUL byte.
+std::string_view TextViewUpToNul(const Bytes& body)
 {
-    return text::Utf8ToGbk(text::TextUpToNul(body));
+    const std::string_view all(reinterpret_cast<const char*>(body.data()), body.size());
+    return all.substr(0, all.find('\0'));
 }
 
-SearchOutcome ReadSearchAnswer(const Bytes& body, int status)
+// `owned`, when given, is the body itself, freed once the document has read it.
+SearchOutcome ReadAnswer(const Bytes& body, int status, Bytes* owned)
 {
     SearchOutcome outcome;
     if (status == 0) {
@@ -37,7 +40,10 @@ SearchOutcome ReadSearchAnswer(const Bytes& body, int status)
         return outcome;
     }
     textaccess::JsonDocument document;
-    if (status < 200 || status > 299 || !document.LoadUtf8(text::TextUpToNul(body))) {
+    std::function<void()> freeBody;
+    if (owned != nullptr)
+        freeBody = [owned] { Bytes().swap(*owned); };
+    if (status < 200 || status > 299 || !document.LoadUtf8(TextViewUpToNul(body), freeBody)) {
         outcome.notice = kSearchBadAnswerNotice;
         return outcome;
     }
@@ -52,11 +58,28 @@ SearchOutcome ReadSearchAnswer(const Bytes& body, int status)
     return outcome;
 }
 
+} // namespace
+
+Text Utf8BodyToText(const Bytes& body)
+{
+    return text::Utf8ToGbk(text::TextUpToNul(body));
+}
+
+SearchOutcome ReadSearchAnswer(const Bytes& body, int status)
+{
+    return ReadAnswer(body, status, nullptr);
+}
+
+SearchOutcome ReadSearchAnswer(Bytes&& body, int status)
+{
+    return ReadAnswer(body, status, &body);
+}
+
 HomeConfig ReadHomeConfig(const Bytes& body)
 {
     HomeConfig config;
     textaccess::JsonDocument document;
-    document.LoadUtf8(text::TextUpToNul(body));
+    document.LoadUtf8(TextViewUpToNul(body));
     config.announcement = document.GetText("result.topInfo");
     const int groups = document.GetArraySize("result.hotKeyword");
     for (int i = 0; i < groups; ++i) {

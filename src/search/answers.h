@@ -19,6 +19,8 @@ inline constexpr int kMaxHitRows = 20000;
 
 // `status` is the HTTP status of the answer, 0 when no answer came. The first kMaxHitRows hits only.
 SearchOutcome ReadSearchAnswer(const Bytes& body, int status);
+// The same; the body is freed as soon as it has been read, before the rows are built.
+SearchOutcome ReadSearchAnswer(Bytes&& body, int status);
 
 struct HomeConfig
 {

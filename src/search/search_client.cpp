@@ -4,6 +4,7 @@
 
 #include "search/answers.h"
 #include "search/search_texts.h"
+#include "textaccess/json_document.h"
 #include "web/http_request_object_client.h"
 #include "web/http_socket_client.h"
 #include "web/page_fetch.h"
@@ -122,11 +123,16 @@ void SearchClient::KeywordSearch()
 
 void SearchClient::SearchWorker(std::uint64_t generation, const Text& keyword, const web::CancelToken& cancel)
 {
-    int status = 0;
-    const Bytes body = web::HttpRequestObjectClient(SearchListUrl(settings_) + EncodeQueryValue(keyword), 0, {},
-                                                    nullptr, nullptr, nullptr, nullptr, &status, false, {}, {}, 0, {},
-                                                    {}, std::nullopt, CancellableRequest(cancel));
-    const SearchOutcome outcome = ReadSearchAnswer(body, status);
+    // The body and the parse buffers go before the rows are handed over, so they never add to the
+    // list's memory.
+    const SearchOutcome outcome = [&] {
+        int status = 0;
+        Bytes body = web::HttpRequestObjectClient(SearchListUrl(settings_) + EncodeQueryValue(keyword), 0, {},
+                                                  nullptr, nullptr, nullptr, nullptr, &status, false, {}, {}, 0, {},
+                                                  {}, std::nullopt, CancellableRequest(cancel));
+        return ReadSearchAnswer(std::move(body), status);
+    }();
+    textaccess::JsonDocument::ReleaseThreadBuffers();
 
     controls_.RunOnUiThread([&] {
         if (!EndSearch(generation))

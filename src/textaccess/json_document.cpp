@@ -187,7 +187,7 @@ bool JsonDocument::Load(std::string_view text)
     });
 }
 
-bool JsonDocument::LoadUtf8(std::string_view utf8)
+bool JsonDocument::LoadUtf8(std::string_view utf8, const std::function<void()>& taken)
 {
     if (utf8.starts_with(kUtf8ByteOrderMark)) {
         utf8.remove_prefix(kUtf8ByteOrderMark.size());
@@ -196,8 +196,13 @@ bool JsonDocument::LoadUtf8(std::string_view utf8)
         // Invalid sequences become U+FFFD exactly as on the way through GB18030.
         copy.reserve(utf8.size() + json::kParsePadding);
         copy.append(json::IsValidUtf8(utf8) ? utf8 : text::Utf16ToUtf8(text::Utf8ToUtf16(utf8)));
+        if (taken) {
+            taken();
+        }
     });
 }
+
+void JsonDocument::ReleaseThreadBuffers() { json::ReleaseThreadBuffers(); }
 
 bool JsonDocument::LoadText(std::string_view text, const std::function<void(std::string&)>& toUtf8)
 {

@@ -52,7 +52,11 @@ public:
     virtual bool Load(std::string_view text);
     // The same as Load(text::Utf8ToGbk(utf8)) without converting the text there and back: for an
     // answer that arrives as UTF-8 (cut at its first NUL by the caller).
-    bool LoadUtf8(std::string_view utf8);
+    // `taken`, when given, runs once the text has been read in and before it is parsed: there the
+    // caller may free it, so that its memory and the tree's never add up.
+    bool LoadUtf8(std::string_view utf8, const std::function<void()>& taken = {});
+    // Gives back the buffers this thread keeps to load the next text faster: for a worker about to end.
+    static void ReleaseThreadBuffers();
     virtual text::Text ToJson();
     virtual void SetValue(std::string_view path, std::string_view value, bool isJson = false);
     // An empty value leaves the member without a value: it reads as missing and is not serialised.

@@ -606,6 +606,17 @@ std::string* ParseBuffer()
     return &workspace->text;
 }
 
+void ReleaseThreadBuffers()
+{
+    if (workspaceGone) {
+        return;
+    }
+    Workspace* workspace = ThreadWorkspace();
+    workspace->parser = simdjson::dom::parser();
+    std::string().swap(workspace->text);
+    workspace->ReleaseSpare();
+}
+
 void* Arena::BlockSource::do_allocate(std::size_t bytes, std::size_t alignment)
 {
 #ifdef __linux__

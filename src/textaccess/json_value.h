@@ -99,6 +99,9 @@ constexpr std::size_t kParsePadding = 64;
 // parse; Parse pads it in place. nullptr while the thread ends.
 std::string* ParseBuffer();
 
+// Gives back what this thread keeps for its next Parse; for a thread that parses no more.
+void ReleaseThreadBuffers();
+
 // Parses one JSON text (UTF-8) of the strict grammar with a JavaScript engine's number and escape
 // rules into the arena. Nothing but JSON blanks may surround the value. nullptr when it does not parse.
 // The text is padded for the parser while it runs and given back unchanged.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "search/answers.h"
 #include "search/search_texts.h"
 #include "text/codepage.h"
@@ -33,6 +36,19 @@ TEST(ReadSearchAnswer, GivesOneRowPerHitInAnswerOrder)
                                        GbkRow({"软件", "丙", "http://x/3"})};
     EXPECT_EQ(outcome.rows, expected);
     EXPECT_EQ(outcome.notice, "");
+}
+
+TEST(ReadSearchAnswer, ReadsABorrowedBodyAsAGivenOne)
+{
+    const search::Bytes body = Body(R"({"result":{"list":[{"title":"甲","link":"http://x/1"}]}})");
+    const search::Bytes before = body;
+    const auto borrowed = search::ReadSearchAnswer(body, 200);
+    EXPECT_EQ(body, before);
+    search::Bytes given = body;
+    const auto taken = search::ReadSearchAnswer(std::move(given), 200);
+    EXPECT_EQ(borrowed.rows, std::vector<Row>{GbkRow({"", "甲", "http://x/1"})});
+    EXPECT_EQ(taken.rows, borrowed.rows);
+    EXPECT_EQ(taken.notice, borrowed.notice);
 }
 
 TEST(ReadSearchAnswer, TellsAFailedRequestFromAnEmptyResult)

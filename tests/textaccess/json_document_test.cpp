@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -835,9 +836,51 @@ TEST(JsonDocumentTest, LargeDocumentsLoadedOneAfterAnotherKeepTheirOwnValues)
         ASSERT_TRUE(fifth.LoadUtf8(answer(5)));
         expectDocument(fifth, 5);
         fourth.Clear();
+        // A worker that lets go of its buffers keeps its documents and can still load.
+        JsonDocument::ReleaseThreadBuffers();
+        expectDocument(fifth, 5);
+        JsonDocument sixth;
+        ASSERT_TRUE(sixth.LoadUtf8(answer(6)));
+        expectDocument(sixth, 6);
+        JsonDocument::ReleaseThreadBuffers();
+        expectDocument(sixth, 6);
     });
     other.join();
     expectDocument(third, 3);
+}
+
+TEST(JsonDocumentTest, LoadUtf8LetsTheCallerFreeTheTextOnceReadIn)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        bool loads;
+        int takenCalls;
+    };
+    const std::vector<Case> cases = {
+        {"an answer", "{\"a\":[\"\xE4\xB8\xAD\",2]}", true, 1},
+        {"an answer after a byte-order mark", "\xEF\xBB\xBF{\"a\":[\"\xE4\xB8\xAD\",2]}", true, 1},
+        {"text that does not parse", "{\"a\":", false, 1},
+        {"blanks only", "  ", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string source = c.text;
+        int calls = 0;
+        JsonDocument document;
+        const bool loaded = document.LoadUtf8(source, [&] {
+            ++calls;
+            // What the document reads later must not come from here any more.
+            std::fill(source.begin(), source.end(), 'x');
+            std::string().swap(source);
+        });
+        EXPECT_EQ(loaded, c.loads);
+        EXPECT_EQ(calls, c.takenCalls);
+        if (c.loads) {
+            EXPECT_EQ(document.GetText("a[0]"), kZhong);
+            EXPECT_EQ(document.GetNumber("a[1]"), 2);
+        }
+    }
 }
 
 } // namespace
