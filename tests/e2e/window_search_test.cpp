@@ -22,6 +22,7 @@
 #include "demo/demo_server.h"
 #include "demo/pictures.h"
 #include "http_server/http_server.h"
+#include "program_window/program_window.h"
 #include "router.h"
 #include "search/controls.h"
 #include "search/search_client.h"
@@ -87,31 +88,18 @@ protected:
         settings_.counterHost = "127.0.0.1:" + std::to_string(server_.Port());
     }
 
-    void TearDown() override
-    {
-        if (window_)
-            window_->close();
-        client_.reset();
-        window_.reset();
-    }
+    void TearDown() override { program_.Close(); }
 
     // As the program starts: the window, the handlers bound to it, the created event, shown.
     void Open()
     {
-        window_ = std::make_unique<app::MainWindow>(QUrl(QString::fromStdString(settings_.inviteUrl)));
-        client_ = std::make_unique<search::SearchClient>(window_->Controls(), settings_, counterPage_);
-        window_->Bind(*client_);
-        window_->NotifyCreated();
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        ASSERT_TRUE(program_.Open(settings_, counterPage_));
+        window_ = program_.window.get();
+        client_ = program_.client.get();
     }
 
     // Waits, with the event loop running, until every worker is done and its results are shown.
-    void Settle()
-    {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return client_->WaitIdle(std::chrono::milliseconds(0)); }, kDeadlineMs));
-        QCoreApplication::processEvents();
-    }
+    void Settle() { ASSERT_TRUE(program_.Settle(kDeadlineMs)); }
 
     app::ReportListView* List(ControlId id) const { return window_->List(id); }
     QString Cell(ControlId id, int row, int column) const { return List(id)->Model()->Cell(row, column); }
@@ -166,8 +154,9 @@ protected:
     HttpServer server_;
     search::Settings settings_;
     search::Text counterPage_;
-    std::unique_ptr<app::MainWindow> window_;
-    std::unique_ptr<search::SearchClient> client_;
+    support::ProgramWindow program_;
+    app::MainWindow* window_ = nullptr;
+    search::SearchClient* client_ = nullptr;
 };
 
 TEST_F(WindowSearch, StartUpShowsCountsAnnouncementAndHotKeywords)
@@ -366,7 +355,7 @@ TEST_F(WindowSearch, ClosingDuringAStalledRequestEndsPromptly)
     ASSERT_TRUE(server_.WaitForRequests(3, std::chrono::milliseconds(kDeadlineMs)));
 
     window_->close();
-    auto finished = std::async(std::launch::async, [this] { client_.reset(); });
+    auto finished = std::async(std::launch::async, [this] { program_.client.reset(); });
     ASSERT_EQ(finished.wait_for(std::chrono::milliseconds(kDeadlineMs)), std::future_status::ready);
 }
 
@@ -399,7 +388,7 @@ TEST_F(WindowSearch, APersonSearchesTheDemoCatalogueOpensAHitAndCopiesALink)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(hit.links[0].address));
     Screenshot("e2e-demo-detail");
     window_->close();
-    client_.reset();
+    program_.client.reset();
 }
 
 } // namespace

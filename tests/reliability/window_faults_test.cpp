@@ -27,6 +27,7 @@
 #include "app/report_list.h"
 #include "app/window_controls.h"
 #include "http_server/http_server.h"
+#include "program_window/program_window.h"
 #include "lazy_body_server.h"
 #include "router.h"
 #include "search/answers.h"
@@ -158,31 +159,21 @@ protected:
     {
         settings_.serviceBase = serviceBase;
         settings_.counterHost = "127.0.0.1:" + std::to_string(counterPort);
-        window_ = std::make_unique<app::MainWindow>(QUrl(QString::fromStdString(settings_.inviteUrl)));
-        client_ = std::make_unique<search::SearchClient>(window_->Controls(), settings_, counterPage_);
-        window_->Bind(*client_);
-        window_->NotifyCreated();
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        ASSERT_TRUE(program_.Open(settings_, counterPage_));
+        window_ = program_.window.get();
+        client_ = program_.client.get();
     }
 
     void Close()
     {
-        if (window_)
-            window_->close();
-        client_.reset();
-        window_.reset();
+        program_.Close();
+        window_ = nullptr;
+        client_ = nullptr;
     }
 
     void TearDown() override { Close(); }
 
-    bool Settle()
-    {
-        const bool idle =
-            QTest::qWaitFor([this] { return client_->WaitIdle(std::chrono::milliseconds(0)); }, kDeadlineMs);
-        QCoreApplication::processEvents();
-        return idle;
-    }
+    bool Settle() { return program_.Settle(kDeadlineMs); }
 
     app::ReportListModel* Model(ControlId id) const { return window_->List(id)->Model(); }
     QString Cell(ControlId id, int row, int column) const { return Model(id)->Cell(row, column); }
@@ -227,8 +218,9 @@ protected:
 
     search::Settings settings_;
     search::Text counterPage_;
-    std::unique_ptr<app::MainWindow> window_;
-    std::unique_ptr<search::SearchClient> client_;
+    support::ProgramWindow program_;
+    app::MainWindow* window_ = nullptr;
+    search::SearchClient* client_ = nullptr;
 };
 
 std::string Bench::SearchTarget(const std::string& keyword) const
@@ -573,7 +565,7 @@ TEST_F(WindowFaults, ClosingWithTwentyWorkersOnAStalledServerJoinsThemPromptly)
     QElapsedTimer clock;
     clock.start();
     window_->close();
-    client_.reset();
+    program_.client.reset();
     const qint64 joinedMs = clock.elapsed();
     std::printf("window closed with %zu workers on a stalled server: all joined after %lld ms\n", kWorkers,
                 static_cast<long long>(joinedMs));
