@@ -79,54 +79,45 @@ public:
 
     void Batch(benchmark::State& state)
     {
-        app::ReportListView& list = *window_.List(ControlId::超级列表框1);
         auto& controls = window_.Controls();
-        for (auto _ : state) {
-            state.PauseTiming();
-            Clear(list);
-            state.ResumeTiming();
-            FromWorker([&] { controls.AppendRows(ControlId::超级列表框1, rows_); });
-            Paint(list);
-        }
-        Check(state, list);
+        Measure(state, [&] { controls.AppendRows(ControlId::超级列表框1, rows_); });
     }
 
     // As the search hands its rows over: one block on the UI thread that clears the list and
     // appends, so that rows of an older search cannot slip in between.
     void BatchInUiBlock(benchmark::State& state)
     {
-        app::ReportListView& list = *window_.List(ControlId::超级列表框1);
         auto& controls = window_.Controls();
-        for (auto _ : state) {
-            state.PauseTiming();
-            Clear(list);
-            state.ResumeTiming();
-            FromWorker([&] {
-                controls.RunOnUiThread([&] {
-                    controls.DeleteAllRows(ControlId::超级列表框1);
-                    controls.AppendRows(ControlId::超级列表框1, rows_);
-                });
+        Measure(state, [&] {
+            controls.RunOnUiThread([&] {
+                controls.DeleteAllRows(ControlId::超级列表框1);
+                controls.AppendRows(ControlId::超级列表框1, rows_);
             });
-            Paint(list);
-        }
-        Check(state, list);
+        });
     }
 
     void PerCell(benchmark::State& state)
     {
-        app::ReportListView& list = *window_.List(ControlId::超级列表框1);
         auto& controls = window_.Controls();
+        Measure(state, [&] {
+            for (const search::Row& row : rows_) {
+                const int index = controls.AppendRow(ControlId::超级列表框1);
+                for (int column = 0; column < 3; ++column)
+                    controls.SetCell(ControlId::超级列表框1, index, column, row[static_cast<std::size_t>(column)]);
+            }
+        });
+    }
+
+    // Times `fill`, run on a worker, from an empty list until the rows are painted.
+    template <typename Fill>
+    void Measure(benchmark::State& state, const Fill& fill)
+    {
+        app::ReportListView& list = *window_.List(ControlId::超级列表框1);
         for (auto _ : state) {
             state.PauseTiming();
             Clear(list);
             state.ResumeTiming();
-            FromWorker([&] {
-                for (const search::Row& row : rows_) {
-                    const int index = controls.AppendRow(ControlId::超级列表框1);
-                    for (int column = 0; column < 3; ++column)
-                        controls.SetCell(ControlId::超级列表框1, index, column, row[static_cast<std::size_t>(column)]);
-                }
-            });
+            FromWorker(fill);
             Paint(list);
         }
         Check(state, list);
