@@ -43,6 +43,18 @@ void WriteUtf8(std::string& out, char32_t cp)
     }
 }
 
+// The code point whose first unit stands at `i`, stepping `i` over a surrogate pair; a lone
+// surrogate comes back as itself for the caller to replace.
+char32_t NextUtf16CodePoint(std::u16string_view utf16, std::size_t& i)
+{
+    const char32_t unit = utf16[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+        ++i;
+        return 0x10000 + ((unit - 0xD800) << 10) + (utf16[i] - 0xDC00);
+    }
+    return unit;
+}
+
 // Decodes one UTF-8 sequence at `i`. An invalid sequence yields U+FFFD and consumes its
 // maximal valid prefix (at least one byte), as Unicode recommends.
 char32_t DecodeUtf8(std::string_view s, std::size_t& i, bool allowSurrogates = false)
@@ -218,11 +230,8 @@ std::string Utf16ToUtf8(std::u16string_view utf16)
     std::string out;
     out.reserve(utf16.size() * 3);
     for (std::size_t i = 0; i < utf16.size(); ++i) {
-        char32_t cp = utf16[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+        char32_t cp = NextUtf16CodePoint(utf16, i);
+        if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = kReplacement;
         }
         WriteUtf8(out, cp);
@@ -253,11 +262,8 @@ Text Utf16ToGbk(std::u16string_view utf16)
     Text out(utf16.size() * 4, '\0'); // a unit never takes more than four bytes
     char* dst = out.data();
     for (std::size_t i = 0; i < utf16.size(); ++i) {
-        char32_t cp = utf16[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+        char32_t cp = NextUtf16CodePoint(utf16, i);
+        if (cp >= 0xD800 && cp <= 0xDFFF) {
             *dst++ = '?';
             continue;
         }
