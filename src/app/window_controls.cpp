@@ -67,6 +67,29 @@ void WindowControls::Wait(const std::shared_ptr<Call>& call)
     --shared.waiting;
 }
 
+// On the UI thread, before a posted call runs: false (and the caller told) when the window has
+// closed or the caller stopped waiting meanwhile.
+bool WindowControls::Begin(Shared& shared, Call& call)
+{
+    std::lock_guard lock(shared.mutex);
+    if (shared.closed || call.state != Call::State::Pending) {
+        call.state = Call::State::Dropped;
+        shared.changed.notify_all();
+        return false;
+    }
+    call.state = Call::State::Running;
+    return true;
+}
+
+void WindowControls::Finish(Shared& shared, Call& call)
+{
+    {
+        std::lock_guard lock(shared.mutex);
+        call.state = Call::State::Done;
+    }
+    shared.changed.notify_all();
+}
+
 bool WindowControls::Run(const std::function<void()>& work)
 {
     if (OnUiThread()) {
@@ -84,21 +107,10 @@ bool WindowControls::Run(const std::function<void()>& work)
     QMetaObject::invokeMethod(
         context_.get(),
         [shared, call, &work] {
-            {
-                std::lock_guard lock(shared->mutex);
-                if (shared->closed || call->state != Call::State::Pending) {
-                    call->state = Call::State::Dropped;
-                    shared->changed.notify_all();
-                    return;
-                }
-                call->state = Call::State::Running;
-            }
+            if (!Begin(*shared, *call))
+                return;
             work();
-            {
-                std::lock_guard lock(shared->mutex);
-                call->state = Call::State::Done;
-            }
-            shared->changed.notify_all();
+            Finish(*shared, *call);
         },
         Qt::QueuedConnection);
     Wait(call);
@@ -118,22 +130,9 @@ void WindowControls::RunDetached(std::function<void(std::function<void()> finish
     QMetaObject::invokeMethod(
         context_.get(),
         [shared, call, start = std::move(start)] {
-            {
-                std::lock_guard lock(shared->mutex);
-                if (shared->closed || call->state != Call::State::Pending) {
-                    call->state = Call::State::Dropped;
-                    shared->changed.notify_all();
-                    return;
-                }
-                call->state = Call::State::Running;
-            }
-            start([shared, call] {
-                {
-                    std::lock_guard lock(shared->mutex);
-                    call->state = Call::State::Done;
-                }
-                shared->changed.notify_all();
-            });
+            if (!Begin(*shared, *call))
+                return;
+            start([shared, call] { Finish(*shared, *call); });
         },
         Qt::QueuedConnection);
     Wait(call);

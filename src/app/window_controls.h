@@ -70,6 +70,8 @@ private:
     // Used for work that keeps nothing of the caller's (a worker's message box).
     void RunDetached(std::function<void(std::function<void()> finish)> start);
     void Wait(const std::shared_ptr<Call>& call);
+    static bool Begin(Shared& shared, Call& call);
+    static void Finish(Shared& shared, Call& call);
     QMessageBox* OpenMessageBox(const Text& message, const Text& caption, bool modal);
 
     MainWindow& window_;
