@@ -73,7 +73,12 @@ struct ClassAtom {
 class Translator
 {
 public:
-    Translator(std::u16string_view pattern, bool multiline) : p_(pattern), multiline_(multiline) {}
+    Translator(std::u16string_view pattern, bool multiline, SubjectUnits units)
+        : p_(pattern), multiline_(multiline), units_(units),
+          maxCharacter_(units == SubjectUnits::CodePoints ? kMaxCodePoint : 0xFFFF),
+          anyCharacter_(units == SubjectUnits::CodePoints ? u"\\x{0}-\\x{10ffff}" : u"\\x{0}-\\x{ffff}")
+    {
+    }
 
     std::optional<EcmaTranslation> Run()
     {
@@ -87,7 +92,7 @@ public:
         if (depth_ != 0) {
             return std::nullopt;
         }
-        return EcmaTranslation{std::move(out_), groupCount_};
+        return EcmaTranslation{std::move(out_), groupCount_, asciiOnly_};
     }
 
 private:
@@ -130,15 +135,27 @@ private:
 
     void EmitLiteral(char32_t cp)
     {
+        Name(cp);
         if (cp < 0x80 && (IsDigit(static_cast<char16_t>(cp)) || IsAsciiLetter(static_cast<char16_t>(cp)))) {
             out_.push_back(static_cast<char16_t>(cp));
-        } else if (IsSurrogate(cp)) {
+        } else if (units_ == SubjectUnits::CodeUnits && cp > 0xFFFF) {
+            cp -= 0x10000;
+            AppendHex(out_, 0xD800 + (cp >> 10));
+            AppendHex(out_, 0xDC00 + (cp & 0x3FF));
+        } else if (IsSurrogate(cp) && units_ == SubjectUnits::CodePoints) {
             // A lone surrogate never occurs in a subject decoded from text.
-            out_ += u"[^\\x{0}-\\x{10ffff}]";
+            out_ += u"[^" + anyCharacter_ + u"]";
         } else {
             AppendHex(out_, cp);
         }
         canQuantify_ = true;
+    }
+
+    void Name(char32_t cp)
+    {
+        if (cp >= 0x80) {
+            asciiOnly_ = false;
+        }
     }
 
     bool Step()
@@ -592,6 +609,7 @@ private:
         std::u16string escapes;
         const auto add = [&](const ClassAtom& atom) {
             if (atom.classEscape == 0) {
+                Name(atom.cp);
                 ranges.emplace_back(atom.cp, atom.cp);
             } else if (atom.classEscape == 's' || atom.classEscape == 'S') {
                 std::vector<Range> spaces(kSpaceRanges.begin(), kSpaceRanges.end());
@@ -628,6 +646,7 @@ private:
                 } else if (first.cp > last.cp) {
                     return false;
                 } else {
+                    Name(last.cp);
                     ranges.emplace_back(first.cp, last.cp);
                 }
             } else {
@@ -642,7 +661,7 @@ private:
         if (out_.size() == open) {
             // "[]" never matches, "[^]" matches any character, line breaks included.
             out_.resize(before);
-            out_ += negated ? u"[\\x{0}-\\x{10ffff}]" : u"[^\\x{0}-\\x{10ffff}]";
+            out_ += (negated ? u"[" : u"[^") + anyCharacter_ + u"]";
         } else {
             out_.push_back(']');
         }
@@ -650,7 +669,7 @@ private:
         return true;
     }
 
-    static std::vector<Range> Complement(std::vector<Range> set)
+    std::vector<Range> Complement(std::vector<Range> set) const
     {
         std::vector<Range> result;
         char32_t next = 0;
@@ -660,13 +679,14 @@ private:
             }
             next = hi + 1;
         }
-        if (next <= kMaxCodePoint) {
-            result.emplace_back(next, kMaxCodePoint);
+        if (next <= maxCharacter_) {
+            result.emplace_back(next, maxCharacter_);
         }
         return result;
     }
 
-    // Surrogate code points are not characters in UTF mode: ranges skip them.
+    // Surrogate code points are not characters in UTF mode: ranges skip them. Counted in code
+    // units they are, and nothing lies beyond U+FFFF.
     void AppendRanges(const std::vector<Range>& ranges)
     {
         const auto emit = [&](char32_t lo, char32_t hi) {
@@ -677,6 +697,12 @@ private:
             }
         };
         for (auto [lo, hi] : ranges) {
+            if (units_ == SubjectUnits::CodeUnits) {
+                if (lo <= maxCharacter_) {
+                    emit(lo, std::min(hi, maxCharacter_));
+                }
+                continue;
+            }
             if (lo < kSurrogateFirst && hi > kSurrogateLast) {
                 emit(lo, kSurrogateFirst - 1);
                 emit(kSurrogateLast + 1, hi);
@@ -696,6 +722,10 @@ private:
 
     std::u16string_view p_;
     bool multiline_;
+    SubjectUnits units_;
+    char32_t maxCharacter_;
+    std::u16string anyCharacter_;
+    bool asciiOnly_ = true;
     std::size_t i_ = 0;
     std::u16string out_;
     int groupCount_ = 0;
@@ -709,9 +739,9 @@ private:
 
 } // namespace
 
-std::optional<EcmaTranslation> TranslateEcmaPattern(std::u16string_view pattern, bool multiline)
+std::optional<EcmaTranslation> TranslateEcmaPattern(std::u16string_view pattern, bool multiline, SubjectUnits units)
 {
-    return Translator(pattern, multiline).Run();
+    return Translator(pattern, multiline, units).Run();
 }
 
 } // namespace textaccess

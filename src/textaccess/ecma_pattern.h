@@ -15,12 +15,20 @@
 // to the next instead.
 namespace textaccess {
 
+// What one character of the subject is to the compiled pattern: a code point (PCRE2_UTF), or a
+// UTF-16 code unit (no PCRE2_UTF), which is ECMAScript's own view and matches about twice as
+// fast, but folds case for ASCII letters only.
+enum class SubjectUnits { CodePoints, CodeUnits };
+
 struct EcmaTranslation {
     std::u16string pcrePattern;
     int groupCount = 0;
+    // Every character the pattern names (literally, by escape or as a class bound) is ASCII.
+    bool asciiOnly = true;
 };
 
 // Nothing when the pattern is not a valid expression.
-std::optional<EcmaTranslation> TranslateEcmaPattern(std::u16string_view pattern, bool multiline);
+std::optional<EcmaTranslation> TranslateEcmaPattern(std::u16string_view pattern, bool multiline,
+                                                    SubjectUnits units = SubjectUnits::CodePoints);
 
 } // namespace textaccess

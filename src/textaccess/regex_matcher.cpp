@@ -12,13 +12,9 @@
 #include <string>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "ecma_pattern.h"
+#include "gb18030_utf16.h"
 #include "text/codepage.h"
-#include "text/gb18030_tables.h"
 
 namespace textaccess {
 namespace {
@@ -81,31 +77,6 @@ struct RegexMatcher::Expression {
 
 namespace {
 
-// A fixed-size array left uninitialised on allocation: every element is written once after.
-template <typename T> class RawArray
-{
-public:
-    void Allocate(std::size_t n)
-    {
-        data_.reset(new T[n]);
-        size_ = n;
-    }
-    void Shrink(std::size_t n) { size_ = std::min(n, size_); }
-    T* data() { return data_.get(); }
-    const T* data() const { return data_.get(); }
-    std::size_t size() const { return size_; }
-    T& operator[](std::size_t i) { return data_[i]; }
-    const T& operator[](std::size_t i) const { return data_[i]; }
-    const T* begin() const { return data_.get(); }
-    const T* end() const { return data_.get() + size_; }
-
-private:
-    std::unique_ptr<T[]> data_;
-    std::size_t size_ = 0;
-};
-
-constexpr std::size_t kCheckpointEvery = 16;
-
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -114,11 +85,8 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 // The subject in UTF-16 for the engine and in GBK for the callers. Every 16th UTF-16 unit has its
 // GBK byte offset recorded, so that any offset is a few characters' walk away and texts are cut
 // out of the GBK subject without converting again.
-struct RegexMatcher::Subject {
-    RawArray<char16_t> utf16;
+struct RegexMatcher::Subject : Utf16WithOffsets {
     Text gbk;
-    // checkpoints[k]: byte offset of the character that holds unit 16 k (the end for the last).
-    RawArray<std::uint32_t> checkpoints;
     // Decoded by our own table walk, which never yields a lone surrogate.
     bool knownValid = false;
 
@@ -234,211 +202,11 @@ bool MapOffsets(std::string_view gbk, std::u16string_view utf16, std::vector<std
     return b == gbk.size();
 }
 
-// GB18030 characters by their first two bytes: the unit of a BMP character whose code is two
-// bytes long, or kSlowPair where the general path must look (four-byte and invalid codes, codes
-// of supplementary characters). ASCII is looked up by its one byte alone, in the first row, so
-// that it stays in the closest cache.
-constexpr char16_t kSlowPair = 0xFFFF;
-
-struct PairTable {
-    std::unique_ptr<char16_t[]> units{new char16_t[0x10000]};
-    // By whether the first of eight bytes is the second byte of a character, and which of the
-    // eight have the high bit set: the bytes that start characters (low eight bits), and bit 8
-    // when the last of them starts a two-byte character.
-    std::uint16_t starts[2][256] = {};
-};
-
-const PairTable& GetPairTable()
-{
-    static const PairTable table = [] {
-        PairTable built;
-        const text::Gb18030Tables& tables = text::GetGb18030Tables();
-        for (unsigned lead = 0; lead <= 0xFF; ++lead) {
-            for (unsigned trail = 0; trail <= 0xFF; ++trail) {
-                char32_t cp = lead == 0 && trail < 0x80 ? trail : kSlowPair;
-                if (lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE) {
-                    cp = tables.fromDouble[lead - 0x81][trail - 0x40];
-                    if (cp == 0 || cp >= kSlowPair || (cp >= 0xD800 && cp <= 0xDFFF)) {
-                        cp = kSlowPair;
-                    }
-                }
-                built.units[(lead << 8) | trail] = static_cast<char16_t>(cp);
-            }
-        }
-        for (unsigned carry = 0; carry < 2; ++carry) {
-            for (unsigned high = 0; high < 256; ++high) {
-                unsigned p = carry;
-                unsigned mask = 0;
-                while (p < 8) {
-                    mask |= 1u << p;
-                    p += 1 + ((high >> p) & 1);
-                }
-                built.starts[carry][high] = static_cast<std::uint16_t>(mask | (p == 9 ? 0x100 : 0));
-            }
-        }
-        return built;
-    }();
-    return table;
-}
-
-// Decodes GB18030 into UTF-16 and records each unit's byte offset in one pass. False at the
-// first sequence that is not a mapped GB18030 character; the slow path then handles the text.
-//
-// Every unit j stores its character's offset in checkpoint (j + 15) / 16 without a test: the
-// last to store in checkpoint k is unit 16 k, and what the units after the last one stored
-// beyond it is cut off at the end.
-bool DecodeWithOffsets(std::string_view gbk, RegexMatcher::Subject& subject)
-{
-    const text::Gb18030Tables& tables = text::GetGb18030Tables();
-    const PairTable& table = GetPairTable();
-    const char16_t* pairs = table.units.get();
-    subject.utf16.Allocate(gbk.size());
-    subject.checkpoints.Allocate(gbk.size() / kCheckpointEvery + 2);
-    char16_t* units = subject.utf16.data();
-    std::uint32_t* checkpoints = subject.checkpoints.data();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
-    const std::size_t size = gbk.size();
-    const auto mark = [&](std::size_t unit, std::size_t offset) {
-        checkpoints[(unit + kCheckpointEvery - 1) / kCheckpointEvery] = static_cast<std::uint32_t>(offset);
-    };
-    std::size_t b = 0;
-    std::size_t i = 0;
-    while (b < size) {
-        // Mixed Chinese and ASCII text: sixteen ASCII bytes at once where they come in a row,
-        // else sixteen characters of one or two bytes through the pair table, with no branch
-        // on which kind each is. 32 bytes ahead are enough for either.
-        while (b + 32 <= size) {
-#ifdef __SSE2__
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + b));
-            if (_mm_movemask_epi8(chunk) == 0) {
-                const __m128i zero = _mm_setzero_si128();
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(chunk, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i + 8), _mm_unpackhi_epi8(chunk, zero));
-                const std::size_t aligned = (i + kCheckpointEvery - 1) / kCheckpointEvery * kCheckpointEvery;
-                checkpoints[aligned / kCheckpointEvery] = static_cast<std::uint32_t>(b + (aligned - i));
-                i += 16;
-                b += 16;
-                continue;
-            }
-            // Where the characters of these sixteen bytes start follows from their high bits
-            // alone, so the loop below does not wait for each byte to know where the next is.
-            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(chunk));
-            const unsigned low = table.starts[0][high & 0xFF];
-            const unsigned upper = table.starts[low >> 8][high >> 8];
-            unsigned starts = (low & 0xFF) | ((upper & 0xFF) << 8);
-            // The ASCII bytes before the first other one are widened at once.
-            const auto ascii = static_cast<std::size_t>(std::countr_zero(high));
-            if (ascii > 0) {
-                const __m128i zero = _mm_setzero_si128();
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(chunk, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i + 8), _mm_unpackhi_epi8(chunk, zero));
-                const std::size_t aligned = (i + kCheckpointEvery - 1) / kCheckpointEvery * kCheckpointEvery;
-                if (aligned < i + ascii) {
-                    checkpoints[aligned / kCheckpointEvery] = static_cast<std::uint32_t>(b + (aligned - i));
-                }
-                i += ascii;
-                starts &= ~0u << ascii;
-            }
-            bool slow = false;
-            while (starts != 0) {
-                const auto p = static_cast<unsigned>(std::countr_zero(starts));
-                starts &= starts - 1;
-                const unsigned lead = bytes[b + p];
-                const unsigned wide = (high >> p) & 1;
-                const char16_t unit = pairs[(lead << (8 * wide)) | (bytes[b + p + 1] & (0u - wide))];
-                if (unit == kSlowPair) {
-                    b += p;
-                    slow = true;
-                    break;
-                }
-                mark(i, b + p);
-                units[i++] = unit;
-            }
-            if (slow) {
-                break;
-            }
-            b += 16 + (upper >> 8);
-#else
-            bool slow = false;
-            for (int step = 0; step < 16; ++step) {
-                const unsigned lead = bytes[b];
-                const unsigned wide = lead >> 7;
-                const char16_t unit = pairs[(lead << (8 * wide)) | (bytes[b + 1] & (0u - wide))];
-                if (unit == kSlowPair) {
-                    slow = true;
-                    break;
-                }
-                mark(i, b);
-                units[i++] = unit;
-                b += 1 + wide;
-            }
-            if (slow) {
-                break;
-            }
-#endif
-        }
-        if (b >= size) {
-            break;
-        }
-        // One character the general way: near the end, or one the pair table leaves alone.
-        const unsigned char b1 = bytes[b];
-        if (b1 < 0x80) {
-            mark(i, b);
-            units[i++] = b1;
-            ++b;
-            continue;
-        }
-        if (b1 < 0x81 || b1 > 0xFE || b + 1 >= size) {
-            return false;
-        }
-        const unsigned char b2 = bytes[b + 1];
-        char32_t cp = 0;
-        std::size_t length = 2;
-        if (b2 >= 0x40 && b2 <= 0xFE) {
-            cp = tables.fromDouble[b1 - 0x81][b2 - 0x40];
-        } else if (b2 >= 0x30 && b2 <= 0x39 && b + 3 < size) {
-            const unsigned char b3 = bytes[b + 2];
-            const unsigned char b4 = bytes[b + 3];
-            if (b3 < 0x81 || b3 > 0xFE || b4 < 0x30 || b4 > 0x39) {
-                return false;
-            }
-            const std::uint32_t linear = (((b1 - 0x81u) * 10 + (b2 - 0x30u)) * 126 + (b3 - 0x81u)) * 10 + (b4 - 0x30u);
-            if (linear < 39420) {
-                cp = tables.fromFour[linear];
-            } else if (linear >= text::kGbSupplementaryBase && linear - text::kGbSupplementaryBase < 0x100000) {
-                cp = 0x10000 + (linear - text::kGbSupplementaryBase);
-            }
-            length = 4;
-        }
-        if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        if (cp < 0x10000) {
-            mark(i, b);
-            units[i++] = static_cast<char16_t>(cp);
-        } else {
-            cp -= 0x10000;
-            mark(i, b);
-            mark(i + 1, b);
-            units[i] = static_cast<char16_t>(0xD800 + (cp >> 10));
-            units[i + 1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-            i += 2;
-        }
-        b += length;
-    }
-    if (i % kCheckpointEvery == 0) {
-        checkpoints[i / kCheckpointEvery] = static_cast<std::uint32_t>(size);
-    }
-    subject.utf16.Shrink(i);
-    subject.checkpoints.Shrink(i / kCheckpointEvery + 1);
-    subject.knownValid = true;
-    return true;
-}
-
 std::shared_ptr<RegexMatcher::Subject> MakeSubject(std::string_view gbk)
 {
     auto subject = std::make_shared<RegexMatcher::Subject>();
-    if (DecodeWithOffsets(gbk, *subject)) {
+    if (DecodeGb18030WithOffsets(gbk, *subject)) {
+        subject->knownValid = true;
         subject->gbk = Text(gbk);
         return subject;
     }
@@ -446,6 +214,8 @@ std::shared_ptr<RegexMatcher::Subject> MakeSubject(std::string_view gbk)
     const std::u16string utf16 = text::GbkToUtf16(gbk);
     subject->utf16.Allocate(utf16.size());
     std::copy(utf16.begin(), utf16.end(), subject->utf16.data());
+    subject->hasSurrogates =
+        std::any_of(utf16.begin(), utf16.end(), [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; });
     subject->gbk = text::Utf16ToGbk(utf16);
     std::vector<std::uint32_t> offsets;
     if (!MapOffsets(subject->gbk, utf16, offsets)) {
@@ -534,17 +304,31 @@ std::shared_ptr<RegexMatcher::Matches> Execute(const RegexMatcher::Expression& e
     return matches;
 }
 
-std::shared_ptr<RegexMatcher::Expression> Compile(Text pattern, bool caseSensitive, bool multiline, bool global)
+// A pattern that names only ASCII characters matches a subject without characters beyond U+FFFF
+// alike in code units and in code points (ECMAScript itself counts code units; only PCRE2's
+// caseless code points also fold the Kelvin sign and the long s into "k" and "s", which
+// ECMAScript does not), so it runs in code units, at about twice the speed.
+std::shared_ptr<RegexMatcher::Expression> Compile(Text pattern, bool caseSensitive, bool multiline, bool global,
+                                                  bool subjectHasSurrogates)
 {
     auto expression = std::make_shared<RegexMatcher::Expression>();
     expression->pattern = std::move(pattern);
     expression->ignoreCase = !caseSensitive;
     expression->global = global;
-    const auto translation = TranslateEcmaPattern(text::GbkToUtf16(expression->pattern), multiline);
+    const std::u16string source = text::GbkToUtf16(expression->pattern);
+    SubjectUnits units = subjectHasSurrogates ? SubjectUnits::CodePoints : SubjectUnits::CodeUnits;
+    auto translation = TranslateEcmaPattern(source, multiline, units);
+    if (translation && !translation->asciiOnly && units == SubjectUnits::CodeUnits) {
+        units = SubjectUnits::CodePoints;
+        translation = TranslateEcmaPattern(source, multiline, units);
+    }
     if (!translation) {
         return expression;
     }
-    std::uint32_t options = PCRE2_UTF | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C;
+    std::uint32_t options = PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C;
+    if (units == SubjectUnits::CodePoints) {
+        options |= PCRE2_UTF;
+    }
     if (!caseSensitive) {
         options |= PCRE2_CASELESS;
     }
@@ -640,15 +424,16 @@ bool RegexMatcher::Search(std::string_view pattern, std::string_view subject, bo
 {
     regExp_.reset();
     matches_.reset();
+    subject_.reset();
     Text effective = quoteMarkers ? text::Replace(pattern, kQuoteMarker, "\"") : Text(pattern);
-    auto expression = Compile(std::move(effective), caseSensitive, multiline, global);
-    regExp_ = expression;
     // Positions are 32-bit: a larger subject is refused like one the engine cannot take.
     if (subject.size() > static_cast<std::size_t>(INT_MAX)) {
-        subject_.reset();
+        regExp_ = Compile(std::move(effective), caseSensitive, multiline, global, true);
         return false;
     }
     subject_ = MakeSubject(subject);
+    auto expression = Compile(std::move(effective), caseSensitive, multiline, global, subject_->hasSurrogates);
+    regExp_ = expression;
     if (!expression->code) {
         return false;
     }

@@ -248,6 +248,8 @@ const DialectCase kDialectCases[] = {
     {"ignores case by default", "ABC", "abc", false, true, true, true, "abc"},
     {"respects case when asked", "ABC", "abc", true, true, true, true, ""},
     {"full-width letters fold", "ａｂ", "ＡＢ", false, true, true, true, "ＡＢ"},
+    {"ASCII letters fold to ASCII only", "[ks]", "\u212a\u017fKS", false, true, true, true, "K|S"},
+    {"Greek letters fold", "\u03b1", "\u0391", false, true, true, true, "\u0391"},
     {"multiline ^", "^b", "a\nb", false, true, true, true, "b"},
     {"^ without multiline", "^b", "a\nb", false, false, true, true, ""},
     {"$ without multiline is the end only", "a$", "a\n", false, false, true, true, ""},
@@ -420,6 +422,38 @@ TEST(RegexMatcherSubject, TextsExactAfterEveryKindOfCharacter)
             EXPECT_EQ(matcher.GetSubMatchText(1, 2), G("ab"));
             EXPECT_EQ(matcher.GetMatchText(2), G("<中丂>"));
             EXPECT_EQ(matcher.GetSubMatchText(2, 1), G("中"));
+        }
+    }
+}
+
+// Long runs of mixed characters, in random order, go through the decoder's sixteen-byte steps
+// at every alignment: "." must give back every character exactly, counted in code units when
+// the subject has nothing beyond U+FFFF and in code points when it has.
+TEST(RegexMatcherSubject, EveryCharacterOfALongMixedSubject)
+{
+    const std::vector<Text> bmp = {G("a"), G(" "), G("<"), G("中"), G("丂"), G("ａ"), G("\u0080"), G("\u00e9"),
+                                   G("\u3000"), G("\uffff")};
+    const Text astral = G("😀");
+    for (const bool withAstral : {false, true}) {
+        SCOPED_TRACE(withAstral ? "with a character beyond U+FFFF" : "BMP only");
+        std::uint32_t seed = 12345;
+        const auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return seed >> 16;
+        };
+        std::vector<Text> characters;
+        Text subject;
+        for (int k = 0; k < 20000; ++k) {
+            // Runs of one kind as well as single characters, so that whole steps are ASCII or not.
+            const Text& c = withAstral && next() % 500 == 0 ? astral : bmp[next() % 3 == 0 ? next() % bmp.size() : k / 64 % 4];
+            characters.push_back(c);
+            subject += c;
+        }
+        RegexMatcher matcher;
+        ASSERT_TRUE(matcher.Search(".", subject));
+        ASSERT_EQ(matcher.MatchCount(), static_cast<int>(characters.size()));
+        for (std::size_t k = 0; k < characters.size(); ++k) {
+            ASSERT_EQ(matcher.GetMatchText(static_cast<int>(k) + 1), characters[k]) << "character " << k;
         }
     }
 }
