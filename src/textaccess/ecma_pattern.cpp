@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/codepage.h"
+
 namespace textaccess {
 namespace {
 
@@ -29,6 +31,11 @@ constexpr std::array<Range, 10> kSpaceRanges = {{
 }};
 
 constexpr std::u16string_view kLineTerminators = u"\\x{a}\\x{d}\\x{2028}\\x{2029}";
+
+// Over GBK bytes: a two-byte character whose second byte is high, and the ASCII part of "\s".
+constexpr std::u16string_view kAnyPair = u"[\\x{81}-\\x{fe}][\\x{80}-\\x{fe}]";
+constexpr std::u16string_view kAsciiSpaces = u"\\x{9}-\\x{d}\\x{20}";
+constexpr std::u16string_view kHighBytes = u"\\x{80}-\\x{ff}";
 
 bool IsDigit(char16_t c) { return c >= '0' && c <= '9'; }
 bool IsOctal(char16_t c) { return c >= '0' && c <= '7'; }
@@ -64,6 +71,58 @@ void AppendHex(std::u16string& out, char32_t cp)
     out.push_back('}');
 }
 
+// The white space characters whose GBK code is two high bytes, as alternatives ("\x{a1}\x{a1}"
+// for U+3000), found once by converting each.
+const std::u16string& SpacePairs()
+{
+    static const std::u16string pairs = [] {
+        std::u16string out;
+        for (const auto& [lo, hi] : kSpaceRanges) {
+            for (char32_t cp = lo; cp <= hi; ++cp) {
+                const std::string gbk = text::Utf16ToGbk(std::u16string(1, static_cast<char16_t>(cp)));
+                if (gbk.size() == 2 && static_cast<unsigned char>(gbk[1]) >= 0x80) {
+                    out += out.empty() ? u"" : u"|";
+                    AppendHex(out, static_cast<unsigned char>(gbk[0]));
+                    AppendHex(out, static_cast<unsigned char>(gbk[1]));
+                }
+            }
+        }
+        return out;
+    }();
+    return pairs;
+}
+
+// Over GBK bytes, a character of a class is an ASCII byte of its ASCII part or a pair of its
+// wider part, which for the classes an ASCII pattern can write is one of four: no pair, the
+// white space pairs, all other pairs, or all pairs.
+struct PairPart {
+    bool spaces = false;
+    bool others = false;
+
+    void Add(PairPart part)
+    {
+        spaces = spaces || part.spaces;
+        others = others || part.others;
+    }
+    PairPart Complement() const { return {!spaces, !others}; }
+
+    // Alternatives that match it, nothing for no pair.
+    std::u16string Form() const
+    {
+        if (spaces && others) {
+            return std::u16string(kAnyPair);
+        }
+        if (spaces) {
+            return SpacePairs();
+        }
+        if (others) {
+            return SpacePairs().empty() ? std::u16string(kAnyPair)
+                                        : u"(?!" + SpacePairs() + u")" + std::u16string(kAnyPair);
+        }
+        return {};
+    }
+};
+
 // One member of a bracketed class: a single character or one of the class escapes.
 struct ClassAtom {
     char16_t classEscape = 0; // 'd', 'D', 'w', 'W', 's', 'S' or 0
@@ -75,6 +134,7 @@ class Translator
 public:
     Translator(std::u16string_view pattern, bool multiline, SubjectUnits units)
         : p_(pattern), multiline_(multiline), units_(units),
+          lineTerminators_(units == SubjectUnits::GbkBytes ? u"\\x{a}\\x{d}" : kLineTerminators),
           maxCharacter_(units == SubjectUnits::CodePoints ? kMaxCodePoint : 0xFFFF),
           anyCharacter_(units == SubjectUnits::CodePoints ? u"\\x{0}-\\x{10ffff}" : u"\\x{0}-\\x{ffff}")
     {
@@ -161,6 +221,11 @@ private:
     bool Step()
     {
         const char16_t c = p_[i_];
+        if (c != '*' && c != '+') {
+            // The forms kept for a repeat serve only the step right after their atom.
+            dotEnd_ = std::u16string::npos;
+            byteWiseEnd_ = std::u16string::npos;
+        }
         switch (c) {
         case '|':
             ++i_;
@@ -181,18 +246,24 @@ private:
             return true;
         case '^':
             ++i_;
-            out_ += multiline_ ? u"(?<![^" + std::u16string(kLineTerminators) + u"])" : u"\\A";
+            out_ += multiline_ ? u"(?<![^" + lineTerminators_ + u"])" : u"\\A";
             canQuantify_ = false;
             return true;
         case '$':
             ++i_;
-            out_ += multiline_ ? u"(?![^" + std::u16string(kLineTerminators) + u"])" : u"\\z";
+            out_ += multiline_ ? u"(?![^" + lineTerminators_ + u"])" : u"\\z";
             canQuantify_ = false;
             return true;
         case '.':
             ++i_;
             dotStart_ = out_.size();
-            out_ += u"[^" + std::u16string(kLineTerminators) + u"]";
+            if (bytes()) {
+                out_ += u"(?:[^" + lineTerminators_ + std::u16string(kHighBytes) + u"]|" + std::u16string(kAnyPair) +
+                        u")";
+                ByteWiseForm(dotStart_, u"[^" + lineTerminators_ + u"]");
+            } else {
+                out_ += u"[^" + lineTerminators_ + u"]";
+            }
             dotEnd_ = out_.size();
             canQuantify_ = true;
             return true;
@@ -206,6 +277,14 @@ private:
             if (c == '*' && out_.size() == dotEnd_ && DotStarBeforeLiteral()) {
                 return true;
             }
+            if (c != '?' && out_.size() == byteWiseEnd_) {
+                // Repeated over GBK bytes, a class that takes every pair takes bytes: where the
+                // repeat stops inside a pair, the callout after it refuses to go on.
+                out_.resize(byteWiseStart_);
+                out_ += byteWise_;
+            }
+            dotEnd_ = std::u16string::npos;
+            byteWiseEnd_ = std::u16string::npos;
             out_.push_back(c);
             return FinishQuantifier(c != '?');
         case '{':
@@ -278,7 +357,7 @@ private:
             return false;
         }
         out_.resize(dotStart_);
-        out_ += u"(?:[^" + std::u16string(kLineTerminators);
+        out_ += u"(?:[^" + lineTerminators_;
         AppendHex(out_, literal);
         out_ += u"]*+(?C)";
         AppendHex(out_, literal);
@@ -490,13 +569,27 @@ private:
         case 'W':
             // Without PCRE2_UCP these stay ASCII, as in ECMAScript.
             ++i_;
-            out_.push_back('\\');
-            out_.push_back(e);
+            if (bytes() && (e == 'D' || e == 'W')) {
+                const std::size_t start = out_.size();
+                const std::u16string lower(1, static_cast<char16_t>(e - 'A' + 'a'));
+                out_ += u"(?:[^\\" + lower + std::u16string(kHighBytes) + u"]|" + std::u16string(kAnyPair) + u")";
+                ByteWiseForm(start, u"[^\\" + lower + u"]");
+            } else {
+                out_.push_back('\\');
+                out_.push_back(e);
+            }
             canQuantify_ = true;
             return true;
         case 's':
         case 'S':
             ++i_;
+            if (bytes()) {
+                const PairPart pairs = e == 's' ? PairPart{true, false} : PairPart{false, true};
+                out_ += u"(?:[" + std::u16string(e == 's' ? u"" : u"^") + std::u16string(kAsciiSpaces) +
+                        std::u16string(e == 's' ? u"" : kHighBytes) + u"]|" + pairs.Form() + u")";
+                canQuantify_ = true;
+                return true;
+            }
             out_ += e == 's' ? u"[" : u"[^";
             AppendRanges(std::vector<Range>(kSpaceRanges.begin(), kSpaceRanges.end()));
             out_.push_back(']');
@@ -611,7 +704,7 @@ private:
             if (atom.classEscape == 0) {
                 Name(atom.cp);
                 ranges.emplace_back(atom.cp, atom.cp);
-            } else if (atom.classEscape == 's' || atom.classEscape == 'S') {
+            } else if ((atom.classEscape == 's' || atom.classEscape == 'S') && !bytes()) {
                 std::vector<Range> spaces(kSpaceRanges.begin(), kSpaceRanges.end());
                 const auto set = atom.classEscape == 's' ? spaces : Complement(spaces);
                 ranges.insert(ranges.end(), set.begin(), set.end());
@@ -653,6 +746,11 @@ private:
                 add(first);
             }
         }
+        if (bytes()) {
+            EmitClassOverBytes(negated, ranges, escapes);
+            canQuantify_ = true;
+            return true;
+        }
         const std::size_t before = out_.size();
         out_ += negated ? u"[^" : u"[";
         const std::size_t open = out_.size();
@@ -668,6 +766,90 @@ private:
         canQuantify_ = true;
         return true;
     }
+
+    // A class over GBK bytes: its ASCII members as a byte class (negated by PCRE2 itself, so that
+    // ignoring case folds the members before the negation, as ECMAScript does), its pairs as
+    // alternatives. `escapes` holds "\d", "\S" and the like.
+    void EmitClassOverBytes(bool negated, const std::vector<Range>& ranges, const std::u16string& escapes)
+    {
+        std::u16string members;
+        PairPart pairs;
+        for (const auto& [lo, hi] : ranges) {
+            if (lo < 0x80) {
+                AppendHex(members, lo);
+                members.push_back('-');
+                AppendHex(members, std::min<char32_t>(hi, 0x7F));
+            }
+        }
+        for (std::size_t k = 1; k < escapes.size(); k += 2) {
+            const char16_t e = escapes[k];
+            if (e == 'd' || e == 'w') {
+                members += escapes.substr(k - 1, 2);
+            } else if (e == 's') {
+                members += kAsciiSpaces;
+                pairs.Add({true, false});
+            } else {
+                // \D, \W and \S: every ASCII byte but those of the lower-case escape.
+                for (char16_t c = 0; c < 0x80; ++c) {
+                    if (!InLowerCaseEscape(e, c)) {
+                        AppendHex(members, c);
+                    }
+                }
+                pairs.Add({e != 'S', true});
+            }
+        }
+        const std::size_t start = out_.size();
+        std::vector<std::u16string> alternatives;
+        if (negated) {
+            alternatives.push_back(u"[^" + members + std::u16string(kHighBytes) + u"]");
+            pairs = pairs.Complement();
+        } else if (!members.empty()) {
+            alternatives.push_back(u"[" + members + u"]");
+        }
+        if (!pairs.Form().empty()) {
+            alternatives.push_back(pairs.Form());
+        }
+        if (alternatives.empty()) {
+            out_ += u"(?!)";
+        } else if (alternatives.size() == 1 && alternatives[0][0] == '[' && pairs.Form().empty()) {
+            out_ += alternatives[0];
+        } else {
+            out_ += u"(?:";
+            for (std::size_t k = 0; k < alternatives.size(); ++k) {
+                out_ += (k == 0 ? u"" : u"|") + alternatives[k];
+            }
+            out_.push_back(')');
+        }
+        if (pairs.spaces && pairs.others) {
+            // "[^]" is every byte; PCRE2 would read its "]" as a member.
+            ByteWiseForm(start, negated && members.empty() ? u"[\\x{0}-\\x{ff}]"
+                                : negated                  ? u"[^" + members + u"]"
+                                                           : u"[" + members + std::u16string(kHighBytes) + u"]");
+        }
+    }
+
+    // The class just written from `start` on, as one byte class for a repeat to take instead.
+    void ByteWiseForm(std::size_t start, std::u16string form)
+    {
+        byteWiseStart_ = start;
+        byteWiseEnd_ = out_.size();
+        byteWise_ = std::move(form);
+    }
+
+    // Whether an ASCII character is in "\d", "\w" or "\s", named by the upper-case letter.
+    static bool InLowerCaseEscape(char16_t upper, char16_t c)
+    {
+        switch (upper) {
+        case 'D':
+            return IsDigit(c);
+        case 'W':
+            return IsDigit(c) || IsAsciiLetter(c) || c == '_';
+        default:
+            return (c >= 0x09 && c <= 0x0D) || c == 0x20;
+        }
+    }
+
+    bool bytes() const { return units_ == SubjectUnits::GbkBytes; }
 
     std::vector<Range> Complement(std::vector<Range> set) const
     {
@@ -723,6 +905,7 @@ private:
     std::u16string_view p_;
     bool multiline_;
     SubjectUnits units_;
+    std::u16string lineTerminators_;
     char32_t maxCharacter_;
     std::u16string anyCharacter_;
     bool asciiOnly_ = true;
@@ -735,6 +918,9 @@ private:
     bool canQuantify_ = false;
     std::size_t dotStart_ = 0;
     std::size_t dotEnd_ = std::u16string::npos;
+    std::size_t byteWiseStart_ = 0;
+    std::size_t byteWiseEnd_ = std::u16string::npos;
+    std::u16string byteWise_;
 };
 
 } // namespace

@@ -15,10 +15,12 @@
 // to the next instead.
 namespace textaccess {
 
-// What one character of the subject is to the compiled pattern: a code point (PCRE2_UTF), or a
+// What one character of the subject is to the compiled pattern: a code point (PCRE2_UTF), a
 // UTF-16 code unit (no PCRE2_UTF), which is ECMAScript's own view and matches about twice as
-// fast, but folds case for ASCII letters only.
-enum class SubjectUnits { CodePoints, CodeUnits };
+// fast, but folds case for ASCII letters only, or, for the 8-bit library, a GBK byte or pair of
+// high bytes, for a subject of ASCII and such pairs only (see gb18030_pairs.h), searched from
+// character starts only (see regex_matcher.cpp); there "\s" knows no white space beyond U+3000.
+enum class SubjectUnits { CodePoints, CodeUnits, GbkBytes };
 
 struct EcmaTranslation {
     std::u16string pcrePattern;

@@ -1,19 +1,15 @@
 #include "regex_matcher.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
 #include <algorithm>
-#include <bit>
 #include <climits>
-#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "ecma_pattern.h"
-#include "gb18030_utf16.h"
+#include "pcre2_api.h"
+#include "regex_subject.h"
 #include "text/codepage.h"
 
 namespace textaccess {
@@ -49,9 +45,18 @@ struct WorkBudget {
     std::size_t lastPosition = 0;
 };
 
-int ChargeWork(pcre2_callout_block_16* block, void* data)
+// What a callout sees: the budget, and the GBK subject when searched byte by byte.
+struct CalloutData {
+    WorkBudget budget;
+    const RegexMatcher::Subject* bytes = nullptr;
+};
+
+// Charges the work since the last callout. Over GBK bytes a repeat can also stop inside a pair
+// (see ecma_pattern.cpp); the path is then refused, as a failed lookahead would be.
+template <typename Unit> int ChargeWork(typename Pcre2<Unit>::CalloutBlock* block, void* data)
 {
-    auto& budget = *static_cast<WorkBudget*>(data);
+    auto& callout = *static_cast<CalloutData*>(data);
+    auto& budget = callout.budget;
     const std::size_t position = block->current_position;
     const std::size_t moved =
         position > budget.lastPosition ? position - budget.lastPosition : budget.lastPosition - position;
@@ -61,98 +66,32 @@ int ChargeWork(pcre2_callout_block_16* block, void* data)
         return PCRE2_ERROR_MATCHLIMIT;
     }
     budget.remaining -= cost;
+    const RegexMatcher::Subject* bytes = callout.bytes;
+    if (bytes != nullptr && position < bytes->gbk.size() && !bytes->pairs.StartsCharacter(bytes->gbk, position)) {
+        return 1;
+    }
     return 0;
 }
 
 } // namespace
 
+// Compiled for the 16-bit library over UTF-16, or for the 8-bit one over GBK bytes.
 struct RegexMatcher::Expression {
     Text pattern;
     bool ignoreCase = true;
     bool global = true;
-    std::unique_ptr<pcre2_code_16, decltype(&pcre2_code_free_16)> code{nullptr, &pcre2_code_free_16};
+    CodePtr<char16_t> utf16Code;
+    CodePtr<char> byteCode;
     bool jit = false;
     int groupCount = 0;
+
+    bool Valid() const { return utf16Code || byteCode; }
 };
-
-namespace {
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-} // namespace
-
-// The subject in UTF-16 for the engine and in GBK for the callers. Every 16th UTF-16 unit has its
-// GBK byte offset recorded, so that any offset is a few characters' walk away and texts are cut
-// out of the GBK subject without converting again.
-struct RegexMatcher::Subject : Utf16WithOffsets {
-    Text gbk;
-    // Decoded by our own table walk, which never yields a lone surrogate.
-    bool knownValid = false;
-
-    std::u16string_view Utf16() const { return {utf16.data(), utf16.size()}; }
-
-    // Byte offset of the character that starts at UTF-16 unit `unit`.
-    std::size_t ByteOffset(std::size_t unit) const
-    {
-        std::size_t u = unit / kCheckpointEvery * kCheckpointEvery;
-        std::size_t b = checkpoints[unit / kCheckpointEvery];
-        if (u < utf16.size() && u > 0 && IsLowSurrogate(utf16[u])) {
-            --u;
-        }
-        while (u < unit) {
-            Advance(u, b);
-        }
-        return b;
-    }
-
-    // The first character boundary at or after byte offset `from` (below the GBK size).
-    std::size_t BoundaryAtOrAfter(std::size_t from) const
-    {
-        const auto* after = std::upper_bound(checkpoints.begin(), checkpoints.end(), static_cast<std::uint32_t>(from));
-        const auto k = static_cast<std::size_t>(after - checkpoints.begin()) - 1;
-        std::size_t u = k * kCheckpointEvery;
-        std::size_t b = checkpoints[k];
-        if (u < utf16.size() && u > 0 && IsLowSurrogate(utf16[u])) {
-            --u;
-        }
-        while (b < from && u < utf16.size()) {
-            Advance(u, b);
-        }
-        return b;
-    }
-
-private:
-    void Advance(std::size_t& u, std::size_t& b) const
-    {
-        const char16_t c = utf16[u];
-        if (c < 0x80) {
-            ++b;
-            ++u;
-        } else {
-            b += text::CharLength(gbk, b);
-            u += IsHighSurrogate(c) ? 2 : 1;
-        }
-    }
-};
-
-namespace {
-
-void SampleCheckpoints(const std::vector<std::uint32_t>& offsets, RawArray<std::uint32_t>& checkpoints)
-{
-    const std::size_t units = offsets.size() - 1;
-    checkpoints.Allocate(units / kCheckpointEvery + 1);
-    for (std::size_t k = 0; k < checkpoints.size(); ++k) {
-        checkpoints[k] = offsets[k * kCheckpointEvery];
-    }
-}
-
-} // namespace
 
 struct RegexMatcher::Matches {
     int groupCount = 0;
-    // Per match, (groupCount + 1) pairs of UTF-16 start and end; kUnset for a group that did
-    // not take part.
+    // Per match, (groupCount + 1) pairs of start and end, as positions of the subject searched;
+    // kUnset for a group that did not take part.
     std::vector<std::uint32_t> spans;
     bool limitReached = false;
 
@@ -165,123 +104,46 @@ struct RegexMatcher::Matches {
 
 namespace {
 
-// Walks the GBK text and its UTF-16 form side by side. False when they do not correspond
-// character for character (the text held bytes that are not GB18030).
-bool MapOffsets(std::string_view gbk, std::u16string_view utf16, std::vector<std::uint32_t>& offsets)
-{
-    offsets.assign(utf16.size() + 1, 0);
-    std::size_t b = 0;
-    std::size_t i = 0;
-    while (i < utf16.size()) {
-        if (b >= gbk.size()) {
-            return false;
-        }
-        const auto byte = static_cast<unsigned char>(gbk[b]);
-        if (byte < 0x80) {
-            if (utf16[i] != byte) {
-                return false;
-            }
-            offsets[i++] = static_cast<std::uint32_t>(b++);
-            continue;
-        }
-        const std::size_t length = text::CharLength(gbk, b);
-        const char16_t unit = utf16[i];
-        if (unit < 0x80 || (unit == 0xFFFD && gbk.substr(b, length) != "\x84\x31\xA4\x37")) {
-            return false;
-        }
-        offsets[i++] = static_cast<std::uint32_t>(b);
-        if (IsHighSurrogate(unit)) {
-            if (i >= utf16.size()) {
-                return false;
-            }
-            offsets[i++] = static_cast<std::uint32_t>(b);
-        }
-        b += length;
-    }
-    offsets[utf16.size()] = static_cast<std::uint32_t>(b);
-    return b == gbk.size();
-}
-
-std::shared_ptr<RegexMatcher::Subject> MakeSubject(std::string_view gbk)
-{
-    auto subject = std::make_shared<RegexMatcher::Subject>();
-    if (DecodeGb18030WithOffsets(gbk, *subject)) {
-        subject->knownValid = true;
-        subject->gbk = Text(gbk);
-        return subject;
-    }
-    // Bytes that are not GB18030 become U+FFFD: the GBK form is then the converted-back text.
-    const std::u16string utf16 = text::GbkToUtf16(gbk);
-    subject->utf16.Allocate(utf16.size());
-    std::copy(utf16.begin(), utf16.end(), subject->utf16.data());
-    subject->hasSurrogates =
-        std::any_of(utf16.begin(), utf16.end(), [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; });
-    subject->gbk = text::Utf16ToGbk(utf16);
-    std::vector<std::uint32_t> offsets;
-    if (!MapOffsets(subject->gbk, utf16, offsets)) {
-        subject->gbk.clear();
-        offsets.assign(utf16.size() + 1, 0);
-        std::size_t i = 0;
-        while (i < utf16.size()) {
-            const std::size_t units = IsHighSurrogate(utf16[i]) && i + 1 < utf16.size() ? 2 : 1;
-            const auto at = static_cast<std::uint32_t>(subject->gbk.size());
-            subject->gbk += text::Utf16ToGbk(std::u16string_view(utf16).substr(i, units));
-            for (std::size_t k = 0; k < units; ++k) {
-                offsets[i++] = at;
-            }
-        }
-        offsets[utf16.size()] = static_cast<std::uint32_t>(subject->gbk.size());
-    }
-    SampleCheckpoints(offsets, subject->checkpoints);
-    return subject;
-}
-
-std::size_t NextCodePoint(std::u16string_view s, std::size_t at)
-{
-    if (at + 1 < s.size() && IsHighSurrogate(s[at]) && s[at + 1] >= 0xDC00 && s[at + 1] <= 0xDFFF) {
-        return at + 2;
-    }
-    return at + 1;
-}
-
 // Runs the compiled expression over the subject the way ECMAScript's global matching does: each
 // search starts where the previous match ended, one character further after an empty match.
 // A match call that reaches a limit ends the search; the matches found before it are kept.
-std::shared_ptr<RegexMatcher::Matches> Execute(const RegexMatcher::Expression& expression,
-                                               const RegexMatcher::Subject& decoded)
+template <typename Unit>
+std::shared_ptr<RegexMatcher::Matches> Execute(const typename Pcre2<Unit>::Code* code,
+                                               const RegexMatcher::Expression& expression,
+                                               const RegexMatcher::Subject& subject, const Unit* units)
 {
-    const std::u16string_view subject = decoded.Utf16();
+    using Api = Pcre2<Unit>;
     auto matches = std::make_shared<RegexMatcher::Matches>();
     matches->groupCount = expression.groupCount;
-    std::unique_ptr<pcre2_match_data_16, decltype(&pcre2_match_data_free_16)> matchData(
-        pcre2_match_data_create_from_pattern_16(expression.code.get(), nullptr), &pcre2_match_data_free_16);
-    std::unique_ptr<pcre2_match_context_16, decltype(&pcre2_match_context_free_16)> context(
-        pcre2_match_context_create_16(nullptr), &pcre2_match_context_free_16);
+    std::unique_ptr<typename Api::MatchData, decltype(Api::matchDataFree)> matchData(
+        Api::matchDataCreate(code, nullptr), Api::matchDataFree);
+    std::unique_ptr<typename Api::MatchContext, decltype(Api::contextFree)> context(Api::contextCreate(nullptr),
+                                                                                   Api::contextFree);
     if (!matchData || !context) {
         return nullptr;
     }
-    pcre2_set_match_limit_16(context.get(), kMatchLimit);
-    pcre2_set_depth_limit_16(context.get(), kDepthLimit);
-    pcre2_set_heap_limit_16(context.get(), kHeapLimitKib);
-    WorkBudget budget;
-    pcre2_set_callout_16(context.get(), &ChargeWork, &budget);
-    std::unique_ptr<pcre2_jit_stack_16, decltype(&pcre2_jit_stack_free_16)> jitStack(
-        expression.jit ? pcre2_jit_stack_create_16(kJitStackStart, kJitStackMax, nullptr) : nullptr,
-        &pcre2_jit_stack_free_16);
+    Api::setMatchLimit(context.get(), kMatchLimit);
+    Api::setDepthLimit(context.get(), kDepthLimit);
+    Api::setHeapLimit(context.get(), kHeapLimitKib);
+    CalloutData callout;
+    callout.bytes = subject.bytes ? &subject : nullptr;
+    Api::setCallout(context.get(), &ChargeWork<Unit>, &callout);
+    std::unique_ptr<typename Api::JitStack, decltype(Api::jitStackFree)> jitStack(
+        expression.jit ? Api::jitStackCreate(kJitStackStart, kJitStackMax, nullptr) : nullptr, Api::jitStackFree);
     if (jitStack) {
-        pcre2_jit_stack_assign_16(context.get(), nullptr, jitStack.get());
+        Api::jitStackAssign(context.get(), nullptr, jitStack.get());
     }
 
-    const auto* units = reinterpret_cast<PCRE2_SPTR16>(subject.data());
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer_16(matchData.get());
+    const auto* start = reinterpret_cast<typename Api::Subject>(units);
+    const std::size_t length = subject.Length();
+    const PCRE2_SIZE* ovector = Api::ovector(matchData.get());
     const auto pairs = static_cast<int>(expression.groupCount + 1);
-    // The subject is checked for valid UTF-16 once, on the first call, unless our decoder made it;
-    // checking it on every call would cost a pass over the whole subject per match.
-    std::uint32_t options = decoded.knownValid ? PCRE2_NO_UTF_CHECK : 0;
-    std::size_t start = 0;
-    while (start <= subject.size()) {
-        const int rc =
-            pcre2_match_16(expression.code.get(), units, subject.size(), start, options, matchData.get(), context.get());
+    // A UTF-16 subject is checked for valid UTF-16 once, on the first call, unless our decoder
+    // made it; checking it on every call would cost a pass over the whole subject per match.
+    std::uint32_t options = subject.knownValid || subject.bytes ? PCRE2_NO_UTF_CHECK : 0;
+    std::size_t from = 0;
+    while (from <= length) {
+        const int rc = Api::match(code, start, length, from, options, matchData.get(), context.get());
         options = PCRE2_NO_UTF_CHECK;
         if (rc == PCRE2_ERROR_NOMATCH) {
             break;
@@ -299,23 +161,82 @@ std::shared_ptr<RegexMatcher::Matches> Execute(const RegexMatcher::Expression& e
             break;
         }
         const std::size_t end = ovector[1];
-        start = end == ovector[0] ? NextCodePoint(subject, end) : end;
+        from = end == ovector[0] ? subject.NextCharacter(end) : end;
     }
     return matches;
+}
+
+template <typename Unit>
+CodePtr<Unit> CompileTranslation(const EcmaTranslation& translation, std::uint32_t options)
+{
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    if constexpr (sizeof(Unit) == 1) {
+        // The 8-bit library takes the pattern in bytes; over GBK bytes it names only bytes.
+        std::string narrow(translation.pcrePattern.begin(), translation.pcrePattern.end());
+        return CodePtr<Unit>(Pcre2<Unit>::compile(reinterpret_cast<PCRE2_SPTR8>(narrow.data()), narrow.size(),
+                                                  options, &error, &errorOffset, nullptr));
+    } else {
+        return CodePtr<Unit>(Pcre2<Unit>::compile(reinterpret_cast<PCRE2_SPTR16>(translation.pcrePattern.data()),
+                                                  translation.pcrePattern.size(), options, &error, &errorOffset,
+                                                  nullptr));
+    }
+}
+
+std::uint32_t BaseOptions(bool caseSensitive)
+{
+    return PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C | (caseSensitive ? 0 : PCRE2_CASELESS);
+}
+
+// Whether every match of the code begins with an ASCII byte, so that no match can begin on
+// the second byte of a pair: what PCRE2 found out about how matches start.
+bool StartsOnAsciiOnly(const pcre2_code_8* code)
+{
+    std::uint32_t type = 0;
+    if (pcre2_pattern_info_8(code, PCRE2_INFO_FIRSTCODETYPE, &type) != 0) {
+        return false;
+    }
+    if (type == 1) {
+        std::uint32_t unit = 0;
+        return pcre2_pattern_info_8(code, PCRE2_INFO_FIRSTCODEUNIT, &unit) == 0 && unit < 0x80;
+    }
+    const std::uint8_t* bitmap = nullptr;
+    if (type != 0 || pcre2_pattern_info_8(code, PCRE2_INFO_FIRSTBITMAP, &bitmap) != 0 || bitmap == nullptr) {
+        return false;
+    }
+    return std::all_of(bitmap + 16, bitmap + 32, [](std::uint8_t bits) { return bits == 0; });
+}
+
+// The fast way, tried first: the GBK subject searched byte by byte with the 8-bit library. It
+// needs a pattern naming only ASCII characters, a subject of ASCII and high pairs only, and a
+// pattern whose matches begin with ASCII; then each of its matches begins on a character, and
+// every step of the translated pattern takes whole characters.
+bool CompileOverBytes(const std::u16string& source, std::string_view gbk, bool caseSensitive, bool multiline,
+                      RegexMatcher::Expression& expression, RegexMatcher::Subject& subject)
+{
+    const auto translation = TranslateEcmaPattern(source, multiline, SubjectUnits::GbkBytes);
+    if (!translation || !translation->asciiOnly || !subject.pairs.Read(gbk)) {
+        return false;
+    }
+    CodePtr<char> code = CompileTranslation<char>(*translation, BaseOptions(caseSensitive));
+    if (!code || !StartsOnAsciiOnly(code.get())) {
+        return false;
+    }
+    expression.jit = pcre2_jit_compile_8(code.get(), PCRE2_JIT_COMPLETE) == 0;
+    expression.byteCode = std::move(code);
+    expression.groupCount = translation->groupCount;
+    subject.bytes = true;
+    subject.gbk = Text(gbk);
+    return true;
 }
 
 // A pattern that names only ASCII characters matches a subject without characters beyond U+FFFF
 // alike in code units and in code points (ECMAScript itself counts code units; only PCRE2's
 // caseless code points also fold the Kelvin sign and the long s into "k" and "s", which
 // ECMAScript does not), so it runs in code units, at about twice the speed.
-std::shared_ptr<RegexMatcher::Expression> Compile(Text pattern, bool caseSensitive, bool multiline, bool global,
-                                                  bool subjectHasSurrogates)
+void CompileOverUtf16(const std::u16string& source, bool caseSensitive, bool multiline, bool subjectHasSurrogates,
+                      RegexMatcher::Expression& expression)
 {
-    auto expression = std::make_shared<RegexMatcher::Expression>();
-    expression->pattern = std::move(pattern);
-    expression->ignoreCase = !caseSensitive;
-    expression->global = global;
-    const std::u16string source = text::GbkToUtf16(expression->pattern);
     SubjectUnits units = subjectHasSurrogates ? SubjectUnits::CodePoints : SubjectUnits::CodeUnits;
     auto translation = TranslateEcmaPattern(source, multiline, units);
     if (translation && !translation->asciiOnly && units == SubjectUnits::CodeUnits) {
@@ -323,46 +244,42 @@ std::shared_ptr<RegexMatcher::Expression> Compile(Text pattern, bool caseSensiti
         translation = TranslateEcmaPattern(source, multiline, units);
     }
     if (!translation) {
-        return expression;
+        return;
     }
-    std::uint32_t options = PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C;
+    std::uint32_t options = BaseOptions(caseSensitive);
     if (units == SubjectUnits::CodePoints) {
         options |= PCRE2_UTF;
     }
-    if (!caseSensitive) {
-        options |= PCRE2_CASELESS;
+    expression.utf16Code = CompileTranslation<char16_t>(*translation, options);
+    if (expression.utf16Code) {
+        expression.groupCount = translation->groupCount;
+        expression.jit = pcre2_jit_compile_16(expression.utf16Code.get(), PCRE2_JIT_COMPLETE) == 0;
     }
-    int error = 0;
-    PCRE2_SIZE errorOffset = 0;
-    expression->code.reset(pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(translation->pcrePattern.data()),
-                                            translation->pcrePattern.size(), options, &error, &errorOffset, nullptr));
-    if (expression->code) {
-        expression->groupCount = translation->groupCount;
-        expression->jit = pcre2_jit_compile_16(expression->code.get(), PCRE2_JIT_COMPLETE) == 0;
-    }
-    return expression;
 }
 
 // ECMAScript's replacement patterns: "$$", "$&", "$`", "$'", "$n" and "$nn" (a two-digit
 // number when that group exists, else one digit); anything else stays as written.
-void AppendReplacement(std::u16string& out, std::u16string_view replacement, std::u16string_view subject,
-                       const RegexMatcher::Matches& matches, int matchNo)
+// Positions are those of `subject`: UTF-16 units, or GBK bytes where no trail byte can be "$" or
+// a digit.
+template <typename Char>
+void AppendReplacement(std::basic_string<Char>& out, std::basic_string_view<Char> replacement,
+                       std::basic_string_view<Char> subject, const RegexMatcher::Matches& matches, int matchNo)
 {
-    const auto group = [&](int g) -> std::u16string_view {
+    const auto group = [&](int g) -> std::basic_string_view<Char> {
         const std::uint32_t* span = matches.Span(matchNo, g);
-        return span[0] == kUnset ? std::u16string_view{} : subject.substr(span[0], span[1] - span[0]);
+        return span[0] == kUnset ? std::basic_string_view<Char>{} : subject.substr(span[0], span[1] - span[0]);
     };
     const std::uint32_t* whole = matches.Span(matchNo, 0);
     std::size_t i = 0;
     while (i < replacement.size()) {
-        const char16_t c = replacement[i];
+        const Char c = replacement[i];
         if (c != '$' || i + 1 >= replacement.size()) {
             out.push_back(c);
             ++i;
             continue;
         }
-        const char16_t next = replacement[i + 1];
-        const auto digit = [](char16_t d) { return d >= '0' && d <= '9' ? d - '0' : -1; };
+        const Char next = replacement[i + 1];
+        const auto digit = [](Char d) { return d >= '0' && d <= '9' ? d - '0' : -1; };
         if (next == '$') {
             out.push_back('$');
             i += 2;
@@ -397,9 +314,28 @@ void AppendReplacement(std::u16string& out, std::u16string_view replacement, std
     }
 }
 
+template <typename Char>
+std::basic_string<Char> Replace(const RegexMatcher::Matches& matches, std::basic_string_view<Char> subject,
+                                std::basic_string_view<Char> with)
+{
+    std::basic_string<Char> out;
+    out.reserve(subject.size());
+    std::size_t done = 0;
+    for (int m = 1; m <= matches.Count(); ++m) {
+        const std::uint32_t* whole = matches.Span(m, 0);
+        out += subject.substr(done, whole[0] - done);
+        AppendReplacement(out, with, subject, matches, m);
+        done = whole[1];
+    }
+    out += subject.substr(done);
+    return out;
+}
+
 } // namespace
 
 RegexMatcher::RegexMatcher() = default;
+
+RegexMatcher::RegexMatcher(bool searchGbkBytes) : searchGbkBytes_(searchGbkBytes) {}
 
 RegexMatcher::~RegexMatcher() { ReleaseMembers(); }
 
@@ -412,7 +348,7 @@ void RegexMatcher::ReleaseMembers()
 
 std::unique_ptr<RegexMatcher> RegexMatcher::Clone() const
 {
-    auto copy = std::make_unique<RegexMatcher>();
+    auto copy = std::make_unique<RegexMatcher>(searchGbkBytes_);
     copy->regExp_ = regExp_;
     copy->matches_ = matches_;
     copy->subject_ = subject_;
@@ -425,19 +361,30 @@ bool RegexMatcher::Search(std::string_view pattern, std::string_view subject, bo
     regExp_.reset();
     matches_.reset();
     subject_.reset();
-    Text effective = quoteMarkers ? text::Replace(pattern, kQuoteMarker, "\"") : Text(pattern);
+    auto expression = std::make_shared<Expression>();
+    expression->pattern = quoteMarkers ? text::Replace(pattern, kQuoteMarker, "\"") : Text(pattern);
+    expression->ignoreCase = !caseSensitive;
+    expression->global = global;
+    regExp_ = expression;
+    const std::u16string source = text::GbkToUtf16(expression->pattern);
     // Positions are 32-bit: a larger subject is refused like one the engine cannot take.
     if (subject.size() > static_cast<std::size_t>(INT_MAX)) {
-        regExp_ = Compile(std::move(effective), caseSensitive, multiline, global, true);
+        CompileOverUtf16(source, caseSensitive, multiline, true, *expression);
         return false;
     }
-    subject_ = MakeSubject(subject);
-    auto expression = Compile(std::move(effective), caseSensitive, multiline, global, subject_->hasSurrogates);
-    regExp_ = expression;
-    if (!expression->code) {
+    auto overBytes = std::make_shared<Subject>();
+    if (searchGbkBytes_ && CompileOverBytes(source, subject, caseSensitive, multiline, *expression, *overBytes)) {
+        subject_ = std::move(overBytes);
+    } else {
+        subject_ = MakeUtf16Subject(subject);
+        CompileOverUtf16(source, caseSensitive, multiline, subject_->hasSurrogates, *expression);
+    }
+    if (!expression->Valid()) {
         return false;
     }
-    matches_ = Execute(*expression, *subject_);
+    matches_ = expression->byteCode
+                   ? Execute<char>(expression->byteCode.get(), *expression, *subject_, subject_->gbk.data())
+                   : Execute<char16_t>(expression->utf16Code.get(), *expression, *subject_, subject_->utf16.data());
     return matches_ != nullptr;
 }
 
@@ -445,22 +392,15 @@ Text RegexMatcher::GetPattern() const { return regExp_ ? regExp_->pattern : Text
 
 Text RegexMatcher::ReplaceMatches(std::string_view replacement) const
 {
-    if (!regExp_ || !regExp_->code || !matches_ || !subject_) {
+    if (!regExp_ || !regExp_->Valid() || !matches_ || !subject_) {
         return {};
     }
     const std::u16string with = text::GbkToUtf16(replacement);
-    const std::u16string_view subject = subject_->Utf16();
-    std::u16string out;
-    out.reserve(subject.size());
-    std::size_t done = 0;
-    for (int m = 1; m <= matches_->Count(); ++m) {
-        const std::uint32_t* whole = matches_->Span(m, 0);
-        out += subject.substr(done, whole[0] - done);
-        AppendReplacement(out, with, subject, *matches_, m);
-        done = whole[1];
+    if (subject_->bytes) {
+        // The replacement as the UTF-16 way has it: bytes that are not GB18030 converted.
+        return Replace<char>(*matches_, subject_->gbk, text::Utf16ToGbk(with));
     }
-    out += subject.substr(done);
-    return text::Utf16ToGbk(out);
+    return text::Utf16ToGbk(Replace<char16_t>(*matches_, subject_->Utf16(), with));
 }
 
 int RegexMatcher::MatchCount() const { return matches_ ? matches_->Count() : 0; }
@@ -490,7 +430,7 @@ Text RegexMatcher::Piece(int matchNo, int groupNo, int* position) const
         found = subject_->gbk.substr(begin, subject_->ByteOffset(span[1]) - begin);
     }
     if (position != nullptr) {
-        *position = PositionOf(found, matches_->Span(matchNo, 0)[0]);
+        *position = PositionOf(found, subject_->UnitIndex(matches_->Span(matchNo, 0)[0]));
     }
     return found;
 }

@@ -15,6 +15,10 @@ class RegexMatcher
 {
 public:
     RegexMatcher();
+    // With searchGbkBytes false every subject is searched in UTF-16, the way any subject can
+    // be; otherwise a subject of ASCII and high pairs is searched as GBK bytes where the
+    // pattern allows, with the same results, faster.
+    explicit RegexMatcher(bool searchGbkBytes);
     virtual ~RegexMatcher();
 
     // Drops the expression and the matches and clears the subject.
@@ -53,6 +57,7 @@ private:
     std::shared_ptr<const Expression> regExp_;
     std::shared_ptr<const Matches> matches_;
     std::shared_ptr<const Subject> subject_;
+    bool searchGbkBytes_ = true;
 };
 
 } // namespace textaccess

@@ -515,6 +515,120 @@ TEST(RegexMatcherLongSubject, LimitKeepsTheMatchesFoundBefore)
     EXPECT_EQ(AllMatches(matcher), "z()|z()");
 }
 
+// ---- GBK bytes against UTF-16 ------------------------------------------------------------
+
+// Random expressions of every construct an ASCII pattern can write.
+class PatternMaker
+{
+public:
+    explicit PatternMaker(std::uint32_t seed) : seed_(seed) {}
+
+    std::string Pattern()
+    {
+        groups_ = 0;
+        // Most start with an ASCII character, so that their matches can be searched over bytes.
+        static const char* const starts[] = {"", "a", "b", "<", "\\d", "[ab]"};
+        const std::string out = starts[Next(sizeof starts / sizeof *starts)];
+        return out + Sequence(2);
+    }
+
+    std::uint32_t Next(std::uint32_t n)
+    {
+        seed_ = seed_ * 1103515245u + 12345u;
+        return (seed_ >> 16) % n;
+    }
+
+private:
+    std::string Sequence(int depth)
+    {
+        std::string out;
+        const std::uint32_t terms = 1 + Next(4);
+        for (std::uint32_t t = 0; t < terms; ++t) {
+            out += Term(depth);
+        }
+        return out;
+    }
+
+    std::string Term(int depth)
+    {
+        static const char* const atoms[] = {"a", "b", "<", ">", " ", "\"", ".", "\\s", "\\S", "\\w", "\\W",
+                                            "\\d", "\\D", "[^<]", "[ab]", "[^a\\s]", "[\\S,]", "[\\W]", "[^]",
+                                            "[A-C]", "[^\\d>]"};
+        static const char* const assertions[] = {"\\b", "\\B", "^", "$"};
+        static const char* const quantifiers[] = {"", "", "*", "+", "?", "*?", "+?", "{2}", "{1,3}", "{2,}"};
+        const std::uint32_t kind = Next(10);
+        if (kind == 0) {
+            return assertions[Next(4)];
+        }
+        if (kind == 1 && groups_ > 0) {
+            return "\\" + std::to_string(1 + Next(groups_));
+        }
+        std::string atom;
+        if (kind == 2 && depth > 0) {
+            const std::uint32_t group = Next(4);
+            if (group == 0) {
+                ++groups_;
+                atom = "(" + Sequence(depth - 1) + ")";
+            } else if (group == 1) {
+                atom = "(?:" + Sequence(depth - 1) + "|" + Sequence(depth - 1) + ")";
+            } else {
+                return std::string(group == 2 ? "(?=" : "(?!") + Sequence(depth - 1) + ")";
+            }
+        } else {
+            atom = atoms[Next(sizeof atoms / sizeof *atoms)];
+        }
+        return atom + quantifiers[Next(sizeof quantifiers / sizeof *quantifiers)];
+    }
+
+    std::uint32_t seed_;
+    int groups_ = 0;
+};
+
+// Everything a caller can read of a search: matches, groups, positions and a replacement.
+std::string Everything(const RegexMatcher& matcher)
+{
+    std::string out = AllMatches(matcher) + " #";
+    for (int i = 1; i <= matcher.MatchCount(); ++i) {
+        int position = 0;
+        matcher.GetMatchText(i, &position);
+        out += " " + std::to_string(position);
+        for (int g = 1; g <= matcher.SubMatchCount(); ++g) {
+            matcher.GetSubMatchText(i, g, &position);
+            out += "," + std::to_string(position);
+        }
+    }
+    return out + " # " + text::GbkToUtf8(matcher.ReplaceMatches("[$1|$&|$`]"));
+}
+
+// Subjects of ASCII and two-byte characters with high second bytes are searched byte by byte;
+// every way a repeat could stop inside a character, or a match begin inside one, must give
+// what the UTF-16 search gives.
+TEST(RegexMatcherBytes, SameAsUtf16ForRandomExpressions)
+{
+    const char* const characters[] = {"a", "b", "B", "<", ">", " ", "\n", "\"", "1", "_", ",", "中", "文", "\u3000", "ａ", "Ａ"};
+    PatternMaker maker(2024);
+    int searched = 0;
+    for (int k = 0; k < 20000; ++k) {
+        const std::string pattern = maker.Pattern();
+        std::string subject;
+        const std::uint32_t length = maker.Next(40);
+        for (std::uint32_t c = 0; c < length; ++c) {
+            subject += characters[maker.Next(sizeof characters / sizeof *characters)];
+        }
+        const bool caseSensitive = maker.Next(2) == 0;
+        const bool multiline = maker.Next(2) == 0;
+        SCOPED_TRACE("pattern " + pattern + " over \"" + subject + "\"" + (caseSensitive ? " case-sensitive" : "") +
+                     (multiline ? " multiline" : ""));
+        RegexMatcher bytes(true);
+        RegexMatcher utf16(false);
+        const bool valid = utf16.Search(G(pattern), G(subject), caseSensitive, multiline);
+        ASSERT_EQ(bytes.Search(G(pattern), G(subject), caseSensitive, multiline), valid);
+        searched += valid ? 1 : 0;
+        ASSERT_EQ(Everything(bytes), Everything(utf16));
+    }
+    EXPECT_GT(searched, 15000);
+}
+
 // ---- comparison with the ECMAScript engine on this machine -------------------------------
 
 const char* const kNodeScript = R"JS(

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "gb18030_pairs.h"
+#include "gb18030_utf16.h"
+#include "regex_matcher.h"
+
+namespace textaccess {
+
+// The subject as the engine searches it, and in GBK for the callers. Either UTF-16, where every
+// 16th unit has its GBK byte offset recorded, so that any offset is a few characters' walk away
+// and texts are cut out of the GBK subject without converting again; or, for a text of ASCII
+// and high pairs only, the GBK bytes themselves, where positions are byte offsets.
+struct RegexMatcher::Subject : Utf16WithOffsets {
+    Text gbk;
+    // Decoded by our own table walk, which never yields a lone surrogate.
+    bool knownValid = false;
+    // Searched as GBK bytes; utf16 is then empty.
+    bool bytes = false;
+    PairLayout pairs;
+
+    std::u16string_view Utf16() const { return {utf16.data(), utf16.size()}; }
+    // Positions the engine can stand on: units or bytes.
+    std::size_t Length() const { return bytes ? gbk.size() : utf16.size(); }
+    // Byte offset of the character that starts at `position`.
+    std::size_t ByteOffset(std::size_t position) const;
+    // The first character boundary at or after byte offset `from` (below the GBK size).
+    std::size_t BoundaryAtOrAfter(std::size_t from) const;
+    // ECMAScript's index of `position`: in UTF-16 units.
+    std::size_t UnitIndex(std::size_t position) const
+    {
+        return bytes ? pairs.CharactersBefore(position) : position;
+    }
+    // Where the search goes on after an empty match at `position`: one character further.
+    std::size_t NextCharacter(std::size_t position) const;
+
+private:
+    void Advance(std::size_t& u, std::size_t& b) const;
+};
+
+// The UTF-16 form; bytes that are not GB18030 become U+FFFD, and the GBK form is then the
+// converted-back text.
+std::shared_ptr<RegexMatcher::Subject> MakeUtf16Subject(std::string_view gbk);
+
+} // namespace textaccess
