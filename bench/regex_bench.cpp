@@ -9,12 +9,14 @@ namespace {
 const char* const kLinkPattern = R"(\<a href *= *['"]*(\S+)["'].*\>(.[^\<]*)?\</a>)";
 const char* const kLazyLinkPattern = R"(\<a href *= *['"]*(\S+)["'].*?\>(.[^\<]*)?\</a>)";
 
-// What the detail page does: one search, then both groups of every match.
-void SearchAndReadGroups(benchmark::State& state, const text::Text& page, const char* pattern)
+// What the detail page does: one search, then both groups of every match. searchGbkBytes false
+// keeps the search in UTF-16, as for pages the GBK byte search cannot take.
+void SearchAndReadGroups(benchmark::State& state, const text::Text& page, const char* pattern,
+                         bool searchGbkBytes = true)
 {
     std::size_t rows = 0;
     for (auto _ : state) {
-        textaccess::RegexMatcher matcher;
+        textaccess::RegexMatcher matcher(searchGbkBytes);
         matcher.Search(pattern, page);
         rows = 0;
         for (int i = 1; i <= matcher.MatchCount(); ++i) {
@@ -45,6 +47,15 @@ BENCHMARK(LinkPatternPage)->Unit(benchmark::kMillisecond);
 void LinkPatternSingleLine(benchmark::State& state) { SearchAndReadGroups(state, SingleLinePage(), kLinkPattern); }
 BENCHMARK(LinkPatternSingleLine)->Unit(benchmark::kMillisecond);
 
+void LinkPatternPageUtf16(benchmark::State& state) { SearchAndReadGroups(state, DetailPage(), kLinkPattern, false); }
+BENCHMARK(LinkPatternPageUtf16)->Unit(benchmark::kMillisecond);
+
+void LinkPatternSingleLineUtf16(benchmark::State& state)
+{
+    SearchAndReadGroups(state, SingleLinePage(), kLinkPattern, false);
+}
+BENCHMARK(LinkPatternSingleLineUtf16)->Unit(benchmark::kMillisecond);
+
 void LazyLinkPatternPage(benchmark::State& state)
 {
     SearchAndReadGroups(state, DetailPage(), kLazyLinkPattern);
@@ -57,7 +68,7 @@ void LazyLinkPatternSingleLine(benchmark::State& state)
 }
 BENCHMARK(LazyLinkPatternSingleLine)->Unit(benchmark::kMillisecond);
 
-// The share of the work that is decoding the page: a pattern that never compiles.
+// The share of the UTF-16 search that is decoding the page: a pattern that never compiles.
 void DecodeOnlyPage(benchmark::State& state)
 {
     for (auto _ : state) {

@@ -35,6 +35,8 @@ const rows = [
     ['Search pipeline from UTF-8, as the search loads', 'SearchPipelineUtf8', 'search_pipeline_node', { ratio: 1.0 }],
     ['Link pattern, 1 MB page', 'LinkPatternPage', 'link_pattern_node_page', { ratio: 1.0 }],
     ['Link pattern, 200 KB single line', 'LinkPatternSingleLine', 'link_pattern_node_line', { ratio: 1.0 }],
+    ['Link pattern, 1 MB page, searched in UTF-16 (pages with other characters)', 'LinkPatternPageUtf16', 'link_pattern_node_page', null],
+    ['Link pattern, 200 KB single line, searched in UTF-16', 'LinkPatternSingleLineUtf16', 'link_pattern_node_line', null],
     ['10,000 hits into the list until painted: batch / per-cell calls', 'RowsBatch', 'RowsPerCellCalls', { bound: 100 }],
     ['10,000 hits into the list until painted, in the search\'s one UI block', 'RowsBatchInUiBlock', null, { bound: 100 }],
     ['Start-up to first paint, counter host silent / bare Qt window', 'startup_first_paint_with_search', 'startup_bare_window', { ratio: 2.0 }],
