@@ -15,11 +15,13 @@
 // to the next instead.
 namespace textaccess {
 
-// What one character of the subject is to the compiled pattern: a code point (PCRE2_UTF), a
+// What one character of the subject is to the compiled pattern: a code point (PCRE2_UTF); a
 // UTF-16 code unit (no PCRE2_UTF), which is ECMAScript's own view and matches about twice as
-// fast, but folds case for ASCII letters only, or, for the 8-bit library, a GBK byte or pair of
-// high bytes, for a subject of ASCII and such pairs only (see gb18030_pairs.h), searched from
-// character starts only (see regex_matcher.cpp); there "\s" knows no white space beyond U+3000.
+// fast, but folds case for ASCII letters only; or, for the 8-bit library, an ASCII byte or a
+// pair of high bytes, in a subject made only of these (see gb18030_pairs.h), where U+3000 is
+// the one white space beyond ASCII. Over GBK bytes a repeated class that takes every pair
+// takes bytes instead, and the callout after the repeat must refuse positions inside a pair;
+// matches must begin on a character (see regex_matcher.cpp).
 enum class SubjectUnits { CodePoints, CodeUnits, GbkBytes };
 
 struct EcmaTranslation {

@@ -19,7 +19,7 @@ namespace {
 // back through a repeat such as ".*", so a page of many unclosed link starts on one long line
 // costs quadratic time within limits. The search therefore also meters its work (through the
 // callouts the translated pattern carries after its repeats) against one budget for the whole
-// search: 100 million characters, about a second here.
+// search: 100 million characters (bytes, where GBK bytes are searched), about a second here.
 constexpr std::uint32_t kMatchLimit = 10'000'000;
 constexpr std::uint64_t kWorkBudget = 100'000'000;
 constexpr std::uint32_t kDepthLimit = 1'000'000;
