@@ -1,8 +1,13 @@
 #include "codepage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "gb18030_tables.h"
 
@@ -150,10 +155,21 @@ char* WriteGb(const Gb18030Tables& tables, char* out, char32_t cp)
     return out;
 }
 
-// Length of the run of ASCII bytes starting at `i`, eight bytes at a time where possible.
+// Length of the run of ASCII bytes starting at `i`, sixteen or eight bytes at a time where
+// possible.
 std::size_t AsciiRun(std::string_view s, std::size_t i)
 {
     const std::size_t begin = i;
+#ifdef __SSE2__
+    while (i + 16 <= s.size()) {
+        const auto high = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i))));
+        if (high != 0) {
+            return i + static_cast<std::size_t>(std::countr_zero(high)) - begin;
+        }
+        i += 16;
+    }
+#endif
     while (i + 8 <= s.size()) {
         std::uint64_t word;
         std::memcpy(&word, s.data() + i, 8);
@@ -345,61 +361,54 @@ void AppendGbkAsUtf8(std::string& out, std::string_view gbk)
 {
     const Gb18030Tables& tables = GetGb18030Tables();
     // A character takes at most half as many bytes again in UTF-8, except an invalid lead byte, which
-    // becomes three: room is checked once per step and grown on demand.
+    // becomes three: room is checked once per character and grown on demand.
     const std::size_t start = out.size();
     out.resize(start + gbk.size() + gbk.size() / 2 + 16);
     char* dst = out.data() + start;
-    const char* const begin = gbk.data();
-    const char* const end = begin + gbk.size();
-    const char* src = begin;
-    while (src < end) {
-        if (static_cast<std::size_t>(out.data() + out.size() - dst) < 16) {
+    const auto ensureRoom = [&](std::size_t n) {
+        if (static_cast<std::size_t>(out.data() + out.size() - dst) < n) {
             const auto used = dst - out.data();
-            out.resize(out.size() * 2);
+            out.resize(out.size() * 2 + n);
             dst = out.data() + used;
         }
-        if (end - src >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, src, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                std::memcpy(dst, src, 8);
-                src += 8;
-                dst += 8;
-                continue;
+    };
+    std::size_t i = 0;
+    while (i < gbk.size()) {
+        const std::size_t run = AsciiRun(gbk, i);
+        ensureRoom(run);
+        std::memcpy(dst, gbk.data() + i, run);
+        dst += run;
+        i += run;
+        while (i < gbk.size() && !IsAscii(static_cast<unsigned char>(gbk[i]))) {
+            ensureRoom(4);
+            // Most of it: a two-byte code of a BMP character, written from one lookup.
+            const auto b1 = static_cast<unsigned char>(gbk[i]);
+            if (b1 >= 0x81 && b1 <= 0xFE && i + 1 < gbk.size()) {
+                const auto b2 = static_cast<unsigned char>(gbk[i + 1]);
+                const std::uint32_t utf8 = b2 >= 0x40 && b2 <= 0xFE ? tables.doubleUtf8[b1 - 0x81][b2 - 0x40] : 0;
+                if (utf8 != 0) {
+                    const char bytes[4] = {static_cast<char>(utf8 & 0xFF), static_cast<char>((utf8 >> 8) & 0xFF),
+                                           static_cast<char>((utf8 >> 16) & 0xFF), 0};
+                    std::memcpy(dst, bytes, 4);
+                    dst += utf8 >> 24;
+                    i += 2;
+                    continue;
+                }
             }
-        }
-        const auto b1 = static_cast<unsigned char>(*src);
-        if (IsAscii(b1)) {
-            *dst++ = static_cast<char>(b1);
-            ++src;
-            continue;
-        }
-        char32_t cp = 0;
-        if (b1 >= 0x81 && b1 <= 0xFE && end - src >= 2) {
-            const auto b2 = static_cast<unsigned char>(src[1]);
-            if (b2 >= 0x40 && b2 <= 0xFE) {
-                cp = tables.fromDouble[b1 - 0x81][b2 - 0x40];
+            const char32_t cp = DecodeGb(tables, gbk, i);
+            if (cp < 0x800) {
+                *dst++ = static_cast<char>(0xC0 | (cp >> 6));
+                *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
+            } else if (cp < 0x10000) {
+                *dst++ = static_cast<char>(0xE0 | (cp >> 12));
+                *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
+            } else {
+                *dst++ = static_cast<char>(0xF0 | (cp >> 18));
+                *dst++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
             }
-        }
-        if (cp != 0) {
-            src += 2;
-        } else {
-            std::size_t i = static_cast<std::size_t>(src - begin);
-            cp = DecodeGb(tables, gbk, i);
-            src = begin + i;
-        }
-        if (cp < 0x800) {
-            *dst++ = static_cast<char>(0xC0 | (cp >> 6));
-            *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            *dst++ = static_cast<char>(0xE0 | (cp >> 12));
-            *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            *dst++ = static_cast<char>(0xF0 | (cp >> 18));
-            *dst++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
         }
     }
     out.resize(static_cast<std::size_t>(dst - out.data()));

@@ -104,6 +104,13 @@ std::unique_ptr<Gb18030Tables> Build()
     ConvertEach("UTF-32LE", "GB18030", doubles, 2, Utf32Length, [&](std::size_t index, std::string_view u) {
         const char32_t cp = ReadUtf32(u);
         tables->fromDouble[index / 191][index % 191] = cp;
+        std::uint32_t utf8 = 0;
+        if (cp >= 0x80 && cp < 0x800) {
+            utf8 = (2u << 24) | ((0x80 | (cp & 0x3F)) << 8) | (0xC0 | (cp >> 6));
+        } else if (cp >= 0x800 && cp < 0x10000) {
+            utf8 = (3u << 24) | ((0x80 | (cp & 0x3F)) << 16) | ((0x80 | ((cp >> 6) & 0x3F)) << 8) | (0xE0 | (cp >> 12));
+        }
+        tables->doubleUtf8[index / 191][index % 191] = utf8;
         if (cp >= 0x10000) {
             tables->supplementaryDoubles.emplace_back(cp, static_cast<std::uint16_t>(((0x81 + index / 191) << 8) |
                                                                                       (0x40 + index % 191)));

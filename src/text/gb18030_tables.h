@@ -14,6 +14,9 @@ struct Gb18030Tables {
     std::uint32_t fromBmp[0x10000];
     // Two-byte code (lead 0x81..0xFE, trail 0x40..0xFE) -> code point, 0 when invalid.
     char32_t fromDouble[126][191];
+    // The same codes -> their UTF-8 bytes in the low three bytes (first byte lowest) and the
+    // count in the top byte; 0 for invalid codes and codes of supplementary characters.
+    std::uint32_t doubleUtf8[126][191];
     // Four-byte code of linear index 0..39419 (the BMP range) -> code point, 0 when invalid.
     char32_t fromFour[39420];
     // The few supplementary code points that map to two-byte codes instead of the four-byte
