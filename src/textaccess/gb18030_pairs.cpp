@@ -52,8 +52,13 @@ const OddPairs& GetOddPairs()
     return odd;
 }
 
+// A pair whose first byte ends a block is checked before the next block shows whether its
+// second byte is high at all; a low one is refused there.
 bool IsOddPair(unsigned lead, unsigned trail)
 {
+    if (trail < 0x80 || trail > 0xFE) {
+        return false;
+    }
     const char32_t cp = text::GetGb18030Tables().fromDouble[lead - 0x81][trail - 0x40];
     return cp == 0 || cp >= 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF);
 }

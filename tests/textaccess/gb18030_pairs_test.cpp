@@ -63,7 +63,7 @@ TEST(Gb18030Pairs, RefusesEverythingElse)
 {
     const std::string others[] = {
         "\x81\x40" /* 丂: a low second byte */, "\x81\x30\x81\x30" /* four bytes */, "\x80", "\xFF\xA1", "\xA1\xFF",
-        "\xFE\x91" /* stands for a character beyond U+FFFF */, "\xA1" /* cut short */,
+        "\xFE\x91" /* stands for a character beyond U+FFFF */, "\xA1" /* cut short */, "\xFE," /* a low byte after \xFE */,
     };
     for (const std::string& other : others) {
         for (const std::size_t before : {std::size_t{0}, std::size_t{1}, std::size_t{62}, std::size_t{63},
@@ -74,5 +74,8 @@ TEST(Gb18030Pairs, RefusesEverythingElse)
             EXPECT_FALSE(layout.Read(text));
             EXPECT_FALSE(layout.Read(text + "xyz"));
         }
+        // The first byte of a pair last in its 64-byte block, the second first in the next.
+        PairLayout layout;
+        EXPECT_FALSE(layout.Read(std::string(63, 'a') + other + std::string(64, 'b')));
     }
 }
