@@ -4,27 +4,37 @@ const fs = require('fs');
 const path = require('path');
 const dir = process.argv[2];
 
+// Results from the folder and from its pass folders; a figure measured in several passes counts
+// with its lowest value.
+const folders = [dir, ...fs.readdirSync(dir).filter((f) => f.startsWith('pass')).map((f) => path.join(dir, f))];
+const keepLower = (table, key, v) => {
+    if (!(key in table) || v < table[key]) table[key] = v;
+};
 const ours = {};
 const single = {};
-for (const file of fs.readdirSync(dir).filter((f) => f.endsWith('.json'))) {
-    const data = JSON.parse(fs.readFileSync(path.join(dir, file), 'utf8'));
-    for (const b of data.benchmarks || []) {
-        const ms = b.time_unit === 'ms' ? b.real_time : b.time_unit === 'us' ? b.real_time / 1000 : b.real_time / 1e6;
-        if (b.aggregate_name === 'median') ours[b.run_name] = ms;
-        // A benchmark run once has no aggregates.
-        else if (b.run_type === 'iteration') single[b.run_name.split('/')[0]] = ms;
+const peers = {};
+const units = {};
+for (const folder of folders) {
+    for (const file of fs.readdirSync(folder).filter((f) => f.endsWith('.json'))) {
+        const data = JSON.parse(fs.readFileSync(path.join(folder, file), 'utf8'));
+        for (const b of data.benchmarks || []) {
+            const ms = b.time_unit === 'ms' ? b.real_time : b.time_unit === 'us' ? b.real_time / 1000 : b.real_time / 1e6;
+            if (b.aggregate_name === 'median') keepLower(ours, b.run_name, ms);
+            // A benchmark run once has no aggregates.
+            else if (b.run_type === 'iteration') keepLower(single, b.run_name.split('/')[0], ms);
+        }
+    }
+    const peersFile = path.join(folder, 'peers.txt');
+    if (!fs.existsSync(peersFile)) continue;
+    for (const line of fs.readFileSync(peersFile, 'utf8').split('\n')) {
+        const m = /^(\S+) ([\d.]+) (ms|MB)/.exec(line);
+        if (m) {
+            keepLower(peers, m[1], Number(m[2]));
+            units[m[1]] = m[3];
+        }
     }
 }
 for (const [k, v] of Object.entries(single)) if (!(k in ours)) ours[k] = v;
-const peers = {};
-const units = {};
-for (const line of fs.readFileSync(path.join(dir, 'peers.txt'), 'utf8').split('\n')) {
-    const m = /^(\S+) ([\d.]+) (ms|MB)/.exec(line);
-    if (m) {
-        peers[m[1]] = Number(m[2]);
-        units[m[1]] = m[3];
-    }
-}
 const value = (k) => ours[k] ?? peers[k];
 
 // label, our figure, the comparison, goal: {ratio} (ours / comparison), {bound} (ours, in its

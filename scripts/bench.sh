@@ -32,15 +32,20 @@ mkdir -p "$out" "$inputs"
 export QUVARIN_BENCH_INPUTS="$PWD/$inputs"
 
 : > "$out/peers.txt"
-node bench/peers/search_pipeline.js "$inputs/search_answer.json" 30 >> "$out/peers.txt"
-node bench/peers/link_pattern.js "$inputs/detail_page.html" page 20 >> "$out/peers.txt"
-node bench/peers/link_pattern.js "$inputs/single_line_page.html" line 5 >> "$out/peers.txt"
-
-for program in build-bench/bench/*_bench; do
-    name=$(basename "$program")
-    echo "bench: $name" >&2
-    "$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-        --benchmark_format=json > "$out/$name.json"
+rm -rf "$out"/pass* "$out"/*.json
+# Two passes of both sides: this machine's speed drifts over minutes, so each figure is the
+# lower of its two medians, ours and the peers' alike.
+for pass in 1 2; do
+    mkdir -p "$out/pass$pass"
+    node bench/peers/search_pipeline.js "$inputs/search_answer.json" 30 >> "$out/pass$pass/peers.txt"
+    node bench/peers/link_pattern.js "$inputs/detail_page.html" page 20 >> "$out/pass$pass/peers.txt"
+    node bench/peers/link_pattern.js "$inputs/single_line_page.html" line 5 >> "$out/pass$pass/peers.txt"
+    for program in build-bench/bench/*_bench; do
+        name=$(basename "$program")
+        echo "bench: $name (pass $pass)" >&2
+        "$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+            --benchmark_format=json > "$out/pass$pass/$name.json"
+    done
 done
 for program in build-bench/bench/*_probe; do
     [ -x "$program" ] || continue

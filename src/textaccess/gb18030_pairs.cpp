@@ -153,7 +153,7 @@ bool PairLayout::Read(std::string_view gbk)
         }
         leads_[block] = leads;
         leadsBefore_[block] = pairsSoFar;
-        pairsSoFar += static_cast<std::uint32_t>(std::popcount(leads));
+        pairsSoFar += CountBits(leads);
         carry = leads >> 63;
         if (at + 64 >= size) {
             return carry == 0;

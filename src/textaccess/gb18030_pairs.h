@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -11,6 +10,16 @@
 // part of a wider character, and the bytes of each two-byte character are told apart by where
 // its run of high bytes starts.
 namespace textaccess {
+
+// Set bits of a word, without the library call std::popcount becomes where the target has no
+// popcount instruction.
+constexpr unsigned CountBits(std::uint64_t x)
+{
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+}
 
 class PairLayout
 {
@@ -29,7 +38,7 @@ public:
     std::size_t CharactersBefore(std::size_t offset) const
     {
         const std::uint64_t below = (std::uint64_t{1} << (offset % 64)) - 1;
-        return offset - leadsBefore_[offset / 64] - static_cast<std::size_t>(std::popcount(leads_[offset / 64] & below));
+        return offset - leadsBefore_[offset / 64] - CountBits(leads_[offset / 64] & below);
     }
 
 private:
