@@ -29,23 +29,31 @@ void AppendCodePoint(std::u16string& out, char32_t cp)
     }
 }
 
-void WriteUtf8(std::string& out, char32_t cp)
+// Writes the UTF-8 form of cp (one to four bytes) at dst; returns the end.
+char* WriteUtf8At(char* dst, char32_t cp)
 {
     if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
+        *dst++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *dst++ = static_cast<char>(0xC0 | (cp >> 6));
+        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *dst++ = static_cast<char>(0xE0 | (cp >> 12));
+        *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *dst++ = static_cast<char>(0xF0 | (cp >> 18));
+        *dst++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return dst;
+}
+
+void WriteUtf8(std::string& out, char32_t cp)
+{
+    char bytes[4];
+    out.append(bytes, WriteUtf8At(bytes, cp));
 }
 
 // The code point whose first unit stands at `i`, stepping `i` over a surrogate pair; a lone
@@ -291,6 +299,37 @@ Text Utf16ToGbk(std::u16string_view utf16)
 
 namespace {
 
+// Appends `in` converted to `out` from byte `start` on: runs of ASCII copied as they are, every
+// other character written by `convert(in, i, dst)`, which reads it at i, writes at most four
+// bytes at dst and returns where it stopped writing. `out` starts with `room` bytes beyond
+// `start` and grows on demand.
+template <typename Convert>
+void ConvertAroundAscii(std::string& out, std::size_t start, std::size_t room, std::string_view in, Convert convert)
+{
+    out.resize(start + room);
+    char* dst = out.data() + start;
+    const auto ensureRoom = [&](std::size_t n) {
+        if (static_cast<std::size_t>(out.data() + out.size() - dst) < n) {
+            const auto used = dst - out.data();
+            out.resize(out.size() * 2 + n);
+            dst = out.data() + used;
+        }
+    };
+    std::size_t i = 0;
+    while (i < in.size()) {
+        const std::size_t run = AsciiRun(in, i);
+        ensureRoom(run);
+        std::memcpy(dst, in.data() + i, run);
+        dst += run;
+        i += run;
+        while (i < in.size() && !IsAscii(static_cast<unsigned char>(in[i]))) {
+            ensureRoom(4);
+            dst = convert(in, i, dst);
+        }
+    }
+    out.resize(static_cast<std::size_t>(dst - out.data()));
+}
+
 Text ToGbk(std::string_view utf8, bool allowSurrogates)
 {
     // Plain ASCII (links, numbers, names) is its own GB18030 form.
@@ -300,48 +339,30 @@ Text ToGbk(std::string_view utf8, bool allowSurrogates)
     const Gb18030Tables& tables = GetGb18030Tables();
     // Chinese text shrinks (three bytes become two); the few characters that grow, and bad bytes,
     // which turn into four, make room on demand.
-    Text out(utf8.size() + 16, '\0');
-    char* dst = out.data();
-    const auto ensureRoom = [&](std::size_t n) {
-        if (static_cast<std::size_t>(out.data() + out.size() - dst) < n) {
-            const auto used = dst - out.data();
-            out.resize(out.size() * 2 + n);
-            dst = out.data() + used;
-        }
-    };
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const std::size_t run = AsciiRun(utf8, i);
-        ensureRoom(run);
-        std::memcpy(dst, utf8.data() + i, run);
-        dst += run;
-        i += run;
-        while (i < utf8.size() && !IsAscii(static_cast<unsigned char>(utf8[i]))) {
-            ensureRoom(4);
-            // Most of it: a three-byte character (no surrogate) with a two-byte GB18030 form.
-            const auto b0 = static_cast<unsigned char>(utf8[i]);
-            if (b0 >= 0xE1 && b0 <= 0xEC && i + 2 < utf8.size()) {
-                const auto b1 = static_cast<unsigned char>(utf8[i + 1]);
-                const auto b2 = static_cast<unsigned char>(utf8[i + 2]);
-                if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
-                    const std::uint32_t packed = tables.fromBmp[((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu)];
-                    if (packed - 1 < 0xFFFF) {
-                        *dst++ = static_cast<char>(packed >> 8);
-                        *dst++ = static_cast<char>(packed & 0xFF);
-                        i += 3;
-                        continue;
-                    }
+    Text out;
+    ConvertAroundAscii(out, 0, utf8.size() + 16, utf8, [&](std::string_view in, std::size_t& i, char* dst) {
+        // Most of it: a three-byte character (no surrogate) with a two-byte GB18030 form.
+        const auto b0 = static_cast<unsigned char>(in[i]);
+        if (b0 >= 0xE1 && b0 <= 0xEC && i + 2 < in.size()) {
+            const auto b1 = static_cast<unsigned char>(in[i + 1]);
+            const auto b2 = static_cast<unsigned char>(in[i + 2]);
+            if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+                const std::uint32_t packed = tables.fromBmp[((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu)];
+                if (packed - 1 < 0xFFFF) {
+                    *dst++ = static_cast<char>(packed >> 8);
+                    *dst++ = static_cast<char>(packed & 0xFF);
+                    i += 3;
+                    return dst;
                 }
             }
-            const char32_t cp = DecodeUtf8(utf8, i, allowSurrogates);
-            if (cp >= 0xD800 && cp <= 0xDFFF) {
-                *dst++ = '?';
-            } else {
-                dst = WriteGb(tables, dst, cp);
-            }
         }
-    }
-    out.resize(static_cast<std::size_t>(dst - out.data()));
+        const char32_t cp = DecodeUtf8(in, i, allowSurrogates);
+        if (cp >= 0xD800 && cp <= 0xDFFF) {
+            *dst++ = '?';
+            return dst;
+        }
+        return WriteGb(tables, dst, cp);
+    });
     return out;
 }
 
@@ -360,58 +381,27 @@ Text Wtf8ToGbk(std::string_view wtf8)
 void AppendGbkAsUtf8(std::string& out, std::string_view gbk)
 {
     const Gb18030Tables& tables = GetGb18030Tables();
-    // A character takes at most half as many bytes again in UTF-8, except an invalid lead byte, which
-    // becomes three: room is checked once per character and grown on demand.
-    const std::size_t start = out.size();
-    out.resize(start + gbk.size() + gbk.size() / 2 + 16);
-    char* dst = out.data() + start;
-    const auto ensureRoom = [&](std::size_t n) {
-        if (static_cast<std::size_t>(out.data() + out.size() - dst) < n) {
-            const auto used = dst - out.data();
-            out.resize(out.size() * 2 + n);
-            dst = out.data() + used;
-        }
-    };
-    std::size_t i = 0;
-    while (i < gbk.size()) {
-        const std::size_t run = AsciiRun(gbk, i);
-        ensureRoom(run);
-        std::memcpy(dst, gbk.data() + i, run);
-        dst += run;
-        i += run;
-        while (i < gbk.size() && !IsAscii(static_cast<unsigned char>(gbk[i]))) {
-            ensureRoom(4);
-            // Most of it: a two-byte code of a BMP character, written from one lookup.
-            const auto b1 = static_cast<unsigned char>(gbk[i]);
-            if (b1 >= 0x81 && b1 <= 0xFE && i + 1 < gbk.size()) {
-                const auto b2 = static_cast<unsigned char>(gbk[i + 1]);
-                const std::uint32_t utf8 = b2 >= 0x40 && b2 <= 0xFE ? tables.doubleUtf8[b1 - 0x81][b2 - 0x40] : 0;
-                if (utf8 != 0) {
-                    const char bytes[4] = {static_cast<char>(utf8 & 0xFF), static_cast<char>((utf8 >> 8) & 0xFF),
-                                           static_cast<char>((utf8 >> 16) & 0xFF), 0};
-                    std::memcpy(dst, bytes, 4);
-                    dst += utf8 >> 24;
-                    i += 2;
-                    continue;
-                }
-            }
-            const char32_t cp = DecodeGb(tables, gbk, i);
-            if (cp < 0x800) {
-                *dst++ = static_cast<char>(0xC0 | (cp >> 6));
-                *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
-            } else if (cp < 0x10000) {
-                *dst++ = static_cast<char>(0xE0 | (cp >> 12));
-                *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
-            } else {
-                *dst++ = static_cast<char>(0xF0 | (cp >> 18));
-                *dst++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-                *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
-            }
-        }
-    }
-    out.resize(static_cast<std::size_t>(dst - out.data()));
+    // A character takes at most half as many bytes again in UTF-8, except an invalid lead byte,
+    // which becomes three.
+    ConvertAroundAscii(out, out.size(), gbk.size() + gbk.size() / 2 + 16, gbk,
+                       [&](std::string_view in, std::size_t& i, char* dst) {
+                           // Most of it: a two-byte code of a BMP character, written from one lookup.
+                           const auto b1 = static_cast<unsigned char>(in[i]);
+                           if (b1 >= 0x81 && b1 <= 0xFE && i + 1 < in.size()) {
+                               const auto b2 = static_cast<unsigned char>(in[i + 1]);
+                               const std::uint32_t utf8 =
+                                   b2 >= 0x40 && b2 <= 0xFE ? tables.doubleUtf8[b1 - 0x81][b2 - 0x40] : 0;
+                               if (utf8 != 0) {
+                                   const char bytes[4] = {static_cast<char>(utf8 & 0xFF),
+                                                          static_cast<char>((utf8 >> 8) & 0xFF),
+                                                          static_cast<char>((utf8 >> 16) & 0xFF), 0};
+                                   std::memcpy(dst, bytes, 4);
+                                   i += 2;
+                                   return dst + (utf8 >> 24);
+                               }
+                           }
+                           return WriteUtf8At(dst, DecodeGb(tables, in, i));
+                       });
 }
 
 std::string GbkToUtf8(std::string_view gbk)

@@ -164,6 +164,35 @@ inline void FinishStep(const PairTable& table, unsigned starts, std::size_t firs
     at.b += slow ? StartOf(table, starts, static_cast<unsigned>(count)) : 16;
 }
 
+// Sixteen bytes that hold more than ASCII: where their characters start, and the pair-table
+// index of each byte.
+struct MixedStep {
+    unsigned starts = 0;
+    __m128i low;
+    __m128i upper;
+};
+
+// Widens ASCII steps until one holds more, which it describes; false when fewer than 32 bytes
+// remain. `carry` tells whether the step begins with the second byte of a pair; it is left so
+// for the caller to step past when the steps end.
+[[gnu::always_inline]] inline bool NextMixedStep(const PairTable& table, const unsigned char* bytes, std::size_t size, char16_t* units,
+                          std::uint32_t* checkpoints, Cursor& at, unsigned& carry, MixedStep& step)
+{
+    while (at.b + 32 <= size) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at.b));
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(chunk));
+        if ((high | carry) == 0) {
+            WidenAscii(chunk, at, units, checkpoints);
+            continue;
+        }
+        step.starts = StartsOf(table, high, carry);
+        carry = step.starts >> 16;
+        PairIndexes(chunk, bytes + at.b + 1, step.starts, step.low, step.upper);
+        return true;
+    }
+    return false;
+}
+
 // Sixteen bytes at a time while 32 remain and the pair table knows every character. Every
 // byte is looked up, and the lookups of bytes that start no character are overwritten by the
 // next character's: no branch depends on the text.
@@ -172,21 +201,12 @@ void FastStepsSse2(const PairTable& table, const unsigned char* bytes, std::size
 {
     const char16_t* pairs = table.units.get();
     unsigned carry = 0;
-    while (at.b + 32 <= size) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at.b));
-        const auto high = static_cast<unsigned>(_mm_movemask_epi8(chunk));
-        if ((high | carry) == 0) {
-            WidenAscii(chunk, at, units, checkpoints);
-            continue;
-        }
-        const unsigned starts = StartsOf(table, high, carry);
-        carry = starts >> 16;
+    MixedStep step;
+    while (NextMixedStep(table, bytes, size, units, checkpoints, at, carry, step)) {
+        const unsigned starts = step.starts;
         alignas(16) std::uint16_t index[16];
-        __m128i low;
-        __m128i upper;
-        PairIndexes(chunk, bytes + at.b + 1, starts, low, upper);
-        _mm_store_si128(reinterpret_cast<__m128i*>(index), low);
-        _mm_store_si128(reinterpret_cast<__m128i*>(index + 8), upper);
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), step.low);
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + 8), step.upper);
         const std::size_t first = at.i;
         std::size_t i = first;
         // Bit 16 is set when some character was kSlowPair.
@@ -226,22 +246,14 @@ __attribute__((target("avx2"))) void FastStepsAvx2(const PairTable& table, const
     const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
     const __m256i slowUnit = _mm256_set1_epi16(static_cast<short>(kSlowPair));
     unsigned carry = 0;
-    while (at.b + 32 <= size) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at.b));
-        const auto high = static_cast<unsigned>(_mm_movemask_epi8(chunk));
-        if ((high | carry) == 0) {
-            WidenAscii(chunk, at, units, checkpoints);
-            continue;
-        }
-        const unsigned starts = StartsOf(table, high, carry);
-        carry = starts >> 16;
-        __m128i low;
-        __m128i upper;
-        PairIndexes(chunk, bytes + at.b + 1, starts, low, upper);
+    MixedStep step;
+    while (NextMixedStep(table, bytes, size, units, checkpoints, at, carry, step)) {
+        const unsigned starts = step.starts;
         // Each gather reads two units from the pair's place; the first is the pair's.
-        const __m256i first8 = _mm256_and_si256(_mm256_i32gather_epi32(pairs, _mm256_cvtepu16_epi32(low), 2), lowHalf);
+        const __m256i first8 =
+            _mm256_and_si256(_mm256_i32gather_epi32(pairs, _mm256_cvtepu16_epi32(step.low), 2), lowHalf);
         const __m256i last8 =
-            _mm256_and_si256(_mm256_i32gather_epi32(pairs, _mm256_cvtepu16_epi32(upper), 2), lowHalf);
+            _mm256_and_si256(_mm256_i32gather_epi32(pairs, _mm256_cvtepu16_epi32(step.upper), 2), lowHalf);
         const __m256i found = _mm256_permute4x64_epi64(_mm256_packus_epi32(first8, last8), 0xD8);
         const auto slowLanes =
             static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(found, slowUnit)));
