@@ -10,7 +10,8 @@ namespace text {
 
 struct Gb18030Tables {
     // BMP code point -> GB18030 bytes packed big-endian: two-byte codes are below 0x10000,
-    // four-byte codes are full 32-bit values; 0 means no mapping (only surrogates and ASCII).
+    // four-byte codes are full 32-bit values; 0 means no mapping: surrogates, ASCII, and the 24
+    // private-use code points whose codes GB18030-2022 gave to standard characters.
     std::uint32_t fromBmp[0x10000];
     // Two-byte code (lead 0x81..0xFE, trail 0x40..0xFE) -> code point, 0 when invalid.
     char32_t fromDouble[126][191];
