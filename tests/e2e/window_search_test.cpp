@@ -131,15 +131,7 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     }
 
-    std::vector<RecordedRequest> RequestsTo(std::string_view prefix) const
-    {
-        std::vector<RecordedRequest> matching;
-        for (const RecordedRequest& request : server_.Requests()) {
-            if (request.target.rfind(prefix, 0) == 0)
-                matching.push_back(request);
-        }
-        return matching;
-    }
+    std::vector<RecordedRequest> RequestsTo(std::string_view prefix) const { return server_.RequestsTo(prefix); }
 
     void Screenshot(const char* name)
     {

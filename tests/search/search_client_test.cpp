@@ -64,15 +64,7 @@ protected:
 
     void WaitIdle() { ASSERT_TRUE(Client().WaitIdle(kDeadline)); }
 
-    std::vector<RecordedRequest> RequestsTo(std::string_view prefix) const
-    {
-        std::vector<RecordedRequest> matching;
-        for (const RecordedRequest& request : server_.Requests()) {
-            if (request.target.rfind(prefix, 0) == 0)
-                matching.push_back(request);
-        }
-        return matching;
-    }
+    std::vector<RecordedRequest> RequestsTo(std::string_view prefix) const { return server_.RequestsTo(prefix); }
 
     std::string SearchTarget(std::string_view encodedKeyword) const
     {

@@ -19,9 +19,8 @@ using text::Bytes;
 using text::Text;
 using web::HttpRequestObjectClient;
 
-Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
-constexpr const char* kAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
+using webtest::B;
+using webtest::kAgent;
 
 std::vector<std::string> Names(const RecordedRequest& request)
 {

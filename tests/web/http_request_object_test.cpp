@@ -14,7 +14,7 @@ using support::Reply;
 using text::Bytes;
 using web::HttpRequestObject;
 
-Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
+using webtest::B;
 
 TEST(HttpRequestObject, RejectsHeadersThatCannotBeSent)
 {

@@ -20,9 +20,8 @@ using text::Bytes;
 using text::Text;
 using web::HttpSocketClient;
 
-Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
-constexpr const char* kAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
+using webtest::B;
+using webtest::kAgent;
 
 class SocketClient : public ::testing::Test
 {

@@ -14,7 +14,7 @@ using support::RawServer;
 using support::Reply;
 using text::Bytes;
 
-Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
+using webtest::B;
 
 TEST(PageFetch, SendsAnHttp10GetWithItsAgentAndAcceptLine)
 {

@@ -7,10 +7,17 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <string_view>
 
+#include "text/text.h"
 #include "web/cancel_token.h"
 
 namespace webtest {
+
+inline text::Bytes B(std::string_view s) { return text::ToBytes(s); }
+
+// The user agent the routines send when the caller names none.
+inline constexpr const char* kAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 
 // A loopback port that refuses connections while the object lives (bound, never listening).
 class RefusingPort

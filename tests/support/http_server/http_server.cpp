@@ -482,6 +482,16 @@ std::vector<RecordedRequest> HttpServer::Requests() const
     return state_->requests;
 }
 
+std::vector<RecordedRequest> HttpServer::RequestsTo(std::string_view prefix) const
+{
+    std::vector<RecordedRequest> matching;
+    for (const RecordedRequest& request : Requests()) {
+        if (request.target.rfind(prefix, 0) == 0)
+            matching.push_back(request);
+    }
+    return matching;
+}
+
 bool HttpServer::WaitForRequests(std::size_t n, std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(state_->mutex);

@@ -75,6 +75,8 @@ public:
     std::string CertificatePem() const;
 
     std::vector<RecordedRequest> Requests() const;
+    // The recorded requests whose target starts with `prefix`, in arrival order.
+    std::vector<RecordedRequest> RequestsTo(std::string_view prefix) const;
     // True once at least n requests were recorded; false when the timeout passes first.
     bool WaitForRequests(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     // True once at least n TLS handshakes failed (a client that refused the certificate).
