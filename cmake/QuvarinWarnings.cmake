@@ -15,7 +15,6 @@ function(quvarin_test name)
     quvarin_warnings(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
-        QUVARIN_SHARED_TESTDATA="${QUVARIN_SHARED_TESTDATA}"
         QUVARIN_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
     set(env "")
     if(ARG_GUI)

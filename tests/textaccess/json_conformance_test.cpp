@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using textaccess::JsonDocument;
 using text::Text;
 
-const fs::path kSuite = fs::path(QUVARIN_SHARED_TESTDATA) / "JSONTestSuite";
+const fs::path kSuite = fs::path(QUVARIN_TEST_DATA) / "json";
 
 std::string ReadFile(const fs::path& path)
 {
