@@ -4,10 +4,10 @@
 #include <functional>
 #include <string_view>
 
+#include "search/page_links.h"
 #include "search/search_texts.h"
 #include "text/codepage.h"
 #include "textaccess/json_document.h"
-#include "textaccess/regex_matcher.h"
 #include "web/text_between.h"
 
 namespace search {
@@ -95,12 +95,9 @@ HomeConfig ReadHomeConfig(const Bytes& body)
 DetailContent ReadDetailPage(const Text& pageText)
 {
     DetailContent content;
-    textaccess::RegexMatcher matcher;
-    if (matcher.Search(kLinkPattern, pageText)) {
-        const int count = std::min(matcher.MatchCount(), kMaxLinkRows);
-        for (int i = 1; i <= count; ++i)
-            content.links.push_back({matcher.GetSubMatchText(i, 1), matcher.GetSubMatchText(i, 2)});
-    }
+    PageLinks links = ReadPageLinks(pageText, kMaxLinkRows);
+    content.links = std::move(links.rows);
+    content.partial = links.partial;
     content.pictureAddress = web::TextBetween(pageText, kPictureStartMarker, kPictureEndMarker);
     content.updateTime = web::TextBetween(pageText, kUpdateStartMarker, kUpdateEndMarker);
     return content;

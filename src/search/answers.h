@@ -33,6 +33,7 @@ HomeConfig ReadHomeConfig(const Bytes& body);
 struct DetailContent
 {
     std::vector<Row> links; // link, password
+    bool partial = false;   // the link search stopped at a limit: links may be missing
     Text pictureAddress;
     Text updateTime;
 };

@@ -252,13 +252,20 @@ void SearchClient::LoadDetailPage()
 void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, const Text& name,
                                 const web::CancelToken& cancel)
 {
-    const Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, cancel);
-    const DetailContent content = ReadDetailPage(Utf8BodyToText(page));
+    bool answered = false;
+    const Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, cancel, &answered);
+    DetailContent content = ReadDetailPage(Utf8BodyToText(page));
     const Bytes picture = content.pictureAddress.empty() ? Bytes{} : web::PageFetch(content.pictureAddress, cancel);
 
+    // A page that answered, even with nothing, was reached: only a failed fetch says it was not.
     Text notice;
     if (!address.empty())
-        notice = page.empty() ? Text(kPageUnreachableNotice) : content.links.empty() ? Text(kNoLinksNotice) : Text();
+        notice = !answered && page.empty() ? Text(kPageUnreachableNotice)
+                 : content.links.empty()   ? Text(kNoLinksNotice)
+                                           : Text();
+    // The list shows its notice only when it has no rows, so a partial reading ends in a row.
+    if (content.partial)
+        content.links.push_back({Text(kPartialPageNotice), {}});
 
     controls_.RunOnUiThread([&] {
         if (!EndDetail(generation))
@@ -286,7 +293,10 @@ void SearchClient::CopyLink()
     // The links list loses its current row whenever it is emptied; that must not wipe the clipboard.
     if (row < 0)
         return;
-    controls_.CopyToClipboard(controls_.GetCell(ControlId::超级列表框2, row, 0));
+    const Text link = controls_.GetCell(ControlId::超级列表框2, row, 0);
+    if (link == kPartialPageNotice)
+        return;
+    controls_.CopyToClipboard(link);
 }
 
 } // namespace search

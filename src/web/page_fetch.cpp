@@ -10,8 +10,11 @@ namespace {
 constexpr const char* kPageFetchAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 }
 
-text::Bytes PageFetch(const text::Text& address, const CancelToken& cancel)
+text::Bytes PageFetch(const text::Text& address, const CancelToken& cancel, bool* answered)
 {
+    if (answered != nullptr) {
+        *answered = false;
+    }
     if (address.empty()) {
         return {};
     }
@@ -34,6 +37,9 @@ text::Bytes PageFetch(const text::Text& address, const CancelToken& cancel)
     curl_easy_setopt(h, CURLOPT_TIMEOUT, kPlatformTotalTimeoutSeconds);
     transfer.AddHeader("Accept", "*/*");
     transfer.Perform();
+    if (answered != nullptr) {
+        *answered = transfer.Status() != 0;
+    }
     return transfer.TakeBody();
 }
 
