@@ -18,7 +18,7 @@ namespace {
 constexpr int kMaxSearchStretches = 8;
 
 // GB18030 bytes of U+00A0, what "&nbsp;" and a literal no-break space read as.
-constexpr std::string_view kNoBreakSpace = "\x81\x30\x84\x36";
+constexpr std::string_view kNoBreakSpace = "\x81\x30\x84\x32";
 
 struct NamedReference
 {
