@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "input_files.h"
 #include "text/codepage.h"
 #include "text/text.h"
@@ -34,16 +36,26 @@ void SearchPipeline(benchmark::State& state)
 BENCHMARK(SearchPipeline)->Unit(benchmark::kMillisecond);
 
 // As the search itself loads the answer: straight from UTF-8, without the trip through GB18030.
-void SearchPipelineUtf8(benchmark::State& state)
+void LoadUtf8AndRead(benchmark::State& state, const std::string& name)
 {
-    const std::string& body = bench::InputFile("search_answer.json");
+    const std::string& body = bench::InputFile(name);
     for (auto _ : state) {
         textaccess::JsonDocument da;
         da.LoadUtf8(text::TextUpToNul(body));
         benchmark::DoNotOptimize(ReadHits(da));
     }
 }
+
+void SearchPipelineUtf8(benchmark::State& state) { LoadUtf8AndRead(state, "search_answer.json"); }
 BENCHMARK(SearchPipelineUtf8)->Unit(benchmark::kMillisecond);
+
+// The cost curve: answers of 1,000, 10,000 and 100,000 hits.
+void SearchPipelineUtf8Hits(benchmark::State& state)
+{
+    const auto hits = state.range(0);
+    LoadUtf8AndRead(state, hits == 10000 ? "search_answer.json" : "search_answer_" + std::to_string(hits) + ".json");
+}
+BENCHMARK(SearchPipelineUtf8Hits)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void LoadOnly(benchmark::State& state)
 {

@@ -15,6 +15,7 @@ packages=(
     clang-14 libclang-rt-14-dev
     fonts-wqy-microhei
     xvfb xdotool imagemagick x11-utils
+    gnuplot-nox
     nodejs
 )
 

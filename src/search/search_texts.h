@@ -31,15 +31,18 @@ inline constexpr std::string_view kPartialPageNotice =
 
 // One link element, as a browser reads its start tag: "<a", attributes in any order with values
 // in either quote, unquoted or none, where the first href has a quoted value (group 1 double,
-// group 2 single); a ">" inside a quoted value is part of it. Group 3 is the content up to
-// "</a>"; an element never holds another "<a" or "</a". The lookaheads after each name and
-// unquoted value keep them whole, and no attribute before the first href may be an href, so
-// every start is read one way only: the work of a search grows with the page, not its square.
+// group 2 single); a ">" inside a quoted value is part of it; blanks are HTML's five. Group 3 is
+// the content up to "</a>"; an element never holds another "<a" or "</a". The lookaheads after
+// each name and unquoted value keep them whole, and no attribute before the first href may be an
+// href, so every start is read one way only: the work grows with the page, not with its square.
 inline constexpr std::string_view kLinkPattern =
-    R"re(<a(?=\s)(?:\s*(?!href\s*=)[^\s"'<>\/=]+(?![^\s"'<>\/=])(?:\s*=\s*(?:"[^"]*"|'[^']*'|[^\s"'>][^\s>]*(?![^\s>])))?)*)re"
-    R"re(\s*href\s*=\s*(?:"([^"]*)"|'([^']*)'))re"
-    R"re((?:\s*[^\s"'<>\/=]+(?![^\s"'<>\/=])(?:\s*=\s*(?:"[^"]*"|'[^']*'|[^\s"'>][^\s>]*(?![^\s>])))?)*\s*\/?>)re"
-    R"re(([^<]*(?:<(?!\/?a[\s\/>])[^<]*)*)<\/a\s*>)re";
+    R"re(<a(?=[ \t\n\r\f]))re"
+    R"re((?:[ \t\n\r\f]*(?!href[ \t\n\r\f]*=)[^ \t\n\r\f"'<>\/=]+(?=[ \t\n\r\f"'<>\/=]))re"
+    R"re((?:[ \t\n\r\f]*=[ \t\n\r\f]*(?:"[^"]*"|'[^']*'|[^ \t\n\r\f"'>][^ \t\n\r\f>]*(?=[ \t\n\r\f>])))?)*)re"
+    R"re([ \t\n\r\f]*href[ \t\n\r\f]*=[ \t\n\r\f]*(?:"([^"]*)"|'([^']*)'))re"
+    R"re((?:[ \t\n\r\f]*[^ \t\n\r\f"'<>\/=]+(?=[ \t\n\r\f"'<>\/=]))re"
+    R"re((?:[ \t\n\r\f]*=[ \t\n\r\f]*(?:"[^"]*"|'[^']*'|[^ \t\n\r\f"'>][^ \t\n\r\f>]*(?=[ \t\n\r\f>])))?)*)re"
+    R"re([ \t\n\r\f]*\/?>([^<]*(?:<(?!\/?a[ \t\n\r\f\/>])[^<]*)*)<\/a[ \t\n\r\f]*>)re";
 inline constexpr std::string_view kPictureStartMarker = "<img src=\"";
 inline constexpr std::string_view kPictureEndMarker = "\" alt=\"";
 // <li><span>更新：</span>
