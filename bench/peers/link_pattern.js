@@ -13,15 +13,19 @@ const named = {
     amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0', ensp: '\u2002', emsp: '\u2003',
     thinsp: '\u2009', copy: '\u00a9', reg: '\u00ae', trade: '\u2122', middot: '\u00b7', bull: '\u2022',
     hellip: '\u2026', ndash: '\u2013', mdash: '\u2014', laquo: '\u00ab', raquo: '\u00bb', lsquo: '\u2018',
-    rsquo: '\u2019', ldquo: '\u201c', rdquo: '\u201d', yen: '\u00a5', times: '\u00d7', divide: '\u00f7', deg: '\u00b0',
+    rsquo: '\u2019', ldquo: '\u201c', rdquo: '\u201d', yen: '\u00a5', times: '\u00d7', divide: '\u00f7',
+    deg: '\u00b0',
 };
 const reference = /&(?:#[xX]([0-9a-fA-F]+);?|#([0-9]+);?|([a-zA-Z]{1,8});)/g;
-const character = (cp) => (cp === 0 || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff) ? '\ufffd' : String.fromCodePoint(cp));
+const character = (cp) =>
+    cp === 0 || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff) ? '\ufffd' : String.fromCodePoint(cp);
 const decode = (s) =>
     s.indexOf('&') < 0
         ? s
         : s.replace(reference, (all, hex, dec, name) =>
-              hex !== undefined ? character(parseInt(hex, 16)) : dec !== undefined ? character(Number(dec)) : named[name] ?? all);
+              hex !== undefined ? character(parseInt(hex, 16))
+              : dec !== undefined ? character(Number(dec))
+              : named[name] ?? all);
 const tag = /<[a-zA-Z\/!?](?:[^"'>]|"[^"]*"|'[^']*')*>?/g;
 const visible = (html) => decode(html.replace(tag, '')).replace(/[ \t\n\r\f\u00a0]+/g, ' ').replace(/^ | $/g, '');
 

@@ -111,7 +111,8 @@ std::size_t ReadReference(std::string_view gbk, std::size_t at, char32_t& cp)
 std::size_t SkipTag(std::string_view html, std::size_t at)
 {
     const std::size_t next = at + 1;
-    if (next >= html.size() || !(IsAsciiLetter(html[next]) || html[next] == '/' || html[next] == '!' || html[next] == '?'))
+    const char first = next < html.size() ? html[next] : ' ';
+    if (!(IsAsciiLetter(first) || first == '/' || first == '!' || first == '?'))
         return at;
     char quote = 0;
     for (std::size_t i = next; i < html.size(); ++i) {

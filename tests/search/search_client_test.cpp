@@ -591,7 +591,8 @@ protected:
         for (std::size_t i = 0; i < pages.size(); ++i) {
             ChooseHit(static_cast<int>(i));
             WaitIdle();
-            loaded.push_back({controls_.Rows(ControlId::超级列表框2), controls_.Notice(ControlId::超级列表框2)});
+            const ControlId links = ControlId::超级列表框2;
+            loaded.push_back({controls_.Rows(links), controls_.Notice(links)});
         }
         return loaded;
     }
