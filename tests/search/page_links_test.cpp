@@ -20,53 +20,40 @@ namespace {
 using text::Text;
 using text::Utf8ToGbk;
 
-TEST(DecodeCharacterReferences, DecodesNamedAndNumericReferences)
+TEST(PageLinksText, ReferencesDecodedAndVisibleTextRead)
 {
     struct Case
     {
         const char* name;
+        Text (*read)(std::string_view);
         std::string in; // UTF-8
         std::string out;
     };
+    const auto decode = &search::DecodeCharacterReferences;
+    const auto visible = &search::VisibleText;
     const Case cases[] = {
-        {"the named ones text uses", "&amp;&lt;&gt;&quot;&#39;&apos;", "&<>\"''"},
-        {"no-break space", "a&nbsp;b", "a\u00a0b"},
-        {"decimal and hex", "&#58;&#x4E2D;&#X4e2d;&#20013;", ":中中中"},
-        {"a numeric one without its semicolon", "&#58abc", ":abc"},
-        {"beyond the BMP", "&#x1F600;", "\U0001F600"},
-        {"no character", "&#0;&#xD800;&#x110000;&#99999999999999999999;", "\uFFFD\uFFFD\uFFFD\uFFFD"},
-        {"unknown or unfinished names stay", "&bogus; &amp &; &#; &#x;", "&bogus; &amp &; &#; &#x;"},
-        {"in an address", "https://x/s/1?pwd=ab&amp;t=2", "https://x/s/1?pwd=ab&t=2"},
-        {"Chinese around", "提取码&#58;码", "提取码:码"},
+        {"the named ones text uses", decode, "&amp;&lt;&gt;&quot;&#39;&apos;", "&<>\"''"},
+        {"no-break space", decode, "a&nbsp;b", "a\u00a0b"},
+        {"decimal and hex", decode, "&#58;&#x4E2D;&#X4e2d;&#20013;", ":中中中"},
+        {"a numeric one without its semicolon", decode, "&#58abc", ":abc"},
+        {"beyond the BMP", decode, "&#x1F600;", "\U0001F600"},
+        {"no character", decode, "&#0;&#xD800;&#x110000;&#99999999999999999999;", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"unknown or unfinished names stay", decode, "&bogus; &amp &; &#; &#x;", "&bogus; &amp &; &#; &#x;"},
+        {"in an address", decode, "https://x/s/1?pwd=ab&amp;t=2", "https://x/s/1?pwd=ab&t=2"},
+        {"Chinese around", decode, "提取码&#58;码", "提取码:码"},
+        {"tags removed", visible, "<span class=\"icon\"></span>提取码 <b>1234</b>", "提取码 1234"},
+        {"a > inside a tag's quoted value", visible, "<i title=\"a>b\">x</i>y", "xy"},
+        {"a < that starts no tag is text", visible, "1 < 2 <3", "1 < 2 <3"},
+        {"comments and declarations", visible, "<!-- c -->a<!x>b", "ab"},
+        {"blanks folded and trimmed", visible, " \t a \r\n\f b  ", "a b"},
+        {"no-break spaces are blanks", visible, "&nbsp;a\u00a0&nbsp;b&#160;", "a b"},
+        {"a decoded tag is text", visible, "&lt;b&gt;x", "<b>x"},
+        {"an unclosed tag hides the rest", visible, "a<b x", "a"},
+        {"nothing", visible, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(search::DecodeCharacterReferences(Utf8ToGbk(c.in)), Utf8ToGbk(c.out));
-    }
-}
-
-TEST(VisibleText, RemovesTagsDecodesAndFoldsBlanks)
-{
-    struct Case
-    {
-        const char* name;
-        std::string in; // UTF-8
-        std::string out;
-    };
-    const Case cases[] = {
-        {"tags removed", "<span class=\"icon\"></span>提取码 <b>1234</b>", "提取码 1234"},
-        {"a > inside a tag's quoted value", "<i title=\"a>b\">x</i>y", "xy"},
-        {"a < that starts no tag is text", "1 < 2 <3", "1 < 2 <3"},
-        {"comments and declarations", "<!-- c -->a<!x>b", "ab"},
-        {"blanks folded and trimmed", " \t a \r\n\f b  ", "a b"},
-        {"no-break spaces are blanks", "&nbsp;a\u00a0&nbsp;b&#160;", "a b"},
-        {"a decoded tag is text", "&lt;b&gt;x", "<b>x"},
-        {"an unclosed tag hides the rest", "a<b x", "a"},
-        {"nothing", "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(search::VisibleText(Utf8ToGbk(c.in)), Utf8ToGbk(c.out));
+        EXPECT_EQ(c.read(Utf8ToGbk(c.in)), Utf8ToGbk(c.out));
     }
 }
 
