@@ -1,3 +1,5 @@
+#include "app/command_line.h"
+#include "app/program_identity.h"
 #include "app/skin_wiring.h"
 #include "app/startup.h"
 #include "module/skin.h"
@@ -8,6 +10,11 @@
 
 int main(int argc, char** argv)
 {
+    app::SetProgramIdentity();
+    // The window takes no arguments: any argument is answered (or refused) without opening it.
+    if (argc > 1)
+        return app::AnswerCommandLine(argc, argv);
+
     // Before any thread exists: libcurl's global set-up is not thread-safe.
     web::CurlGlobal curl;
     const search::Settings settings = search::Settings::FromEnvironment();
