@@ -28,14 +28,14 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 click() { xdotool mousemove "$((X + $1))" "$((Y + $2))" click 1; }
 shot() {
     sleep "$2" # give the window time to fetch and paint; this is a demo, not a test
-    import -window root "$shots/$1.png"
+    import -window "$window" "$shots/$1.png"
     echo "$shots/$1.png"
 }
 
 shot startup 1.5
 click 157 28                     # 编辑框1
 xdotool key ctrl+a
-xdotool type --delay 40 "星辰"
+xdotool type --delay 40 "江湖" # its hits have three links each
 click 352 27                     # 按钮1
 shot results 2
 click 320 93                     # first row of 超级列表框1
