@@ -25,8 +25,8 @@ install_into "$root"
 desktop=$root/usr/share/applications/$id.desktop
 metainfo=$root/usr/share/metainfo/$id.metainfo.xml
 for file in usr/bin/quvarin usr/bin/quvarin-demo-service "${desktop#"$root"/}" "${metainfo#"$root"/}" \
-    usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/doc/quvarin/copyright usr/share/doc/quvarin/changelog.gz usr/share/man/man1/quvarin.1.gz \
-    usr/share/man/man1/quvarin-demo-service.1.gz; do
+    "usr/share/icons/hicolor/scalable/apps/$id.svg" usr/share/doc/quvarin/copyright usr/share/doc/quvarin/changelog.gz \
+    usr/share/man/man1/quvarin.1.gz usr/share/man/man1/quvarin-demo-service.1.gz; do
     [ -f "$root/$file" ] || fail "not installed: /$file"
 done
 
