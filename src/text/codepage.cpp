@@ -171,8 +171,8 @@ std::size_t AsciiRun(std::string_view s, std::size_t i)
     return i - begin;
 }
 
-// Decodes one GB18030 character at `i` (not ASCII); an invalid one yields U+FFFD and skips its
-// lead byte, and its trail byte too unless that is ASCII (which then stays a character).
+// Decodes one GB18030 character at `i` (not ASCII); an invalid one yields U+FFFD for the bytes
+// the text operations step over as one character (see CharLength).
 char32_t DecodeGb(const Gb18030Tables& tables, std::string_view s, std::size_t& i)
 {
     const auto b1 = static_cast<unsigned char>(s[i]);
@@ -190,13 +190,13 @@ char32_t DecodeGb(const Gb18030Tables& tables, std::string_view s, std::size_t& 
             ++i; // the digit after the lead byte stays a character of its own
             return kReplacement;
         }
-        if (b2 >= 0x40 && b2 <= 0xFE) {
+        if (IsPairTrail(b2)) {
             const char32_t cp = DecodePair(tables, b1, b2);
             i += 2;
             return cp != 0 ? cp : kReplacement;
         }
     }
-    i += (i + 1 < s.size() && !IsAscii(static_cast<unsigned char>(s[i + 1]))) ? 2 : 1;
+    i += CharLength(s, i);
     return kReplacement;
 }
 
