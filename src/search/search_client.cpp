@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "search/answers.h"
+#include "search/control_table.h"
 #include "search/search_texts.h"
 #include "textaccess/json_document.h"
 #include "web/http_request_object_client.h"
@@ -151,7 +152,7 @@ void SearchClient::OnHotKeywordChosen()
     const int row = controls_.CurrentRow(ControlId::超级列表框3);
     if (row < 0)
         return;
-    const Text keyword = controls_.GetCell(ControlId::超级列表框3, row, 0);
+    const Text keyword = controls_.GetCell(ControlId::超级列表框3, row, HotKeywordColumn::Keyword);
     if (keyword == kDividerRow)
         return;
     controls_.WriteContent(ControlId::编辑框1, keyword);
@@ -214,7 +215,7 @@ void SearchClient::ChooseHit()
     controls_.DeleteAllRows(ControlId::超级列表框2);
     controls_.SetListNotice(ControlId::超级列表框2, {});
     const int row = controls_.CurrentRow(ControlId::超级列表框1);
-    const Text address = controls_.GetCell(ControlId::超级列表框1, row, 2);
+    const Text address = controls_.GetCell(ControlId::超级列表框1, row, HitColumn::JumpAddress);
 
     choosingHit_ = true;
     loadedWhileChoosing_ = false;
@@ -238,7 +239,8 @@ void SearchClient::LoadDetailPage()
     web::CancelToken cancel;
     const std::uint64_t generation = BeginDetail(cancel);
     const Text address = controls_.ReadContent(ControlId::跳转地址);
-    const Text name = controls_.GetCell(ControlId::超级列表框1, controls_.CurrentRow(ControlId::超级列表框1), 1);
+    const Text name =
+        controls_.GetCell(ControlId::超级列表框1, controls_.CurrentRow(ControlId::超级列表框1), HitColumn::Name);
     ShowBusy();
     const bool started = workers_.Start(
         [this, generation, address, name](const web::CancelToken& token) {
@@ -286,7 +288,7 @@ void SearchClient::CopyLink()
     // The links list loses its current row whenever it is emptied; that must not wipe the clipboard.
     if (row < 0)
         return;
-    controls_.CopyToClipboard(controls_.GetCell(ControlId::超级列表框2, row, 0));
+    controls_.CopyToClipboard(controls_.GetCell(ControlId::超级列表框2, row, LinkColumn::Link));
 }
 
 } // namespace search
