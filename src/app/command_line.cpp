@@ -49,8 +49,7 @@ CommandLineAnswer ReadCommandLine(const QStringList& arguments)
         answer.standardOutput = parser.helpText();
     } else if (parser.isSet(version)) {
         answer.runWindow = false;
-        answer.standardOutput =
-            QStringLiteral("%1 %2\n").arg(name, QCoreApplication::applicationVersion());
+        answer.standardOutput = QStringLiteral("%1 %2\n").arg(name, QCoreApplication::applicationVersion());
     }
     return answer;
 }
