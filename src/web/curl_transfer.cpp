@@ -61,6 +61,49 @@ void Transfer::AddHeaderLine(std::string_view line)
     AddHeader(line.substr(0, colon), value);
 }
 
+void Transfer::SetMethod(std::string_view method, std::string_view body)
+{
+    CURL* h = easy_.get();
+    if (method == "HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L); // a HEAD answer has no body to wait for
+    } else if (method == "GET" && body.empty()) {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.empty() ? "" : body.data());
+        if (method != "POST") {
+            const std::string verb(method);
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, verb.c_str()); // curl copies the text
+        }
+    }
+}
+
+void Transfer::SetLimits(const TransferLimits& limits)
+{
+    CURL* h = easy_.get();
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, limits.connectMs);
+    if (limits.stallSeconds > 0) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
+    }
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, limits.totalSeconds);
+}
+
+void Transfer::SetProxy(const std::string& proxy, const std::string& user, const std::string& password)
+{
+    if (proxy.empty()) {
+        return;
+    }
+    CURL* h = easy_.get();
+    curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+    if (!user.empty()) {
+        curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, user.c_str());
+        curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, password.c_str());
+        curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+    }
+}
+
 CURLcode Transfer::Perform()
 {
     if (!easy_) {

@@ -9,6 +9,7 @@
 
 #include "text/text.h"
 #include "web/cancel_token.h"
+#include "web/transfer_limits.h"
 
 // The libcurl plumbing every web routine shares.
 namespace web::detail {
@@ -36,6 +37,13 @@ public:
     void AddHeader(std::string_view name, std::string_view value);
     // A raw line as the caller wrote it; a line with no colon is not sent.
     void AddHeaderLine(std::string_view line);
+
+    // The setup every routine makes, in one place. GET without a body is a plain GET, HEAD
+    // never waits for a body, any other method sends `body` (possibly empty).
+    void SetMethod(std::string_view method, std::string_view body);
+    void SetLimits(const TransferLimits& limits);
+    // An empty proxy leaves the transfer direct; credentials only with a user name.
+    void SetProxy(const std::string& proxy, const std::string& user = {}, const std::string& password = {});
 
     // Runs the exchange. Whatever arrived stays readable afterwards, also after a failure.
     CURLcode Perform();

@@ -124,37 +124,13 @@ bool HttpRequestObject::Perform(const char* body, std::size_t size)
     curl_easy_setopt(h, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, followRedirects_ ? 1L : 0L);
 
-    if (method_ == "HEAD") {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L); // a HEAD answer has no body to wait for
-    } else if (method_ == "GET" && size == 0) {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    } else {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
-        curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, size == 0 ? "" : body);
-        if (method_ != "POST") {
-            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method_.c_str());
-        }
-    }
-
-    const long connectMs = std::max(0L, resolveMs_) + std::max(0L, connectMs_);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-    // Send and receive time-outs: the exchange ends when no byte moves for that long.
+    transfer.SetMethod(method_, std::string_view(body, size));
+    // Resolve and connect one after the other; send and receive: no byte moving for that long.
     const long idleMs = std::max(sendMs_, receiveMs_);
-    if (idleMs > 0) {
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, (idleMs + 999) / 1000));
-    }
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, kRequestObjectTotalTimeoutSeconds);
-
-    if (!proxy_.empty()) {
-        curl_easy_setopt(h, CURLOPT_PROXY, proxy_.c_str());
-        curl_easy_setopt(h, CURLOPT_NOPROXY, "");
-        if (!proxyCredentials_.first.empty()) {
-            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxyCredentials_.first.c_str());
-            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxyCredentials_.second.c_str());
-            curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
-        }
-    }
+    transfer.SetLimits({.connectMs = std::max(0L, resolveMs_) + std::max(0L, connectMs_),
+                        .stallSeconds = idleMs > 0 ? std::max(1L, (idleMs + 999) / 1000) : 0,
+                        .totalSeconds = kRequestObjectTotalTimeoutSeconds});
+    transfer.SetProxy(proxy_, proxyCredentials_.first, proxyCredentials_.second);
     if (!serverCredentials_.first.empty()) {
         curl_easy_setopt(h, CURLOPT_USERNAME, serverCredentials_.first.c_str());
         curl_easy_setopt(h, CURLOPT_PASSWORD, serverCredentials_.second.c_str());

@@ -156,17 +156,7 @@ bool CurlInternetApi::SendRequest(InternetHandle request, const text::Text& head
     url += detail::EscapeUrl(req->path);
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
 
-    if (req->verb == "HEAD") {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    } else if (req->verb == "GET" && body.empty()) {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    } else {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
-        if (req->verb != "POST") {
-            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req->verb.c_str());
-        }
-    }
+    transfer.SetMethod(req->verb, std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION,
                      static_cast<long>(req->version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1));
     if (!internet->agent.empty()) {
@@ -177,15 +167,8 @@ bool CurlInternetApi::SendRequest(InternetHandle request, const text::Text& head
         curl_easy_setopt(h, CURLOPT_SHARE, CookieStore::Handle());
         curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
     }
-    const text::Text proxy = ProxyForScheme(internet->proxy, secure ? "https" : "http");
-    if (!proxy.empty()) {
-        curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
-        curl_easy_setopt(h, CURLOPT_NOPROXY, "");
-    }
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kPlatformConnectTimeoutMs);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kPlatformStallTimeoutSeconds);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, kPlatformTotalTimeoutSeconds);
+    transfer.SetProxy(ProxyForScheme(internet->proxy, secure ? "https" : "http"));
+    transfer.SetLimits(kPlatformLimits);
 
     for (const text::Text& line : text::Split(headers, "\r\n")) {
         if (!line.empty()) {
