@@ -125,11 +125,8 @@ bool HttpRequestObject::Perform(const char* body, std::size_t size)
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, followRedirects_ ? 1L : 0L);
 
     transfer.SetMethod(method_, std::string_view(body, size));
-    // Resolve and connect one after the other; send and receive: no byte moving for that long.
-    const long idleMs = std::max(sendMs_, receiveMs_);
-    transfer.SetLimits({.connectMs = std::max(0L, resolveMs_) + std::max(0L, connectMs_),
-                        .stallSeconds = idleMs > 0 ? std::max(1L, (idleMs + 999) / 1000) : 0,
-                        .totalSeconds = kRequestObjectTotalTimeoutSeconds});
+    // Resolve and connect share one limit; send and receive are idle timers.
+    transfer.SetLimits({.connectMs = std::max(resolveMs_, connectMs_), .sendIdleMs = sendMs_, .receiveIdleMs = receiveMs_});
     transfer.SetProxy(proxy_, proxyCredentials_.first, proxyCredentials_.second);
     if (!serverCredentials_.first.empty()) {
         curl_easy_setopt(h, CURLOPT_USERNAME, serverCredentials_.first.c_str());
@@ -140,14 +137,19 @@ bool HttpRequestObject::Perform(const char* body, std::size_t size)
         transfer.AddHeader(name, value);
     }
 
-    const CURLcode result = transfer.Perform();
+    // A failed exchange reads as nothing at all: a cut-off answer, or a redirection that led
+    // nowhere, is no response. A body cut at the size cap still is one.
+    const std::optional<FailureReason> failure = transfer.Perform();
+    if (failure && !transfer.BodyCapped()) {
+        return false;
+    }
     status_ = transfer.Status();
     const auto& lines = transfer.HeaderLines();
     if (!lines.empty()) {
         responseHeaders_.assign(lines.begin() + 1, lines.end());
     }
     responseBody_ = transfer.TakeBody();
-    return result == CURLE_OK;
+    return true;
 }
 
 text::Bytes HttpRequestObject::ResponseBody() const { return responseBody_; }

@@ -44,6 +44,28 @@ private:
     std::mutex locks_[CURL_LOCK_DATA_LAST];
 };
 
+// The request's address from its parts; null when the host is no host name.
+detail::UrlPtr RequestUrl(bool secure, const text::Text& host, int port, const text::Text& path)
+{
+    detail::UrlPtr url(curl_url());
+    if (!url) {
+        return nullptr;
+    }
+    // The fragment is never sent; the query goes as its own part.
+    const std::string escaped = detail::EscapeUrl(path.substr(0, path.find('#')));
+    const std::size_t question = escaped.find('?');
+    const std::string pathPart = escaped.substr(0, question);
+    const std::string portText = std::to_string(port);
+    bool ok = curl_url_set(url.get(), CURLUPART_SCHEME, secure ? "https" : "http", 0) == CURLUE_OK &&
+              curl_url_set(url.get(), CURLUPART_HOST, host.c_str(), 0) == CURLUE_OK &&
+              (port == 0 || curl_url_set(url.get(), CURLUPART_PORT, portText.c_str(), 0) == CURLUE_OK) &&
+              curl_url_set(url.get(), CURLUPART_PATH, pathPart.empty() ? "/" : pathPart.c_str(), 0) == CURLUE_OK;
+    if (ok && question != std::string::npos) {
+        ok = curl_url_set(url.get(), CURLUPART_QUERY, escaped.c_str() + question + 1, 0) == CURLUE_OK;
+    }
+    return ok ? std::move(url) : nullptr;
+}
+
 } // namespace
 
 struct CurlInternetApi::Node
@@ -148,13 +170,13 @@ bool CurlInternetApi::SendRequest(InternetHandle request, const text::Text& head
         return false;
     }
     const bool secure = (req->flags & inet::kFlagSecure) != 0;
-    std::string url = secure ? "https://" : "http://";
-    url += conn->host;
-    if (conn->port != 0) {
-        url += ":" + std::to_string(conn->port);
+    // Host, port and path go to curl as separate parts: the host text is only ever a host name,
+    // so user information or a "#" in it makes the request fail instead of going elsewhere.
+    const detail::UrlPtr url = RequestUrl(secure, conn->host, conn->port, req->path);
+    if (!url) {
+        return false;
     }
-    url += detail::EscapeUrl(req->path);
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_CURLU, url.get());
 
     transfer.SetMethod(req->verb, std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION,
@@ -175,9 +197,11 @@ bool CurlInternetApi::SendRequest(InternetHandle request, const text::Text& head
             transfer.AddHeaderLine(line);
         }
     }
-    transfer.Perform();
+    // After a failure the bytes of the answer's body received so far are kept; a failure before
+    // the body began (a redirection that led nowhere, a head that never ended) is no answer.
+    const std::optional<FailureReason> failure = transfer.Perform();
     const auto& lines = transfer.HeaderLines();
-    if (transfer.Status() == 0 || lines.empty()) {
+    if ((failure && !transfer.BodyCapped() && !transfer.BodyBegan()) || transfer.Status() == 0 || lines.empty()) {
         return false;
     }
     for (const auto& line : lines) {

@@ -32,7 +32,11 @@ text::Bytes PageFetch(const text::Text& address, const PageFetchOptions& options
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     transfer.SetLimits(kPlatformLimits);
     transfer.AddHeader("Accept", "*/*");
-    transfer.Perform();
+    // After a failure what arrived of the page's body is kept, never the body of a redirection.
+    const std::optional<FailureReason> failure = transfer.Perform();
+    if (failure && !transfer.BodyCapped() && !transfer.BodyBegan()) {
+        return {};
+    }
     return transfer.TakeBody();
 }
 
