@@ -118,17 +118,35 @@ std::optional<FailureReason> Transfer::Perform()
     capped_ = headerTooLarge_ = idleTimedOut_ = cancelled_ = false;
     connected_ = false;
     lastUp_ = lastDown_ = 0;
-    return Run();
+    const CURLcode code = Run();
+    const std::optional<FailureReason> failure =
+        code == CURLE_OK ? std::nullopt : std::optional<FailureReason>(Classify(code));
+    Report(code, failure);
+    return failure;
 }
 
-std::optional<FailureReason> Transfer::Run()
+void Transfer::Report(CURLcode code, const std::optional<FailureReason>& failure) const
+{
+    const long status = Status();
+    if (!failure && status < 400) {
+        return;
+    }
+    char* effective = nullptr;
+    curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &effective);
+    ReportFailure({.reason = failure.value_or(FailureReason::Status),
+                   .address = ReportedAddress(effective != nullptr ? effective : ""),
+                   .status = status,
+                   .detail = failure ? curl_easy_strerror(code) : ""});
+}
+
+CURLcode Transfer::Run()
 {
     struct MultiCleanup {
         void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
     };
     const std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
     if (!multi || curl_multi_add_handle(multi.get(), easy_.get()) != CURLM_OK) {
-        return FailureReason::Other;
+        return CURLE_FAILED_INIT;
     }
     // The multi loop wakes at least this often, so the idle timer and the cancel token in the
     // progress callback are looked at in time even when no byte moves.
@@ -147,10 +165,7 @@ std::optional<FailureReason> Transfer::Run()
         }
     }
     curl_multi_remove_handle(multi.get(), easy_.get());
-    if (code == CURLE_OK) {
-        return std::nullopt;
-    }
-    return Classify(code);
+    return code;
 }
 
 FailureReason Transfer::Classify(CURLcode code) const

@@ -52,8 +52,9 @@ public:
     // An empty proxy leaves the transfer direct; credentials only with a user name.
     void SetProxy(const std::string& proxy, const std::string& user = {}, const std::string& password = {});
 
-    // Runs the exchange; nothing when it ended as it should, else why not. Whatever arrived stays
-    // readable afterwards, also after a failure.
+    // Runs the exchange; nothing when it ended as it should, else why not (also told to the
+    // installed failure sink, as is an error status). Whatever arrived stays readable afterwards,
+    // also after a failure.
     std::optional<FailureReason> Perform();
 
     const text::Bytes& Body() const { return body_; }
@@ -71,8 +72,9 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void Append(const std::string& line);
-    std::optional<FailureReason> Run();
+    CURLcode Run();
     FailureReason Classify(CURLcode code) const;
+    void Report(CURLcode code, const std::optional<FailureReason>& failure) const;
     void Touch() { lastActivity_ = Clock::now(); }
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);

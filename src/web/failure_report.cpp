@@ -55,8 +55,9 @@ std::string ReportedAddress(std::string_view url)
                                 CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME | CURLU_URLENCODE) != CURLUE_OK) {
         return "(unreadable address)";
     }
-    const std::string port = Part(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    std::string shown = Part(parsed.get(), CURLUPART_SCHEME) + "://" + Part(parsed.get(), CURLUPART_HOST);
+    const std::string host = Part(parsed.get(), CURLUPART_HOST);
+    const std::string port = host.empty() ? std::string() : Part(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    std::string shown = Part(parsed.get(), CURLUPART_SCHEME) + "://" + host;
     if (!port.empty()) {
         shown += ":" + port;
     }

@@ -74,7 +74,11 @@ bool HttpRequestObject::Open(const std::string& method, const std::string& url, 
     responseBody_.clear();
     responseHeaders_.clear();
     status_ = 0;
-    if (!IsToken(method) || !detail::HasWebScheme(url)) {
+    if (!IsToken(method)) {
+        return false;
+    }
+    if (!detail::HasWebScheme(url)) {
+        ReportFailure({.reason = FailureReason::Scheme, .address = ReportedAddress(url)});
         return false;
     }
     method_ = method;

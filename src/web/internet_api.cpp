@@ -174,6 +174,10 @@ bool CurlInternetApi::SendRequest(InternetHandle request, const text::Text& head
     // so user information or a "#" in it makes the request fail instead of going elsewhere.
     const detail::UrlPtr url = RequestUrl(secure, conn->host, conn->port, req->path);
     if (!url) {
+        // The host text cannot be shown safely: it may hold user information.
+        ReportFailure({.reason = FailureReason::BadAddress,
+                       .address = std::string(secure ? "https" : "http") + "://(not a host name):" +
+                                  std::to_string(conn->port) + req->path.substr(0, req->path.find_first_of("?#"))});
         return false;
     }
     curl_easy_setopt(h, CURLOPT_CURLU, url.get());
