@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "search/answers.h"
+#include "search/control_table.h"
 #include "search/search_texts.h"
 #include "textaccess/json_document.h"
 #include "web/http_request_object_client.h"
@@ -127,9 +128,8 @@ void SearchClient::SearchWorker(std::uint64_t generation, const Text& keyword, c
     // list's memory.
     const SearchOutcome outcome = [&] {
         int status = 0;
-        Bytes body = web::HttpRequestObjectClient(SearchListUrl(settings_) + EncodeQueryValue(keyword), 0, {},
-                                                  nullptr, nullptr, nullptr, nullptr, &status, false, {}, {}, 0, {},
-                                                  {}, std::nullopt, CancellableRequest(cancel));
+        Bytes body = web::HttpRequestObjectClient(SearchListUrl(settings_) + EncodeQueryValue(keyword),
+                                                  {.status = &status, .requestObject = CancellableRequest(cancel)});
         return ReadSearchAnswer(std::move(body), status);
     }();
     textaccess::JsonDocument::ReleaseThreadBuffers();
@@ -151,7 +151,7 @@ void SearchClient::OnHotKeywordChosen()
     const int row = controls_.CurrentRow(ControlId::超级列表框3);
     if (row < 0)
         return;
-    const Text keyword = controls_.GetCell(ControlId::超级列表框3, row, 0);
+    const Text keyword = controls_.GetCell(ControlId::超级列表框3, row, HotKeywordColumn::Keyword);
     if (keyword == kDividerRow)
         return;
     controls_.WriteContent(ControlId::编辑框1, keyword);
@@ -169,8 +169,7 @@ void SearchClient::OnMainWindowCreated()
 
 void SearchClient::CounterWorker(const web::CancelToken& cancel)
 {
-    const Bytes body = web::HttpSocketClient(CounterPageUrl(settings_), 0, {}, nullptr, nullptr, nullptr, nullptr,
-                                             false, nullptr, {}, cancel);
+    const Bytes body = web::HttpSocketClient(CounterPageUrl(settings_), {.cancel = cancel});
     Text page = text::TextUpToNul(body);
     const VisitCaptions captions = ReadCounterPage(page);
 
@@ -191,9 +190,8 @@ void SearchClient::HotKeywordWorker(const web::CancelToken& cancel)
 
 void SearchClient::HotKeywordLoader(const web::CancelToken& cancel)
 {
-    const Bytes body = web::HttpRequestObjectClient(HomeConfigUrl(settings_), 0, {}, nullptr, nullptr, nullptr, nullptr,
-                                                    nullptr, false, {}, {}, 0, {}, {}, std::nullopt,
-                                                    CancellableRequest(cancel));
+    const Bytes body =
+        web::HttpRequestObjectClient(HomeConfigUrl(settings_), {.requestObject = CancellableRequest(cancel)});
     const HomeConfig config = ReadHomeConfig(body);
 
     controls_.RunOnUiThread([&] {
@@ -214,7 +212,7 @@ void SearchClient::ChooseHit()
     controls_.DeleteAllRows(ControlId::超级列表框2);
     controls_.SetListNotice(ControlId::超级列表框2, {});
     const int row = controls_.CurrentRow(ControlId::超级列表框1);
-    const Text address = controls_.GetCell(ControlId::超级列表框1, row, 2);
+    const Text address = controls_.GetCell(ControlId::超级列表框1, row, HitColumn::JumpAddress);
 
     choosingHit_ = true;
     loadedWhileChoosing_ = false;
@@ -238,7 +236,8 @@ void SearchClient::LoadDetailPage()
     web::CancelToken cancel;
     const std::uint64_t generation = BeginDetail(cancel);
     const Text address = controls_.ReadContent(ControlId::跳转地址);
-    const Text name = controls_.GetCell(ControlId::超级列表框1, controls_.CurrentRow(ControlId::超级列表框1), 1);
+    const Text name =
+        controls_.GetCell(ControlId::超级列表框1, controls_.CurrentRow(ControlId::超级列表框1), HitColumn::Name);
     ShowBusy();
     const bool started = workers_.Start(
         [this, generation, address, name](const web::CancelToken& token) {
@@ -253,9 +252,10 @@ void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, c
                                 const web::CancelToken& cancel)
 {
     bool answered = false;
-    const Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, cancel, &answered);
+    const Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, {.cancel = cancel, .answered = &answered});
     DetailContent content = ReadDetailPage(Utf8BodyToText(page));
-    const Bytes picture = content.pictureAddress.empty() ? Bytes{} : web::PageFetch(content.pictureAddress, cancel);
+    const Bytes picture =
+        content.pictureAddress.empty() ? Bytes{} : web::PageFetch(content.pictureAddress, {.cancel = cancel});
 
     // A page that answered, even with nothing, was reached: only a failed fetch says it was not.
     Text notice;
@@ -293,7 +293,7 @@ void SearchClient::CopyLink()
     // The links list loses its current row whenever it is emptied; that must not wipe the clipboard.
     if (row < 0)
         return;
-    const Text link = controls_.GetCell(ControlId::超级列表框2, row, 0);
+    const Text link = controls_.GetCell(ControlId::超级列表框2, row, LinkColumn::Link);
     if (link == kPartialPageNotice)
         return;
     controls_.CopyToClipboard(link);

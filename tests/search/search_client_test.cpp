@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "eventing_controls.h"
+#include "fake_controls/eventing_controls.h"
 #include "http_server/http_server.h"
 #include "router.h"
 #include "search/search_client.h"
@@ -109,7 +109,7 @@ protected:
 
     Router router_;     // outlives the server, whose threads call it
     HttpServer server_;
-    searchtest::EventingControls controls_;
+    support::EventingControls controls_;
     search::Settings settings_;
     Text counterPage_;
     search::SearchClient::AttachHook attachHook_;

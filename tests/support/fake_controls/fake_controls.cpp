@@ -2,38 +2,34 @@
 
 #include <algorithm>
 
+#include "search/control_table.h"
 #include "text/codepage.h"
 
 namespace support {
 
 using search::ControlId;
 using Lock = std::lock_guard<std::recursive_mutex>;
-
-int ColumnCount(ControlId list)
-{
-    switch (list) {
-    case ControlId::超级列表框1:
-        return 3;
-    case ControlId::超级列表框2:
-        return 2;
-    case ControlId::超级列表框3:
-        return 1;
-    default:
-        return 0;
-    }
-}
+using search::ColumnCount;
 
 FakeControls::FakeControls()
 {
-    contents_[ControlId::编辑框1] = text::Utf8ToGbk("搜索内容,不支持同音字");
-    const search::Text placeholder = text::Utf8ToGbk("透明标签");
-    captions_[ControlId::透明标签2] = placeholder;
-    captions_[ControlId::透明标签3] = placeholder;
-    captions_[ControlId::透明标签4] = placeholder;
-    captions_[ControlId::透明标签1] = text::Utf8ToGbk("点击上方连接即可复制地址到剪切板");
-    captions_[ControlId::按钮1] = text::Utf8ToGbk("搜索");
-    visible_[ControlId::图片框2] = false;
-    visible_[ControlId::跳转地址] = false;
+    for (const search::ControlSpec& spec : search::kControls) {
+        const Text initial = text::Utf8ToGbk(spec.initialText);
+        switch (spec.kind) {
+        case search::ControlKind::EditBox:
+            contents_[spec.id] = initial;
+            break;
+        case search::ControlKind::Label:
+        case search::ControlKind::Button:
+        case search::ControlKind::GroupBox:
+            captions_[spec.id] = initial;
+            break;
+        case search::ControlKind::PictureBox:
+        case search::ControlKind::ReportList:
+            break;
+        }
+        visible_[spec.id] = spec.visible;
+    }
 }
 
 void FakeControls::Record(Call call)

@@ -93,7 +93,4 @@ private:
     int busy_ = 0;
 };
 
-// Column counts of the three lists, as the window has them.
-int ColumnCount(search::ControlId list);
-
 } // namespace support

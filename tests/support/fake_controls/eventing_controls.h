@@ -3,10 +3,11 @@
 #include "fake_controls/fake_controls.h"
 #include "search/event_handlers.h"
 
-namespace searchtest {
+namespace support {
 
 // The recording fake plus the one event the search logic relies on inside a control operation:
-// writing a different content into 跳转地址 runs OnJumpAddressChanged, as the window does.
+// every write into 跳转地址 runs OnJumpAddressChanged, also one that leaves the text as it was,
+// as the window does.
 class EventingControls : public support::FakeControls
 {
 public:
@@ -14,9 +15,8 @@ public:
 
     void WriteContent(search::ControlId id, const search::Text& content) override
     {
-        const bool changed = Content(id) != content;
         FakeControls::WriteContent(id, content);
-        if (id == search::ControlId::跳转地址 && changed && handlers_)
+        if (id == search::ControlId::跳转地址 && handlers_)
             handlers_->OnJumpAddressChanged();
     }
 
@@ -24,4 +24,4 @@ private:
     search::EventHandlers* handlers_ = nullptr;
 };
 
-} // namespace searchtest
+} // namespace support
