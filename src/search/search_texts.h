@@ -34,15 +34,17 @@ inline constexpr std::string_view kPartialPageNotice =
 // in either quote, unquoted or none, where the first href has a quoted value (group 1 double,
 // group 2 single); a ">" inside a quoted value is part of it; blanks are HTML's five. Group 3 is
 // the content up to "</a>"; an element never holds another "<a" or "</a". The lookaheads after
-// each name and unquoted value keep them whole, and no attribute before the first href may be an
-// href, so every start is read one way only: the work grows with the page, not with its square.
+// each name and unquoted value keep them whole, no attribute before the first href may be an
+// href, and outside quotes a start tag never runs past a "<" (an unquoted value holding one
+// fails the element), so every start is read one way only and no start tag reads into the
+// next: the work grows with the page, not with its square.
 inline constexpr std::string_view kLinkPattern =
     R"re(<a(?=[ \t\n\r\f]))re"
     R"re((?:[ \t\n\r\f]*(?!href[ \t\n\r\f]*=)[^ \t\n\r\f"'<>\/=]+(?=[ \t\n\r\f"'<>\/=]))re"
-    R"re((?:[ \t\n\r\f]*=[ \t\n\r\f]*(?:"[^"]*"|'[^']*'|[^ \t\n\r\f"'>][^ \t\n\r\f>]*(?=[ \t\n\r\f>])))?)*)re"
+    R"re((?:[ \t\n\r\f]*=[ \t\n\r\f]*(?:"[^"]*"|'[^']*'|[^ \t\n\r\f"'<>][^ \t\n\r\f<>]*(?=[ \t\n\r\f>])))?)*)re"
     R"re([ \t\n\r\f]*href[ \t\n\r\f]*=[ \t\n\r\f]*(?:"([^"]*)"|'([^']*)'))re"
     R"re((?:[ \t\n\r\f]*[^ \t\n\r\f"'<>\/=]+(?=[ \t\n\r\f"'<>\/=]))re"
-    R"re((?:[ \t\n\r\f]*=[ \t\n\r\f]*(?:"[^"]*"|'[^']*'|[^ \t\n\r\f"'>][^ \t\n\r\f>]*(?=[ \t\n\r\f>])))?)*)re"
+    R"re((?:[ \t\n\r\f]*=[ \t\n\r\f]*(?:"[^"]*"|'[^']*'|[^ \t\n\r\f"'<>][^ \t\n\r\f<>]*(?=[ \t\n\r\f>])))?)*)re"
     R"re([ \t\n\r\f]*\/?>([^<]*(?:<(?!\/?a[ \t\n\r\f\/>])[^<]*)*)<\/a[ \t\n\r\f]*>)re";
 inline constexpr std::string_view kPictureStartMarker = "<img src=\"";
 inline constexpr std::string_view kPictureEndMarker = "\" alt=\"";

@@ -197,6 +197,46 @@ TEST(LinkPattern, SameMatchesAndGroupsAsV8)
     EXPECT_GT(matched, 100u) << "the random lines hardly match: they test too little";
 }
 
+std::string Repeated(std::string_view piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// Lines that make a pattern which reads a start more than one way, or lets one start tag read
+// into the next, work for minutes: each must stay far inside the search's limits.
+TEST(ReadPageLinks, HostileLinesReachNoLimitAndHideNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"unclosed elements", Repeated("<a href=\"x\">", 3000)},
+        {"unquoted values holding starts", Repeated("<a x=", 20000) + ">"},
+        {"starts in either quote", Repeated("<a x='<a y=\"", 10000) + ">"},
+        {"one tag of many hrefs", "<a" + Repeated(" href=\"u\"", 20000) + ">x"},
+        {"one tag of many names", "<a" + Repeated(" x", 100000) + ">x"},
+        {"many tags of many names", Repeated("<a x x x x x x x x x x x x x x x x x x x", 10000)},
+        {"unclosed elements holding tags", Repeated("<a href=\"/t\" class=\"t\">t<br><i>tt</i>", 5000)},
+    };
+    std::string links;
+    std::vector<search::Row> expected;
+    for (int i = 1; i <= 5; ++i) {
+        links += "<p><a href=\"https://pan.test/s/" + std::to_string(i) + "\">pw</a></p>\n";
+        expected.push_back({"https://pan.test/s/" + std::to_string(i), "pw"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const search::PageLinks read = search::ReadPageLinks(c.line + "\n" + links, 100);
+        EXPECT_EQ(read.rows, expected);
+        EXPECT_FALSE(read.partial);
+    }
+}
+
 TEST(ReadPageLinks, StopsAtTheRowLimit)
 {
     std::string page;
