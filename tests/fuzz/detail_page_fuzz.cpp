@@ -32,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const text::Text page = search::Utf8BodyToText(body);
     const search::DetailContent content = search::ReadDetailPage(page);
     FuzzCheck(content.links.size() <= LinkStarts(page), "more rows than link elements");
+    // Only work that grows faster than the page reaches a limit on a page this small.
+    FuzzCheck(page.size() > 65536 || !content.partial, "a small page is read wholly");
     for (const search::Row& row : content.links) {
         FuzzCheck(row.size() == 2, "a row has a link and a password");
         FuzzCheck(!row[0].empty(), "a row's link is never empty");
