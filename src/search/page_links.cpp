@@ -231,6 +231,10 @@ Text DecodeCharacterReferences(std::string_view gbk)
 
 Text VisibleText(std::string_view innerHtml)
 {
+    // Most link texts are plain: nothing to remove, decode or fold (0x81 may lead a no-break space).
+    const bool plain = innerHtml.find_first_of("<&\x81 \t\n\r\f") == std::string_view::npos;
+    if (plain)
+        return Text(innerHtml);
     FoldedText folded;
     std::size_t i = 0;
     while (i < innerHtml.size()) {
