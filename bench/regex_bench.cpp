@@ -37,17 +37,29 @@ void ReadLinks(benchmark::State& state, const std::string& name)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
 
-void LinkReadingPage(benchmark::State& state) { ReadLinks(state, "detail_page.html"); }
+void LinkReadingPage(benchmark::State& state)
+{
+    ReadLinks(state, "detail_page.html");
+}
 BENCHMARK(LinkReadingPage)->Unit(benchmark::kMillisecond);
 
-void LinkReadingSingleLine(benchmark::State& state) { ReadLinks(state, "single_line_page.html"); }
+void LinkReadingSingleLine(benchmark::State& state)
+{
+    ReadLinks(state, "single_line_page.html");
+}
 BENCHMARK(LinkReadingSingleLine)->Unit(benchmark::kMillisecond);
 
 // Pages with a character no GBK pair holds are searched in UTF-16.
-void LinkReadingPageUtf16(benchmark::State& state) { ReadLinks(state, "detail_page_utf16.html"); }
+void LinkReadingPageUtf16(benchmark::State& state)
+{
+    ReadLinks(state, "detail_page_utf16.html");
+}
 BENCHMARK(LinkReadingPageUtf16)->Unit(benchmark::kMillisecond);
 
-void LinkReadingSingleLineUtf16(benchmark::State& state) { ReadLinks(state, "single_line_page_utf16.html"); }
+void LinkReadingSingleLineUtf16(benchmark::State& state)
+{
+    ReadLinks(state, "single_line_page_utf16.html");
+}
 BENCHMARK(LinkReadingSingleLineUtf16)->Unit(benchmark::kMillisecond);
 
 // The cost curve: pages of 200, 2,000 and 20,000 link lines (0.1, 1 and 10 MB).

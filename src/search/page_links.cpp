@@ -28,21 +28,33 @@ struct NamedReference
 
 // The references pages use for text; the rest of HTML's list is rare on the pages we read.
 constexpr std::array kNamedReferences = {
-    NamedReference{"amp", U'&'},     NamedReference{"lt", U'<'},       NamedReference{"gt", U'>'},
-    NamedReference{"quot", U'"'},    NamedReference{"apos", U'\''},    NamedReference{"nbsp", 0xA0},
-    NamedReference{"ensp", 0x2002},  NamedReference{"emsp", 0x2003},   NamedReference{"thinsp", 0x2009},
-    NamedReference{"copy", 0xA9},    NamedReference{"reg", 0xAE},      NamedReference{"trade", 0x2122},
-    NamedReference{"middot", 0xB7},  NamedReference{"bull", 0x2022},   NamedReference{"hellip", 0x2026},
-    NamedReference{"ndash", 0x2013}, NamedReference{"mdash", 0x2014},  NamedReference{"laquo", 0xAB},
-    NamedReference{"raquo", 0xBB},   NamedReference{"lsquo", 0x2018},  NamedReference{"rsquo", 0x2019},
-    NamedReference{"ldquo", 0x201C}, NamedReference{"rdquo", 0x201D},  NamedReference{"yen", 0xA5},
-    NamedReference{"times", 0xD7},   NamedReference{"divide", 0xF7},   NamedReference{"deg", 0xB0},
+    NamedReference{"amp", U'&'},     NamedReference{"lt", U'<'},      NamedReference{"gt", U'>'},
+    NamedReference{"quot", U'"'},    NamedReference{"apos", U'\''},   NamedReference{"nbsp", 0xA0},
+    NamedReference{"ensp", 0x2002},  NamedReference{"emsp", 0x2003},  NamedReference{"thinsp", 0x2009},
+    NamedReference{"copy", 0xA9},    NamedReference{"reg", 0xAE},     NamedReference{"trade", 0x2122},
+    NamedReference{"middot", 0xB7},  NamedReference{"bull", 0x2022},  NamedReference{"hellip", 0x2026},
+    NamedReference{"ndash", 0x2013}, NamedReference{"mdash", 0x2014}, NamedReference{"laquo", 0xAB},
+    NamedReference{"raquo", 0xBB},   NamedReference{"lsquo", 0x2018}, NamedReference{"rsquo", 0x2019},
+    NamedReference{"ldquo", 0x201C}, NamedReference{"rdquo", 0x201D}, NamedReference{"yen", 0xA5},
+    NamedReference{"times", 0xD7},   NamedReference{"divide", 0xF7},  NamedReference{"deg", 0xB0},
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool IsHexDigit(char c)
+{
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 // Bytes of the character at `at`: one for ASCII, the pair or the four bytes otherwise.
 std::size_t CharBytes(std::string_view gbk, std::size_t at)

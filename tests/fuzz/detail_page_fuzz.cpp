@@ -10,7 +10,10 @@
 // to GBK, then the links, the picture address and the update time).
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 // Element starts in the text: no reading can give more rows than there are.
 std::size_t LinkStarts(std::string_view text)

@@ -110,7 +110,7 @@ std::string RunOracle(const std::vector<std::string>& subjects)
         out << "]}";
     }
     std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(("node '" + script + "' '" + input + "'").c_str(), "r"),
-                                                   &pclose);
+                                                  &pclose);
     std::string output;
     if (!pipe)
         return output;
@@ -128,13 +128,12 @@ std::vector<std::string> RandomLines(std::size_t count)
     const std::vector<std::string> starts = {"<a", "<a", "<a", "<A", "<ab", "<"};
     const std::vector<std::string> blanks = {" ", " ", " ", "  ", "\t", "\n", "\u3000", "\r\n", ""};
     const std::vector<std::string> attributes = {
-        "href=\"u\"", "href=\"u\"", "href=\"u\"", "href=\"u\"", "HREF = 'v'", "href='v'", "href=u", "href",
-        "href=\"\"", "x", "x=y",
-        "title=\"a>b\"", "data-href='w'", "t='<a'", "x=\"", "z=\"1\"", "hrefx=\"no\"", "=", "/",
+        "href=\"u\"",   "href=\"u\"", "href=\"u\"", "href=\"u\"",    "HREF = 'v'",    "href='v'", "href=u", "href",
+        "href=\"\"",    "x",          "x=y",        "title=\"a>b\"", "data-href='w'", "t='<a'",   "x=\"",   "z=\"1\"",
+        "hrefx=\"no\"", "=",          "/",
     };
     const std::vector<std::string> tagEnds = {">", ">", ">", ">", "/>", " >", "", "\">"};
-    const std::vector<std::string> inner = {"pw", "<i>", "</i>", "中", "&amp;", "<abbr>", "\n", "<a ", "</a", "<",
-                                            " "};
+    const std::vector<std::string> inner = {"pw", "<i>", "</i>", "中", "&amp;", "<abbr>", "\n", "<a ", "</a", "<", " "};
     const std::vector<std::string> closes = {"</a>", "</a>", "</a>", "</a>", "</A >", "</a", "", "</ab>"};
     std::mt19937 rng(20261230);
     const auto pick = [&rng](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
