@@ -247,15 +247,11 @@ void MainWindow::CreateControls()
     };
     connect(Button(), &QPushButton::clicked, this, call(&search::EventHandlers::OnSearchClicked));
     connect(Edit(ControlId::编辑框1), &QLineEdit::returnPressed, this, call(&search::EventHandlers::OnSearchClicked));
-    connect(List(ControlId::超级列表框3), &ReportListView::currentRowChanged, this,
+    // Every choice counts, also of the row already chosen: a hit reloads, a link copies again.
+    connect(List(ControlId::超级列表框3), &ReportListView::rowChosen, this,
             call(&search::EventHandlers::OnHotKeywordChosen));
-    connect(List(ControlId::超级列表框1), &ReportListView::currentRowChanged, this,
-            call(&search::EventHandlers::OnHitChosen));
-    // Choosing the chosen hit again reloads its page.
-    connect(List(ControlId::超级列表框1), &ReportListView::currentRowPressedAgain, this,
-            call(&search::EventHandlers::OnHitChosen));
-    connect(List(ControlId::超级列表框2), &ReportListView::currentRowChanged, this,
-            call(&search::EventHandlers::OnLinkChosen));
+    connect(List(ControlId::超级列表框1), &ReportListView::rowChosen, this, call(&search::EventHandlers::OnHitChosen));
+    connect(List(ControlId::超级列表框2), &ReportListView::rowChosen, this, call(&search::EventHandlers::OnLinkChosen));
     connect(Edit(ControlId::跳转地址), &QLineEdit::textChanged, this,
             call(&search::EventHandlers::OnJumpAddressChanged));
     connect(Picture(ControlId::图片框2), &PictureBox::leftPressed, this, &MainWindow::OpenInvitation);

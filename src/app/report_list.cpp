@@ -1,6 +1,8 @@
 #include "app/report_list.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -213,6 +215,8 @@ ReportListView::ReportListView(ReportListModel* model, const std::vector<int>& c
     setPalette(colours);
 
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &ReportListView::OnCurrentChanged);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ReportListView::OnSelectionChanged);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { chosenRow_ = -1; });
 }
 
 int ReportListView::SelectedRow() const
@@ -232,42 +236,94 @@ void ReportListView::ShowNotice(const QString& notice)
     viewport()->update();
 }
 
+bool ReportListView::Choosable(const QModelIndex& index) const
+{
+    return index.isValid() && (model_->flags(index) & Qt::ItemIsSelectable);
+}
+
 void ReportListView::OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    if (reverting_)
+    if (reverting_ || !current.isValid() || Choosable(current))
         return;
-    if (current.isValid() && model_->IsDivider(current.row())) {
-        // A divider never stays current, whoever moved the cursor onto it.
-        reverting_ = true;
-        selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect);
-        reverting_ = false;
+    // A divider never stays current, whoever moved the cursor onto it.
+    reverting_ = true;
+    selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect);
+    reverting_ = false;
+}
+
+void ReportListView::OnSelectionChanged()
+{
+    if (reverting_ || quiet_)
         return;
-    }
-    if (current.row() != previous.row()) {
-        // A mouse press moves the current row before it selects it; announce the change once the
-        // selection has caught up, so a handler that reads the selected row sees the new one.
-        if (pressing_)
-            rowChangedDuringPress_ = true;
-        else
-            emit currentRowChanged();
-    }
+    // An emptied selection keeps the last choice, so stepping back onto it is no new one.
+    const int row = SelectedRow();
+    if (row < 0 || row == chosenRow_)
+        return;
+    chosenRow_ = row;
+    emit rowChosen();
 }
 
 void ReportListView::mousePressEvent(QMouseEvent* event)
 {
-    const int before = currentIndex().row();
-    pressing_ = true;
-    QTableView::mousePressEvent(event);
-    pressing_ = false;
-    if (rowChangedDuringPress_) {
-        rowChangedDuringPress_ = false;
-        emit currentRowChanged();
-    }
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton) {
+        // Only the left button chooses; the context menu acts on the row under the pointer.
+        event->accept();
         return;
+    }
+    quiet_ = true;
+    QTableView::mousePressEvent(event);
+    quiet_ = false;
     const QModelIndex pressed = indexAt(event->position().toPoint());
-    if (pressed.isValid() && before >= 0 && pressed.row() == before && currentIndex().row() == before)
-        emit currentRowPressedAgain();
+    const int row = SelectedRow();
+    if (Choosable(pressed) && row == pressed.row()) {
+        chosenRow_ = row;
+        emit rowChosen();
+    }
+}
+
+void ReportListView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool choose = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (!choose || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const QModelIndex current = currentIndex();
+    if (!Choosable(current))
+        return;
+    quiet_ = true;
+    selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+    quiet_ = false;
+    chosenRow_ = current.row();
+    emit rowChosen();
+}
+
+void ReportListView::focusInEvent(QFocusEvent* event)
+{
+    const bool hadCurrent = currentIndex().isValid();
+    QTableView::focusInEvent(event);
+    // Qt makes the first row current when the list gets the focus; that row was not chosen.
+    if (!hadCurrent && currentIndex().isValid() && SelectedRow() < 0) {
+        reverting_ = true;
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        reverting_ = false;
+    }
+}
+
+void ReportListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        emit menuRequested(indexAt(event->pos()).row(), event->globalPos());
+        return;
+    }
+    // From the keyboard: the chosen row, at the row itself.
+    const int row = SelectedRow();
+    const QModelIndex at = model_->index(std::max(row, 0), 0);
+    const QPoint local = row >= 0 ? visualRect(at).center() : QPoint(4, 4);
+    emit menuRequested(row, viewport()->mapToGlobal(local));
 }
 
 void ReportListView::paintEvent(QPaintEvent* event)

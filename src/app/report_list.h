@@ -54,7 +54,9 @@ private:
 };
 
 // A report-style list: column header shown (clickable, no sorting), single selection, grid lines
-// on request. Reports a change of the current row, and a left press on the row that already was current.
+// on request. No row is current until the person chooses one. Reports each choice: a click,
+// Enter or Space on a row (also the row already chosen), and a move of the selection to another
+// row by the arrow keys or by code.
 class ReportListView : public QTableView
 {
     Q_OBJECT
@@ -70,20 +72,28 @@ public:
     void ShowNotice(const QString& notice);
 
 signals:
-    void currentRowChanged();
-    void currentRowPressedAgain();
+    void rowChosen();
+    // A context menu asked for over `row` (-1: no row there), at `globalPos`.
+    void menuRequested(int row, QPoint globalPos);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+    void OnSelectionChanged();
+    bool Choosable(const QModelIndex& index) const;
 
     ReportListModel* model_;
     bool reverting_ = false;
-    bool pressing_ = false;
-    bool rowChangedDuringPress_ = false;
+    // Set while a press or key handles the choice itself.
+    bool quiet_ = false;
+    // The row last announced; a selection that returns to it is no new choice.
+    int chosenRow_ = -1;
 };
 
 } // namespace app

@@ -13,11 +13,12 @@ public:
     virtual void OnMainWindowCreated() = 0;
     // 按钮1 clicked, or Enter pressed in 编辑框1.
     virtual void OnSearchClicked() = 0;
-    // Current row of 超级列表框3 changed.
+    // A row of 超级列表框3 chosen: clicked, Enter or Space on it (also when already chosen), or
+    // the selection moved onto it. The same holds for the two handlers below.
     virtual void OnHotKeywordChosen() = 0;
-    // Current row of 超级列表框1 changed, or the current row clicked again.
+    // A row of 超级列表框1 chosen.
     virtual void OnHitChosen() = 0;
-    // Current row of 超级列表框2 changed.
+    // A row of 超级列表框2 chosen.
     virtual void OnLinkChosen() = 0;
     // Content of 跳转地址 changed, also when written by code.
     virtual void OnJumpAddressChanged() = 0;

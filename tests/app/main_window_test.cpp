@@ -395,7 +395,7 @@ TEST(InvitationPicture, APressOpensTheInvitationAddressInTheBrowser)
     }
 }
 
-TEST_F(MainWindowTest, CurrentRowChangeFiresOnceAndNotForTheCurrentRow)
+TEST_F(MainWindowTest, EveryClickEnterOrSpaceChoosesTheRowAndArrowsChooseWhenTheRowMoves)
 {
     Show();
     struct Case
@@ -403,8 +403,8 @@ TEST_F(MainWindowTest, CurrentRowChangeFiresOnceAndNotForTheCurrentRow)
         ControlId id;
         const char* event;
     };
-    for (const Case& c :
-         {Case{ControlId::超级列表框3, "OnHotKeywordChosen"}, Case{ControlId::超级列表框2, "OnLinkChosen"}}) {
+    for (const Case& c : {Case{ControlId::超级列表框3, "OnHotKeywordChosen"}, Case{ControlId::超级列表框2, "OnLinkChosen"},
+                          Case{ControlId::超级列表框1, "OnHitChosen"}}) {
         SCOPED_TRACE(c.event);
         handlers.events.clear();
         FillList(c.id, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
@@ -412,13 +412,69 @@ TEST_F(MainWindowTest, CurrentRowChangeFiresOnceAndNotForTheCurrentRow)
         EXPECT_EQ(handlers.events, Events{c.event});
         EXPECT_EQ(window->Controls().CurrentRow(c.id), 1);
         ClickRow(c.id, 1);
-        EXPECT_EQ(handlers.events, Events{c.event}) << "the current row clicked again";
+        EXPECT_EQ(handlers.events.size(), 2u) << "the chosen row clicked again";
+        QTest::keyClick(window->List(c.id), Qt::Key_Return);
+        QTest::keyClick(window->List(c.id), Qt::Key_Space);
+        EXPECT_EQ(handlers.events.size(), 4u) << "Enter and Space";
+        EXPECT_EQ(window->Controls().CurrentRow(c.id), 1);
         QTest::keyClick(window->List(c.id), Qt::Key_Down);
-        EXPECT_EQ(handlers.events, (Events{c.event, c.event}));
+        EXPECT_EQ(handlers.events.size(), 5u);
         EXPECT_EQ(window->Controls().CurrentRow(c.id), 2);
         QTest::keyClick(window->List(c.id), Qt::Key_Down);
-        EXPECT_EQ(handlers.events.size(), 2u) << "no row below the last";
+        EXPECT_EQ(handlers.events.size(), 5u) << "no row below the last";
+        for (const std::string& event : handlers.events)
+            EXPECT_EQ(event, c.event);
+        QTest::mouseClick(window->List(c.id)->viewport(), Qt::RightButton, {},
+                          window->List(c.id)->visualRect(window->List(c.id)->model()->index(0, 0)).center());
+        EXPECT_EQ(handlers.events.size(), 5u) << "the right button chooses nothing";
+        EXPECT_EQ(window->Controls().CurrentRow(c.id), 2);
     }
+}
+
+TEST_F(MainWindowTest, NoRowIsCurrentBeforeAChoiceSoTheFirstClickAfterTheFocusChoosesIt)
+{
+    Show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    struct Case
+    {
+        ControlId id;
+        Qt::FocusReason reason;
+    };
+    for (const Case& c : {Case{ControlId::超级列表框3, Qt::ActiveWindowFocusReason},
+                          Case{ControlId::超级列表框2, Qt::TabFocusReason},
+                          Case{ControlId::超级列表框1, Qt::TabFocusReason}}) {
+        ReportListView* view = window->List(c.id);
+        SCOPED_TRACE(view->objectName().toStdString());
+        FillList(c.id, {{"a", "1"}, {"b", "2"}});
+        std::vector<int> seen;
+        handlers.onEvent = [&](const std::string&) { seen.push_back(window->Controls().CurrentRow(c.id)); };
+        view->setFocus(c.reason);
+        ASSERT_TRUE(view->hasFocus());
+        EXPECT_FALSE(view->currentIndex().isValid()) << "getting the focus makes no row current";
+        EXPECT_TRUE(seen.empty());
+        ClickRow(c.id, 0);
+        EXPECT_EQ(seen, std::vector<int>{0}) << "the first click on the first row chooses it";
+
+        // From the keyboard alone, the first Down reaches the first row.
+        window->Controls().DeleteAllRows(c.id);
+        FillList(c.id, {{"a", "1"}, {"b", "2"}});
+        seen.clear();
+        window->Edit(ControlId::编辑框1)->setFocus(Qt::TabFocusReason);
+        view->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view, Qt::Key_Down);
+        EXPECT_EQ(seen, std::vector<int>{0});
+        handlers.onEvent = nullptr;
+    }
+}
+
+TEST_F(MainWindowTest, EveryClickOnALinkRowChoosesItAgain)
+{
+    Show();
+    FillList(ControlId::超级列表框2, {{"https://pan.test/s/a", "p1"}, {"https://pan.test/s/b", "p2"}});
+    for (int click = 0; click < 3; ++click)
+        ClickRow(ControlId::超级列表框2, 1, click % 2);
+    EXPECT_EQ(handlers.events, (Events{"OnLinkChosen", "OnLinkChosen", "OnLinkChosen"}));
 }
 
 TEST_F(MainWindowTest, AHandlerReadsTheRowJustChosenByMouseOrKey)

@@ -284,6 +284,15 @@ TEST_F(WindowSearch, ChoosingAHitShowsItsPageAndChoosingALinkCopiesIt)
     ClickRow(ControlId::超级列表框2, 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), Q("https://pan.test/s/bb"));
+    // The chosen link clicked again copies it again.
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    ClickRow(ControlId::超级列表框2, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), Q("https://pan.test/s/bb"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    QTest::keyClick(List(ControlId::超级列表框2), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), Q("https://pan.test/s/bb")) << "and so does Enter";
 
     // The same hit again: its page is fetched again and its links come back.
     ClickRow(ControlId::超级列表框1, 0, 1);
@@ -309,6 +318,34 @@ TEST_F(WindowSearch, HotKeywordSearchesButDividerDoesNot)
     Settle();
     EXPECT_EQ(window_->Edit(ControlId::编辑框1)->text(), Q("侦探"));
     ASSERT_EQ(RequestsTo("//nav/search/list?").size(), 1u);
+    EXPECT_EQ(RowCount(ControlId::超级列表框1), 1);
+}
+
+TEST_F(WindowSearch, TheFirstClickOnTheFirstHotKeywordSearchesForIt)
+{
+    router_.On("//nav/sys/indexconfig?", Json(R"({"result":{"hotKeyword":[{"keywords":["侦探","星辰"]}]}})"));
+    router_.On("//nav/search/list?", Json(SearchAnswer({{"电影", "城南侦探", "http://h/1"}})));
+    Open();
+    Settle();
+    ASSERT_EQ(RowCount(ControlId::超级列表框3), 3);
+    // The focus is in the hot-keyword list, the first tab stop. The window is activated (again)
+    // once the keywords are there, as when the window manager activates it late or the person
+    // comes back from another window.
+    ASSERT_EQ(QApplication::focusWidget(), List(ControlId::超级列表框3));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+    ASSERT_EQ(QApplication::focusWidget(), List(ControlId::超级列表框3));
+
+    ClickRow(ControlId::超级列表框3, 0);
+    Settle();
+    EXPECT_EQ(window_->Edit(ControlId::编辑框1)->text(), Q("侦探"));
+    const auto searches = RequestsTo("//nav/search/list?");
+    ASSERT_EQ(searches.size(), 1u);
+    EXPECT_EQ(searches[0].target.substr(searches[0].target.size() - 20), "q=%E4%BE%A6%E6%8E%A2");
     EXPECT_EQ(RowCount(ControlId::超级列表框1), 1);
 }
 
