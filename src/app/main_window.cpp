@@ -20,10 +20,12 @@
 #include <string_view>
 
 #include "app/control_names.h"
+#include "app/list_menus.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
 #include "app/resources.h"
 #include "app/window_controls.h"
+#include "app/web_address.h"
 #include "app/window_geometry.h"
 #include "search/control_table.h"
 #include "search/controls.h"
@@ -255,6 +257,13 @@ void MainWindow::CreateControls()
     connect(Edit(ControlId::跳转地址), &QLineEdit::textChanged, this,
             call(&search::EventHandlers::OnJumpAddressChanged));
     connect(Picture(ControlId::图片框2), &PictureBox::leftPressed, this, &MainWindow::OpenInvitation);
+
+    menus_ = new ListMenus(*List(ControlId::超级列表框1), *List(ControlId::超级列表框2),
+                           [this](search::RowAction action, int row) {
+                               if (handlers_ != nullptr)
+                                   handlers_->OnRowAction(action, row);
+                           },
+                           this);
 }
 
 search::Controls& MainWindow::Controls()
@@ -394,8 +403,7 @@ void MainWindow::FitOuterSize()
 void MainWindow::OpenInvitation() const
 {
     // Only a web address is handed to the browser; the result is not examined.
-    const QString scheme = invitationAddress_.scheme().toLower();
-    if (invitationAddress_.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+    if (IsWebAddress(invitationAddress_))
         QDesktopServices::openUrl(invitationAddress_);
 }
 

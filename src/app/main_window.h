@@ -20,6 +20,7 @@ struct ControlSpec;
 
 namespace app {
 
+class ListMenus;
 class PictureBox;
 class ReportListView;
 class WindowControls;
@@ -51,6 +52,7 @@ public:
     QLabel* Label(search::ControlId id) const;
     QLineEdit* Edit(search::ControlId id) const;
     PictureBox* Picture(search::ControlId id) const;
+    ListMenus& Menus() const { return *menus_; }
     QPushButton* Button() const;
     QGroupBox* GroupBox() const;
 
@@ -77,6 +79,7 @@ private:
     QUrl invitationAddress_;
     search::EventHandlers* handlers_ = nullptr;
     std::unique_ptr<WindowControls> controls_;
+    ListMenus* menus_ = nullptr;
     bool closing_ = false;
     bool fitted_ = false;
     // QUVARIN_REPORT_FIRST_PAINT=1: once the first paint is done, one line "first-paint <ns>" with

@@ -21,6 +21,8 @@ public:
     ReportListModel(QStringList columnTitles, QString dividerText, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    // The rows the list was given (without a notice row).
+    int DataRowCount() const { return static_cast<int>(rows_.size()); }
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;

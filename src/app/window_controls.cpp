@@ -1,6 +1,7 @@
 #include "app/window_controls.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
+#include "app/web_address.h"
 
 namespace app {
 
@@ -173,6 +175,16 @@ Text WindowControls::GetCell(ControlId list, int row, int column)
     return value;
 }
 
+int WindowControls::RowCount(ControlId list)
+{
+    int count = 0;
+    Run([&] {
+        if (ReportListView* view = window_.List(list))
+            count = view->Model()->DataRowCount();
+    });
+    return count;
+}
+
 int WindowControls::CurrentRow(ControlId list)
 {
     int row = -1;
@@ -233,6 +245,14 @@ void WindowControls::CopyToClipboard(const Text& value)
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(converted);
     });
+}
+
+void WindowControls::OpenInBrowser(const Text& address)
+{
+    const QUrl url = WebAddress(ToQString(address));
+    if (url.isEmpty())
+        return;
+    Run([&] { QDesktopServices::openUrl(url); });
 }
 
 void WindowControls::SetBusy(bool busy)

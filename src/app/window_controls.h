@@ -38,11 +38,13 @@ public:
     int AppendRows(search::ControlId list, const std::vector<search::Row>& rows) override;
     void SetCell(search::ControlId list, int row, int column, const Text& value) override;
     Text GetCell(search::ControlId list, int row, int column) override;
+    int RowCount(search::ControlId list) override;
     int CurrentRow(search::ControlId list) override;
     void SetListNotice(search::ControlId list, const Text& notice) override;
 
     void ShowMessage(const Text& message, const Text& caption) override;
     void CopyToClipboard(const Text& value) override;
+    void OpenInBrowser(const Text& address) override;
     void SetBusy(bool busy) override;
 
     void RunOnUiThread(const std::function<void()>& work) override;

@@ -60,6 +60,8 @@ public:
     virtual void SetCell(ControlId list, int row, int column, const Text& value) = 0;
     // Empty text for a row or column that does not exist.
     virtual Text GetCell(ControlId list, int row, int column) = 0;
+    // The rows of a list; 0 for any other control.
+    virtual int RowCount(ControlId list) = 0;
     // Index of the current row, -1 when there is none.
     virtual int CurrentRow(ControlId list) = 0;
     // A short line shown inside an otherwise empty list (a failed request); empty text removes it.
@@ -68,6 +70,8 @@ public:
     // The task-modal message box with one OK button; returns when it is closed.
     virtual void ShowMessage(const Text& message, const Text& caption) = 0;
     virtual void CopyToClipboard(const Text& value) = 0;
+    // Hands an http or https address with a host to the browser; any other text is ignored.
+    virtual void OpenInBrowser(const Text& address) = 0;
     // While busy, the window shows that a search or a page load is running.
     virtual void SetBusy(bool busy) = 0;
 

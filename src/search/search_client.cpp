@@ -1,9 +1,11 @@
 #include "search_client.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "search/answers.h"
 #include "search/control_table.h"
+#include "search/copy_texts.h"
 #include "search/search_texts.h"
 #include "textaccess/json_document.h"
 #include "web/http_request_object_client.h"
@@ -289,6 +291,55 @@ void SearchClient::CopyLink()
     if (row < 0)
         return;
     controls_.CopyToClipboard(controls_.GetCell(ControlId::超级列表框2, row, LinkColumn::Link));
+}
+
+// ---- context menus of the links and results lists ------------------------------------------------
+
+void SearchClient::OnRowAction(RowAction action, int row)
+{
+    const auto link = [&](int column) { return controls_.GetCell(ControlId::超级列表框2, row, column); };
+    const auto hit = [&](int column) { return controls_.GetCell(ControlId::超级列表框1, row, column); };
+    const auto open = [&](const Text& address) {
+        if (!address.empty())
+            controls_.OpenInBrowser(address);
+    };
+    Text copied;
+    switch (action) {
+    case RowAction::CopyLink:
+        copied = link(LinkColumn::Link);
+        break;
+    case RowAction::CopyPassword:
+        copied = link(LinkColumn::Password);
+        break;
+    case RowAction::CopyLinkWithPassword:
+        if (const Text address = link(LinkColumn::Link); !address.empty())
+            copied = LinkWithPassword(address, link(LinkColumn::Password));
+        break;
+    case RowAction::CopyAllLinks: {
+        std::vector<Row> rows(static_cast<std::size_t>(std::max(controls_.RowCount(ControlId::超级列表框2), 0)));
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            for (int column : {LinkColumn::Link, LinkColumn::Password})
+                rows[r].push_back(controls_.GetCell(ControlId::超级列表框2, static_cast<int>(r), column));
+        }
+        copied = LinksWithPasswords(rows);
+        break;
+    }
+    case RowAction::OpenLink:
+        open(link(LinkColumn::Link));
+        return;
+    case RowAction::CopyHitName:
+        copied = hit(HitColumn::Name);
+        break;
+    case RowAction::CopyHitAddress:
+        copied = hit(HitColumn::JumpAddress);
+        break;
+    case RowAction::OpenHit:
+        open(hit(HitColumn::JumpAddress));
+        return;
+    }
+    // Nothing to copy (no row, an empty cell) leaves the clipboard as it was.
+    if (!copied.empty())
+        controls_.CopyToClipboard(copied);
 }
 
 } // namespace search

@@ -32,6 +32,7 @@ public:
     void OnHitChosen() override;
     void OnLinkChosen() override;
     void OnJumpAddressChanged() override;
+    void OnRowAction(RowAction action, int row) override;
     void OnClosing() override;
 
     // Waits until no worker runs; false when `timeout` passed first.

@@ -43,4 +43,7 @@ inline constexpr std::string_view kTodayVisitsMarker = "\xBD\xF1\xCC\xEC\xB7\xC3
 inline constexpr std::string_view kTodayVisitsPrefix = kTodayVisitsMarker;
 inline constexpr std::string_view kCountEndMarker = "&#";
 
+// Between a link and its password when both are copied: " 提取码: "
+inline constexpr std::string_view kPasswordLabel = " \xCC\xE1\xC8\xA1\xC2\xEB: ";
+
 } // namespace search

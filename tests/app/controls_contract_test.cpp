@@ -163,8 +163,10 @@ TYPED_TEST(ControlsContract, AppendingReturnsTheIndexOfTheFirstNewRow)
     EXPECT_EQ(controls.AppendRows(list, {}), 3) << "no rows: the row count";
     EXPECT_EQ(controls.AppendRows(list, {{"c"}}), 3);
     EXPECT_EQ(side.RowCount(list), 4);
+    EXPECT_EQ(controls.RowCount(list), 4);
+    EXPECT_EQ(controls.RowCount(ControlId::编辑框1), 0) << "not a list";
     controls.DeleteAllRows(list);
-    EXPECT_EQ(side.RowCount(list), 0);
+    EXPECT_EQ(controls.RowCount(list), 0);
     EXPECT_EQ(controls.AppendRow(list), 0);
 }
 

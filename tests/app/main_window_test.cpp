@@ -1,16 +1,20 @@
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
+#include "app/list_menus.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
@@ -509,6 +513,148 @@ TEST_F(MainWindowTest, ChoosingTheChosenHitAgainReloadsIt)
     ClickRow(ControlId::超级列表框1, 1);
     EXPECT_EQ(handlers.events.size(), 4u);
     EXPECT_EQ(window->Controls().CurrentRow(ControlId::超级列表框1), 1);
+}
+
+QStringList MenuItems(QMenu& menu, bool enabledOnly)
+{
+    QStringList items;
+    for (QAction* action : menu.actions()) {
+        if (!enabledOnly || action->isEnabled())
+            items << action->text().section(QLatin1Char('\t'), 0, 0);
+    }
+    return items;
+}
+
+QMenu* OpenMenuAt(MainWindow& window, ControlId id, int row)
+{
+    ReportListView* view = window.List(id);
+    const QPoint at = row >= 0 ? view->visualRect(view->model()->index(row, 0)).center()
+                               : QPoint(10, view->viewport()->height() - 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    QMenu* menu = window.Menus().OpenMenu();
+    if (menu != nullptr && !QTest::qWaitForWindowExposed(menu))
+        return nullptr;
+    return menu;
+}
+
+QAction* MenuItem(QMenu& menu, const QString& label)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == label)
+            return action;
+    }
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, TheLinksAndResultsListsOfferTheirItemsWhereTheyHaveSomethingToActOn)
+{
+    Show();
+    FillList(ControlId::超级列表框2, {{"https://pan.test/s/a", "p1"}, {"file:///etc/passwd", ""}});
+    FillList(ControlId::超级列表框1, {{"t", "名一", "http://h/1"}, {"t", "", "javascript:alert(1)"}});
+    const QStringList linkItems = {QStringLiteral("复制连接"), QStringLiteral("复制密码"), QStringLiteral("复制连接和密码"),
+                                   QStringLiteral("复制全部连接和密码"), QStringLiteral("在浏览器中打开")};
+    const QStringList hitItems = {QStringLiteral("复制名称"), QStringLiteral("复制跳转地址"),
+                                  QStringLiteral("在浏览器中打开")};
+    struct Case
+    {
+        const char* name;
+        ControlId id;
+        int row;
+        QStringList offered;
+    };
+    const Case cases[] = {
+        {"link with password", ControlId::超级列表框2, 0, linkItems},
+        {"local file without password", ControlId::超级列表框2, 1,
+         {QStringLiteral("复制连接"), QStringLiteral("复制连接和密码"), QStringLiteral("复制全部连接和密码")}},
+        {"below the links", ControlId::超级列表框2, -1, {QStringLiteral("复制全部连接和密码")}},
+        {"hit", ControlId::超级列表框1, 0, hitItems},
+        {"hit without name or web address", ControlId::超级列表框1, 1, {QStringLiteral("复制跳转地址")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMenu* menu = OpenMenuAt(*window, c.id, c.row);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(MenuItems(*menu, false), c.id == ControlId::超级列表框2 ? linkItems : hitItems);
+        EXPECT_EQ(MenuItems(*menu, true), c.offered);
+        menu->close();
+    }
+    EXPECT_TRUE(handlers.events.empty()) << "opening a menu chooses no row";
+    EXPECT_EQ(window->Controls().CurrentRow(ControlId::超级列表框2), -1);
+}
+
+TEST_F(MainWindowTest, AMenuItemActsOnTheRowUnderThePointerAndAShortcutOnTheChosenRow)
+{
+    Show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    using search::RowAction;
+    using Action = apptest::RecordingHandlers::Action;
+    FillList(ControlId::超级列表框2, {{"https://pan.test/s/a", "p1"}, {"https://pan.test/s/b", "p2"}});
+    FillList(ControlId::超级列表框1, {{"t", "名一", "http://h/1"}});
+
+    QMenu* menu = OpenMenuAt(*window, ControlId::超级列表框2, 1);
+    ASSERT_NE(menu, nullptr);
+    MenuItem(*menu, QStringLiteral("复制连接和密码"))->trigger();
+    EXPECT_EQ(handlers.actions, (std::vector<Action>{{RowAction::CopyLinkWithPassword, 1}}));
+
+    struct Case
+    {
+        const char* name;
+        ControlId id;
+        QKeyCombination keys;
+        Action expected;
+    };
+    const Case cases[] = {
+        {"copy link", ControlId::超级列表框2, Qt::CTRL | Qt::Key_C, {RowAction::CopyLink, 0}},
+        {"copy password", ControlId::超级列表框2, Qt::CTRL | Qt::Key_P, {RowAction::CopyPassword, 0}},
+        {"link with password", ControlId::超级列表框2, Qt::CTRL | Qt::SHIFT | Qt::Key_C,
+         {RowAction::CopyLinkWithPassword, 0}},
+        {"all links", ControlId::超级列表框2, Qt::CTRL | Qt::SHIFT | Qt::Key_A, {RowAction::CopyAllLinks, 0}},
+        {"open link", ControlId::超级列表框2, Qt::CTRL | Qt::Key_O, {RowAction::OpenLink, 0}},
+        {"copy name", ControlId::超级列表框1, Qt::CTRL | Qt::Key_C, {RowAction::CopyHitName, 0}},
+        {"copy address", ControlId::超级列表框1, Qt::CTRL | Qt::SHIFT | Qt::Key_C, {RowAction::CopyHitAddress, 0}},
+        {"open hit", ControlId::超级列表框1, Qt::CTRL | Qt::Key_O, {RowAction::OpenHit, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClickRow(c.id, 0);
+        ASSERT_TRUE(window->List(c.id)->hasFocus());
+        handlers.actions.clear();
+        QTest::keyClick(window->List(c.id), c.keys.key(), c.keys.keyboardModifiers());
+        EXPECT_EQ(handlers.actions, std::vector<Action>{c.expected});
+    }
+    EXPECT_EQ(std::count(handlers.events.begin(), handlers.events.end(), "OnRowAction"), 9);
+}
+
+TEST_F(MainWindowTest, OnlyWebAddressesWithAHostGoToTheBrowser)
+{
+    struct Case
+    {
+        const char* name;
+        const char* address;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"https", "https://pan.test/s/a?pwd=1", true},
+        {"http", "http://127.0.0.1:9/x", true},
+        {"capital scheme", "HTTPS://pan.test/s/a", true},
+        {"no host", "https:///s/a", false},
+        {"local file", "file:///etc/passwd", false},
+        {"script", "javascript:alert(1)", false},
+        {"blank inside", "https://pan.test/s a", false},
+        {"no scheme", "pan.test/s/a", false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        apptest::UrlRecorder browser({"http", "https", "file", "javascript"});
+        window->Controls().OpenInBrowser(c.address);
+        ASSERT_EQ(browser.opened.size(), c.opened ? 1u : 0u);
+        if (c.opened) {
+            EXPECT_EQ(browser.opened.front(), QUrl(QString::fromUtf8(c.address)));
+        }
+    }
 }
 
 TEST_F(MainWindowTest, FillingAndEmptyingAListChoosesNothing)

@@ -1,10 +1,13 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/list_menus.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
@@ -140,6 +144,31 @@ protected:
         const QString path = folder + "/" + name + ".png";
         ASSERT_TRUE(window_->grab().save(path));
         std::printf("screenshot: %s\n", path.toLocal8Bit().constData());
+    }
+
+    // The window with an open popup menu drawn where it stands.
+    void ScreenshotWithMenu(const char* name, QMenu& menu)
+    {
+        QImage shot = window_->grab().toImage();
+        {
+            QPainter painter(&shot);
+            painter.drawPixmap(window_->mapFromGlobal(menu.pos()), menu.grab());
+        }
+        const QString folder = QStringLiteral(QUVARIN_SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        const QString path = folder + "/" + name + ".png";
+        ASSERT_TRUE(shot.save(path));
+        std::printf("screenshot: %s\n", path.toLocal8Bit().constData());
+    }
+
+    QMenu* OpenMenu(ControlId id, int row)
+    {
+        app::ReportListView* list = List(id);
+        const QPoint at = list->visualRect(list->Model()->index(row, 0)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        QMenu* menu = window_->Menus().OpenMenu();
+        return menu != nullptr && QTest::qWaitForWindowExposed(menu) ? menu : nullptr;
     }
 
     Router router_;     // outlives the server, whose threads call it
@@ -300,6 +329,58 @@ TEST_F(WindowSearch, ChoosingAHitShowsItsPageAndChoosingALinkCopiesIt)
     EXPECT_EQ(RequestsTo("/detail/7.html").size(), 2u);
     EXPECT_EQ(RowCount(ControlId::超级列表框2), 2);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), Q("https://pan.test/s/bb"));
+}
+
+TEST_F(WindowSearch, TheListsMenusCopyALinkWithItsPasswordAndAHitsName)
+{
+    router_.On("/detail/7.html", Page("<html><body>\n"
+                                      "<a href=\"https://pan.test/s/aa\" target=\"_blank\">pw11</a>\n"
+                                      "<a href=\"https://pan.test/s/bb\" target=\"_blank\"></a>\n</body></html>"));
+    router_.On("//nav/search/list?",
+               Json(SearchAnswer({{"电影", "长安往事", server_.Url("/detail/7.html").c_str()}})));
+    Open();
+    Settle();
+    TypeAndSearch(Q("长安"));
+    Settle();
+    ClickRow(ControlId::超级列表框1, 0, 1);
+    Settle();
+    ASSERT_EQ(RowCount(ControlId::超级列表框2), 2);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    struct Case
+    {
+        const char* name;
+        ControlId list;
+        int row;
+        QString item;
+        QString copied;
+    };
+    const Case cases[] = {
+        {"link with password", ControlId::超级列表框2, 0, Q("复制连接和密码"), Q("https://pan.test/s/aa 提取码: pw11")},
+        {"link without password", ControlId::超级列表框2, 1, Q("复制连接和密码"), Q("https://pan.test/s/bb")},
+        {"password", ControlId::超级列表框2, 0, Q("复制密码"), Q("pw11")},
+        {"all links", ControlId::超级列表框2, 1, Q("复制全部连接和密码"),
+         Q("https://pan.test/s/aa 提取码: pw11\nhttps://pan.test/s/bb")},
+        {"hit name", ControlId::超级列表框1, 0, Q("复制名称"), Q("长安往事")},
+        {"hit address", ControlId::超级列表框1, 0, Q("复制跳转地址"), QString::fromStdString(server_.Url("/detail/7.html"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMenu* menu = OpenMenu(c.list, c.row);
+        ASSERT_NE(menu, nullptr);
+        if (c.list == ControlId::超级列表框2 && c.row == 0 && c.item == Q("复制连接和密码"))
+            ScreenshotWithMenu("e2e-links-menu", *menu);
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith(c.item + QLatin1Char('\t')))
+                chosen = action;
+        }
+        ASSERT_NE(chosen, nullptr);
+        chosen->trigger();
+        menu->close();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
+    }
+    EXPECT_EQ(RequestsTo("/detail/7.html").size(), 1u) << "a menu on the hit does not reload it";
 }
 
 TEST_F(WindowSearch, HotKeywordSearchesButDividerDoesNot)

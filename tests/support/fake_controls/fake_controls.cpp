@@ -126,6 +126,13 @@ search::Text FakeControls::GetCell(ControlId list, int row, int column)
     return rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
+int FakeControls::RowCount(ControlId list)
+{
+    Lock lock(mutex_);
+    Record({.operation = "RowCount", .control = list});
+    return ColumnCount(list) == 0 ? 0 : static_cast<int>(rows_[list].size());
+}
+
 int FakeControls::CurrentRow(ControlId list)
 {
     Lock lock(mutex_);
@@ -156,6 +163,13 @@ void FakeControls::CopyToClipboard(const Text& value)
     Lock lock(mutex_);
     Record({.operation = "CopyToClipboard", .value = value});
     clipboard_ = value;
+}
+
+void FakeControls::OpenInBrowser(const Text& address)
+{
+    Lock lock(mutex_);
+    Record({.operation = "OpenInBrowser", .value = address});
+    opened_.push_back(address);
 }
 
 void FakeControls::SetBusy(bool busy)
@@ -253,6 +267,12 @@ search::Text FakeControls::Clipboard() const
 {
     Lock lock(mutex_);
     return clipboard_;
+}
+
+std::vector<search::Text> FakeControls::Opened() const
+{
+    Lock lock(mutex_);
+    return opened_;
 }
 
 std::vector<FakeControls::Message> FakeControls::Messages() const

@@ -26,7 +26,7 @@ public:
         std::optional<ControlId> control{};
         int row = -1;
         int column = -1;
-        Text value{};            // content, caption, cell text, notice, message, clipboard
+        Text value{};            // content, caption, cell text, notice, message, clipboard, address
         Text caption{};          // ShowMessage's caption
         bool flag = false;       // SetVisible, SetBusy
         std::vector<Row> rows{}; // AppendRows
@@ -50,10 +50,12 @@ public:
     int AppendRows(ControlId list, const std::vector<Row>& rows) override;
     void SetCell(ControlId list, int row, int column, const Text& value) override;
     Text GetCell(ControlId list, int row, int column) override;
+    int RowCount(ControlId list) override;
     int CurrentRow(ControlId list) override;
     void SetListNotice(ControlId list, const Text& notice) override;
     void ShowMessage(const Text& message, const Text& caption) override;
     void CopyToClipboard(const Text& value) override;
+    void OpenInBrowser(const Text& address) override;
     void SetBusy(bool busy) override;
     void RunOnUiThread(const std::function<void()>& work) override;
 
@@ -72,6 +74,8 @@ public:
     std::vector<Row> Rows(ControlId list) const;
     Text Notice(ControlId list) const;
     Text Clipboard() const;
+    // Every address handed to the browser, in order.
+    std::vector<Text> Opened() const;
     std::vector<Message> Messages() const;
     int BusyCount() const;
 
@@ -89,6 +93,7 @@ private:
     std::map<ControlId, int> currentRows_;
     std::map<ControlId, Text> notices_;
     Text clipboard_;
+    std::vector<Text> opened_;
     std::vector<Message> messages_;
     int busy_ = 0;
 };
