@@ -46,7 +46,12 @@ ReportListModel::ReportListModel(QStringList columnTitles, QString dividerText, 
 
 int ReportListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : DataRowCount() + (HasNoticeRow() ? 1 : 0);
+}
+
+bool ReportListModel::HasNoticeRow() const
+{
+    return !rows_.empty() && !notice_.isEmpty();
 }
 
 int ReportListModel::columnCount(const QModelIndex& parent) const
@@ -58,6 +63,15 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
+    if (index.row() >= DataRowCount()) {
+        // The notice row, one cell across the list, in grey.
+        if (role == Qt::DisplayRole && index.column() == 0)
+            return notice_;
+        if (role == Qt::ForegroundRole)
+            return QColor(128, 128, 128);
+        return role == Qt::TextAlignmentRole ? QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter))
+                                             : QVariant();
+    }
     switch (role) {
     case Qt::DisplayRole:
         return IsDivider(index.row()) ? QString() : Cell(index.row(), index.column());
@@ -81,7 +95,7 @@ QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, i
 
 Qt::ItemFlags ReportListModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid() || IsDivider(index.row()))
+    if (!index.isValid() || index.row() >= DataRowCount() || IsDivider(index.row()))
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
@@ -114,8 +128,8 @@ int ReportListModel::AppendRows(const std::vector<QStringList>& rows)
 
 int ReportListModel::AppendTextRows(std::vector<std::vector<text::Text>>&& rows)
 {
-    const int first = rowCount();
-    notice_.clear();
+    SetNotice(QString());
+    const int first = DataRowCount();
     if (rows.empty())
         return first;
     for (std::vector<text::Text>& row : rows)
@@ -148,7 +162,7 @@ void ReportListModel::SetCellText(int row, int column, text::Text value)
 
 bool ReportListModel::Exists(int row, int column) const
 {
-    return row >= 0 && row < rowCount() && column >= 0 && column < columnCount();
+    return row >= 0 && row < DataRowCount() && column >= 0 && column < columnCount();
 }
 
 QString ReportListModel::Cell(int row, int column) const
@@ -169,7 +183,22 @@ bool ReportListModel::IsDivider(int row) const
 
 void ReportListModel::SetNotice(const QString& notice)
 {
-    notice_ = notice;
+    const bool had = HasNoticeRow();
+    const bool has = !rows_.empty() && !notice.isEmpty();
+    const int row = DataRowCount();
+    if (had && !has) {
+        beginRemoveRows({}, row, row);
+        notice_ = notice;
+        endRemoveRows();
+    } else if (!had && has) {
+        beginInsertRows({}, row, row);
+        notice_ = notice;
+        endInsertRows();
+    } else {
+        notice_ = notice;
+        if (has)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }
 }
 
 ReportListView::ReportListView(ReportListModel* model, const std::vector<int>& columnWidths, bool gridLines,
@@ -217,6 +246,15 @@ ReportListView::ReportListView(ReportListModel* model, const std::vector<int>& c
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &ReportListView::OnCurrentChanged);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ReportListView::OnSelectionChanged);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { chosenRow_ = -1; });
+    // The notice row after the rows is one cell across the whole list.
+    const auto spanNotice = [this] {
+        clearSpans();
+        if (model_->HasNoticeRow() && model_->columnCount() > 1)
+            setSpan(model_->DataRowCount(), 0, 1, model_->columnCount());
+    };
+    connect(model_, &QAbstractItemModel::rowsInserted, this, spanNotice);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, spanNotice);
+    connect(model_, &QAbstractItemModel::modelReset, this, spanNotice);
 }
 
 int ReportListView::SelectedRow() const
@@ -329,7 +367,7 @@ void ReportListView::contextMenuEvent(QContextMenuEvent* event)
 void ReportListView::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
-    if (model_->rowCount() != 0 || model_->Notice().isEmpty())
+    if (model_->DataRowCount() != 0 || model_->Notice().isEmpty())
         return;
     QPainter painter(viewport());
     painter.setPen(QColor(128, 128, 128));

@@ -42,8 +42,11 @@ public:
     text::Text CellText(int row, int column) const;
     bool IsDivider(int row) const;
 
+    // Shown in place of the rows while there are none, and as a last row that cannot be chosen
+    // after them.
     const QString& Notice() const { return notice_; }
     void SetNotice(const QString& notice);
+    bool HasNoticeRow() const;
 
 private:
     bool Exists(int row, int column) const;
@@ -70,7 +73,7 @@ public:
     ReportListModel* Model() const { return model_; }
     // Index of the first selected row, -1 when no row is selected.
     int SelectedRow() const;
-    // Shown while the list has no rows; empty text removes it.
+    // Shown inside an empty list, or as the last row after the rows; empty text removes it.
     void ShowNotice(const QString& notice);
 
 signals:

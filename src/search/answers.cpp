@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "search/search_texts.h"
@@ -47,7 +48,8 @@ SearchOutcome ReadAnswer(const Bytes& body, int status, Bytes* owned)
         outcome.notice = kSearchBadAnswerNotice;
         return outcome;
     }
-    const int count = std::min(document.GetArraySize("result.list"), kMaxHitRows);
+    const int total = document.GetArraySize("result.list");
+    const int count = std::min(total, kMaxHitRows);
     for (int i = 0; i < count; ++i) {
         const Text hit = Indexed("result.list", i);
         outcome.rows.push_back({document.GetText(hit + ".tags[0].title"), document.GetText(hit + ".title"),
@@ -55,10 +57,17 @@ SearchOutcome ReadAnswer(const Bytes& body, int status, Bytes* owned)
     }
     if (outcome.rows.empty())
         outcome.notice = kNoHitsNotice;
+    else if (total > count)
+        outcome.notice = ListCutNotice(count, kHitsSuffix);
     return outcome;
 }
 
 } // namespace
+
+Text ListCutNotice(int rows, std::string_view what)
+{
+    return Text(kListedFirstPrefix) + std::to_string(rows) + Text(what);
+}
 
 Text Utf8BodyToText(const Bytes& body)
 {
@@ -98,6 +107,7 @@ DetailContent ReadDetailPage(const Text& pageText)
     textaccess::RegexMatcher matcher;
     if (matcher.Search(kLinkPattern, pageText)) {
         const int count = std::min(matcher.MatchCount(), kMaxLinkRows);
+        content.linksCut = matcher.MatchCount() > count;
         for (int i = 1; i <= count; ++i)
             content.links.push_back({matcher.GetSubMatchText(i, 1), matcher.GetSubMatchText(i, 2)});
     }

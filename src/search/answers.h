@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "search/controls.h"
@@ -10,7 +11,7 @@ namespace search {
 struct SearchOutcome
 {
     std::vector<Row> rows; // type, name, jump address
-    Text notice;           // shown inside the results list; empty when there are rows
+    Text notice;           // shown inside the results list; after the rows when they were cut
 };
 
 // Hits taken from one answer at most, for the same reason as kMaxLinkRows below. Far above any
@@ -35,6 +36,7 @@ struct DetailContent
     std::vector<Row> links; // link, password
     Text pictureAddress;
     Text updateTime;
+    bool linksCut = false; // the page held more than kMaxLinkRows links
 };
 
 // Links taken from one page at most: a real page has a handful, and a broken or hostile one
@@ -52,6 +54,9 @@ struct VisitCaptions
 
 // `pageText` is the counter page as received (GBK, no conversion).
 VisitCaptions ReadCounterPage(const Text& pageText);
+
+// The last row of a list cut to its first `rows` rows: "只列出了前 <rows>" and `what`.
+Text ListCutNotice(int rows, std::string_view what);
 
 // The bytes up to the first NUL, converted from UTF-8 to GBK.
 Text Utf8BodyToText(const Bytes& body);

@@ -64,7 +64,9 @@ public:
     virtual int RowCount(ControlId list) = 0;
     // Index of the current row, -1 when there is none.
     virtual int CurrentRow(ControlId list) = 0;
-    // A short line shown inside an otherwise empty list (a failed request); empty text removes it.
+    // A short line shown inside an empty list (a failed request, work under way), or as a last
+    // row that cannot be chosen after the rows (a cut answer); empty text removes it. Appending
+    // rows removes it too.
     virtual void SetListNotice(ControlId list, const Text& notice) = 0;
 
     // The task-modal message box with one OK button; returns when it is closed.

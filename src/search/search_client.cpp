@@ -116,6 +116,7 @@ void SearchClient::KeywordSearch()
         controls_.ShowMessage(Text(kEmptyKeywordMessage), Text(kEmptyKeywordCaption));
         return;
     }
+    controls_.SetListNotice(ControlId::超级列表框1, Text(kSearchingNotice));
     ShowBusy();
     const bool started = workers_.Start(
         [this, generation, keyword](const web::CancelToken& token) { SearchWorker(generation, keyword, token); },
@@ -243,6 +244,11 @@ void SearchClient::LoadDetailPage()
     const Text address = controls_.ReadContent(ControlId::跳转地址);
     const Text name =
         controls_.GetCell(ControlId::超级列表框1, controls_.CurrentRow(ControlId::超级列表框1), HitColumn::Name);
+    // The previous hit's detail goes at once; the links list says that the page is on its way.
+    controls_.WriteCaption(ControlId::透明1, {});
+    controls_.WriteCaption(ControlId::透明2, {});
+    controls_.SetPicture(ControlId::图片框1, {});
+    controls_.SetListNotice(ControlId::超级列表框2, address.empty() ? Text() : Text(kLoadingNotice));
     ShowBusy();
     const bool started = workers_.Start(
         [this, generation, address, name](const web::CancelToken& token) {
@@ -263,6 +269,8 @@ void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, c
     Text notice;
     if (!address.empty())
         notice = page.empty() ? Text(kPageUnreachableNotice) : content.links.empty() ? Text(kNoLinksNotice) : Text();
+    if (content.linksCut)
+        notice = ListCutNotice(kMaxLinkRows, kLinksSuffix);
 
     controls_.RunOnUiThread([&] {
         if (!EndDetail(generation))

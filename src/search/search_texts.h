@@ -43,6 +43,14 @@ inline constexpr std::string_view kTodayVisitsMarker = "\xBD\xF1\xCC\xEC\xB7\xC3
 inline constexpr std::string_view kTodayVisitsPrefix = kTodayVisitsMarker;
 inline constexpr std::string_view kCountEndMarker = "&#";
 
+// 正在搜索… and 正在加载…: shown inside the results and links lists while their work runs.
+inline constexpr std::string_view kSearchingNotice = "\xD5\xFD\xD4\xDA\xCB\xD1\xCB\xF7\xA1\xAD";
+inline constexpr std::string_view kLoadingNotice = "\xD5\xFD\xD4\xDA\xBC\xD3\xD4\xD8\xA1\xAD";
+// 只列出了前 N 条结果 / 条连接: the last row of a list that holds only the first rows of an answer.
+inline constexpr std::string_view kListedFirstPrefix = "\xD6\xBB\xC1\xD0\xB3\xF6\xC1\xCB\xC7\xB0 ";
+inline constexpr std::string_view kHitsSuffix = " \xCC\xF5\xBD\xE1\xB9\xFB";
+inline constexpr std::string_view kLinksSuffix = " \xCC\xF5\xC1\xAC\xBD\xD3";
+
 // Between a link and its password when both are copied: " 提取码: "
 inline constexpr std::string_view kPasswordLabel = " \xCC\xE1\xC8\xA1\xC2\xEB: ";
 

@@ -794,6 +794,34 @@ TEST_F(MainWindowTest, ANoticeIsShownOnlyInAnEmptyList)
     EXPECT_TRUE(view->Model()->Notice().isEmpty()) << "rows replace the notice";
 }
 
+TEST_F(MainWindowTest, ANoticeAfterTheRowsIsALastRowAcrossTheListThatCannotBeChosen)
+{
+    Show();
+    search::Controls& controls = window->Controls();
+    ReportListView* view = window->List(ControlId::超级列表框1);
+    FillList(ControlId::超级列表框1, {{"t", "n0", "u0"}, {"t", "n1", "u1"}});
+    controls.SetListNotice(ControlId::超级列表框1, Gbk("只列出了前 2 条结果"));
+    ASSERT_EQ(view->model()->rowCount(), 3);
+    const QModelIndex last = view->model()->index(2, 0);
+    EXPECT_EQ(view->model()->data(last, Qt::DisplayRole).toString(), QStringLiteral("只列出了前 2 条结果"));
+    EXPECT_EQ(view->model()->flags(last), Qt::NoItemFlags);
+    EXPECT_EQ(view->columnSpan(2, 0), 3);
+    EXPECT_EQ(controls.RowCount(ControlId::超级列表框1), 2);
+    EXPECT_EQ(controls.GetCell(ControlId::超级列表框1, 2, 0), "");
+
+    ClickRow(ControlId::超级列表框1, 2);
+    EXPECT_TRUE(handlers.events.empty()) << "the notice row cannot be chosen";
+    EXPECT_EQ(controls.CurrentRow(ControlId::超级列表框1), -1);
+    ClickRow(ControlId::超级列表框1, 1);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(controls.CurrentRow(ControlId::超级列表框1), 1) << "nor reached by the arrow keys";
+    EXPECT_EQ(handlers.events.size(), 1u);
+
+    EXPECT_EQ(controls.AppendRow(ControlId::超级列表框1), 2) << "new rows take the notice's place";
+    EXPECT_EQ(view->model()->rowCount(), 3);
+    EXPECT_EQ(view->columnSpan(2, 0), 1);
+}
+
 TEST_F(MainWindowTest, SavesAScreenshotOfTheStartState)
 {
     Show();

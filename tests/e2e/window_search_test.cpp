@@ -430,6 +430,58 @@ TEST_F(WindowSearch, TheFirstClickOnTheFirstHotKeywordSearchesForIt)
     EXPECT_EQ(RowCount(ControlId::超级列表框1), 1);
 }
 
+TEST_F(WindowSearch, TheListsSayWhileASearchOrAPageIsOnItsWay)
+{
+    std::promise<void> releaseSearch;
+    std::shared_future<void> searchReleased = releaseSearch.get_future().share();
+    std::promise<void> releasePage;
+    std::shared_future<void> pageReleased = releasePage.get_future().share();
+    const std::string png = demo::EncodePng(demo::DrawPreview(3, 60, 80));
+    router_.On("/pic/1.png", Page(png, "image/png"));
+    router_.On("/detail/1", Page("<li><span>更新：</span>2016-05-01</li>\n<img src=\"" + server_.Url("/pic/1.png") +
+                                 "\" alt=\"\">\n<a href=\"https://pan.test/s/1\">pw1</a>\n"));
+    router_.On("/detail/2", [pageReleased](const RecordedRequest&) {
+        pageReleased.wait();
+        return Page("<a href=\"https://pan.test/s/2\">pw2</a>\n");
+    });
+    const std::string answer =
+        SearchAnswer({{"电影", "第一", server_.Url("/detail/1").c_str()}, {"电影", "第二", server_.Url("/detail/2").c_str()}});
+    router_.On("//nav/search/list?", [searchReleased, answer](const RecordedRequest&) {
+        searchReleased.wait();
+        return Json(answer);
+    });
+    Open();
+    Settle();
+
+    TypeAndSearch(Q("长安"));
+    ASSERT_TRUE(server_.WaitForRequests(3, std::chrono::milliseconds(kDeadlineMs)));
+    EXPECT_EQ(RowCount(ControlId::超级列表框1), 0);
+    EXPECT_EQ(List(ControlId::超级列表框1)->Model()->Notice(), Q("正在搜索…"));
+    Screenshot("e2e-searching");
+    releaseSearch.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return RowCount(ControlId::超级列表框1) == 2; }, kDeadlineMs));
+    EXPECT_TRUE(List(ControlId::超级列表框1)->Model()->Notice().isEmpty());
+
+    ClickRow(ControlId::超级列表框1, 0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return RowCount(ControlId::超级列表框2) == 1; }, kDeadlineMs));
+    ASSERT_EQ(Caption(ControlId::透明1), Q("第一"));
+    ASSERT_FALSE(window_->Picture(ControlId::图片框1)->Picture().isNull());
+
+    ClickRow(ControlId::超级列表框1, 1, 1);
+    EXPECT_EQ(Caption(ControlId::透明1), QString()) << "the previous hit's name goes at once";
+    EXPECT_EQ(Caption(ControlId::透明2), QString());
+    EXPECT_TRUE(window_->Picture(ControlId::图片框1)->Picture().isNull());
+    EXPECT_EQ(RowCount(ControlId::超级列表框2), 0);
+    EXPECT_EQ(List(ControlId::超级列表框2)->Model()->Notice(), Q("正在加载…"));
+    Screenshot("e2e-loading");
+    releasePage.set_value();
+    Settle();
+    EXPECT_EQ(Caption(ControlId::透明1), Q("第二"));
+    ASSERT_EQ(RowCount(ControlId::超级列表框2), 1);
+    EXPECT_EQ(Cell(ControlId::超级列表框2, 0, 1), Q("pw2"));
+    EXPECT_TRUE(List(ControlId::超级列表框2)->Model()->Notice().isEmpty());
+}
+
 TEST_F(WindowSearch, TwoQuickSearchesLeaveOnlyTheNewerRows)
 {
     std::promise<void> release;

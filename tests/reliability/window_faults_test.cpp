@@ -177,7 +177,17 @@ protected:
 
     app::ReportListModel* Model(ControlId id) const { return window_->List(id)->Model(); }
     QString Cell(ControlId id, int row, int column) const { return Model(id)->Cell(row, column); }
-    int RowCount(ControlId id) const { return Model(id)->rowCount(); }
+    int RowCount(ControlId id) const { return Model(id)->DataRowCount(); }
+    // The list shows one more row after its rows, saying `notice`, which cannot be chosen.
+    void ExpectLastRowSays(ControlId id, const QString& notice) const
+    {
+        const app::ReportListModel& model = *Model(id);
+        ASSERT_EQ(model.rowCount(), model.DataRowCount() + 1);
+        const QModelIndex last = model.index(model.rowCount() - 1, 0);
+        EXPECT_EQ(model.data(last, Qt::DisplayRole).toString(), notice);
+        EXPECT_EQ(model.flags(last), Qt::NoItemFlags);
+        EXPECT_EQ(window_->List(id)->columnSpan(last.row(), 0), model.columnCount());
+    }
     QString Notice(ControlId id) const { return Model(id)->Notice(); }
     QString Caption(ControlId id) const { return window_->Label(id)->text(); }
 
@@ -260,7 +270,7 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
     auto expectStalled = [this](ControlId list) {
         EXPECT_GT(window_->BusyCount(), 0);
         EXPECT_EQ(RowCount(list), 0);
-        EXPECT_EQ(Notice(list), QString());
+        EXPECT_EQ(Notice(list), list == ControlId::超级列表框1 ? Q("正在搜索…") : Q("正在加载…"));
     };
     auto expectSearchNotice = [this](const QString& notice) {
         EXPECT_EQ(RowCount(ControlId::超级列表框1), 0);
@@ -350,6 +360,7 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
              ASSERT_EQ(RowCount(ControlId::超级列表框2), search::kMaxLinkRows);
              EXPECT_EQ(Cell(ControlId::超级列表框2, 0, 0), Q("https://pan.test/s/one"));
              EXPECT_EQ(Cell(ControlId::超级列表框2, search::kMaxLinkRows - 1, 1), Q("pw02"));
+             ExpectLastRowSays(ControlId::超级列表框2, Q("只列出了前 20000 条连接"));
          }},
         {"search answer with 400000 hits", Target::Search,
          [](Bench& bench) {
@@ -363,6 +374,7 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
              ASSERT_EQ(RowCount(ControlId::超级列表框1), search::kMaxHitRows);
              EXPECT_EQ(Cell(ControlId::超级列表框1, 0, 1), Q("第一"));
              EXPECT_EQ(Cell(ControlId::超级列表框1, search::kMaxHitRows - 1, 2), Q("http://h/x"));
+             ExpectLastRowSays(ControlId::超级列表框1, Q("只列出了前 20000 条结果"));
          }},
         {"header block over 5000 bytes", Target::Counter,
          [bigHeaders](Bench& bench) {
