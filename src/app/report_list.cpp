@@ -6,10 +6,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 
 #include "app/control_names.h"
+#include "app/cut_off_text.h"
 
 namespace app {
 
@@ -348,6 +350,32 @@ void ReportListView::focusInEvent(QFocusEvent* event)
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         reverting_ = false;
     }
+}
+
+QString ReportListView::ToolTipAt(QPoint position) const
+{
+    const QModelIndex index = indexAt(position);
+    if (!index.isValid() || index.row() >= model_->DataRowCount() || model_->IsDivider(index.row()))
+        return {};
+    bool longer = false;
+    const QString text = TextPrefix(model_->CellText(index.row(), index.column()), kMaxTipChars, &longer);
+    // The item delegate keeps a small margin on both sides of the text.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const QRect area = visualRect(index).adjusted(margin, 0, -margin, 0);
+    return CutOffTip(text, longer, QFontMetrics(font()), area, false);
+}
+
+bool ReportListView::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = ToolTipAt(help->pos());
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(indexAt(help->pos())));
+    return true;
 }
 
 void ReportListView::contextMenuEvent(QContextMenuEvent* event)

@@ -75,6 +75,8 @@ public:
     int SelectedRow() const;
     // Shown inside an empty list, or as the last row after the rows; empty text removes it.
     void ShowNotice(const QString& notice);
+    // The tooltip at a point of the viewport: the whole text of a cell that is cut off there.
+    QString ToolTipAt(QPoint position) const;
 
 signals:
     void rowChosen();
@@ -86,6 +88,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

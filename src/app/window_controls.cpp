@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "app/control_names.h"
+#include "app/cut_off_text.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
@@ -100,8 +101,10 @@ void WindowControls::WriteCaption(ControlId id, const Text& caption)
     Run([&] {
         const QString value = ToQString(caption);
         QWidget* control = window_.Control(id);
-        if (auto* label = qobject_cast<QLabel*>(control))
+        if (auto* label = qobject_cast<QLabel*>(control)) {
             label->setText(value);
+            label->setToolTip(CutOffTip(value, false, label->fontMetrics(), label->contentsRect(), label->wordWrap()));
+        }
         else if (auto* button = qobject_cast<QPushButton*>(control))
             button->setText(value);
         else if (auto* group = qobject_cast<QGroupBox*>(control))

@@ -8,12 +8,16 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 
+#include "app/control_names.h"
+#include "app/cut_off_text.h"
 #include "app/list_menus.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
@@ -820,6 +824,73 @@ TEST_F(MainWindowTest, ANoticeAfterTheRowsIsALastRowAcrossTheListThatCannotBeCho
     EXPECT_EQ(controls.AppendRow(ControlId::超级列表框1), 2) << "new rows take the notice's place";
     EXPECT_EQ(view->model()->rowCount(), 3);
     EXPECT_EQ(view->columnSpan(2, 0), 1);
+}
+
+// The plain text a rich tooltip shows.
+QString TipText(const QString& tip)
+{
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+TEST_F(MainWindowTest, ACutOffCellShowsItsWholeTextAsATooltip)
+{
+    Show();
+    const QString longName = QStringLiteral("很长的资源名称，在这一列里放不下，<b>标记</b>也照原样显示");
+    const QString huge(10000, QChar(u'长'));
+    FillList(ControlId::超级列表框1, {{"t", "短", "u"}});
+    window->Controls().AppendRows(ControlId::超级列表框1, {{"t", app::ToText(longName), "u"}, {"t", app::ToText(huge), "u"}});
+    ReportListView* view = window->List(ControlId::超级列表框1);
+    const auto centre = [&](int row, int column) { return view->visualRect(view->model()->index(row, column)).center(); };
+    struct Case
+    {
+        const char* name;
+        int row;
+        QString tip; // plain text; empty: no tooltip
+    };
+    const Case cases[] = {
+        {"fits", 0, {}},
+        {"cut off", 1, longName},
+        {"bounded", 2, huge.left(app::kMaxTipChars) + QChar(0x2026)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString tip = view->ToolTipAt(centre(c.row, 1));
+        EXPECT_EQ(TipText(tip), c.tip);
+        EXPECT_EQ(tip.contains(QStringLiteral("<b>")), false) << "markup in a name is shown, not obeyed";
+    }
+    EXPECT_TRUE(view->ToolTipAt(QPoint(5, view->viewport()->height() - 3)).isEmpty()) << "below the rows";
+
+    // The tooltip event shows it.
+    QHelpEvent help(QEvent::ToolTip, centre(1, 1), view->viewport()->mapToGlobal(centre(1, 1)));
+    QApplication::sendEvent(view->viewport(), &help);
+    EXPECT_EQ(TipText(QToolTip::text()), longName);
+    QToolTip::hideText();
+}
+
+TEST_F(MainWindowTest, ACutOffLabelShowsItsWholeTextAsATooltip)
+{
+    Show();
+    search::Controls& controls = window->Controls();
+    struct Case
+    {
+        const char* name;
+        ControlId id;
+        QString caption;
+        bool tip;
+    };
+    const Case cases[] = {
+        {"short name", ControlId::透明1, QStringLiteral("长安往事"), false},
+        {"name over three lines", ControlId::透明1, QStringLiteral("长安往事：一部很长很长的名称，换行以后也放不下，还要再换一行才能放下"), true},
+        {"short announcement", ControlId::透明标签2, QStringLiteral("公告"), false},
+        {"long announcement", ControlId::透明标签2, QStringLiteral("公告：资源每日更新，欢迎加入交流群"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controls.WriteCaption(c.id, app::ToText(c.caption));
+        EXPECT_EQ(TipText(window->Label(c.id)->toolTip()), c.tip ? c.caption : QString());
+    }
 }
 
 TEST_F(MainWindowTest, SavesAScreenshotOfTheStartState)
