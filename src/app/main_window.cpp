@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "app/control_names.h"
+#include "app/entry_history.h"
 #include "app/list_menus.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
@@ -264,6 +265,7 @@ void MainWindow::CreateControls()
                                    handlers_->OnRowAction(action, row);
                            },
                            this);
+    searchHistory_ = new EntryHistory(*Edit(ControlId::编辑框1));
 }
 
 search::Controls& MainWindow::Controls()

@@ -20,6 +20,7 @@ struct ControlSpec;
 
 namespace app {
 
+class EntryHistory;
 class ListMenus;
 class PictureBox;
 class ReportListView;
@@ -53,6 +54,8 @@ public:
     QLineEdit* Edit(search::ControlId id) const;
     PictureBox* Picture(search::ControlId id) const;
     ListMenus& Menus() const { return *menus_; }
+    // The earlier keywords the search box offers.
+    EntryHistory& SearchHistory() const { return *searchHistory_; }
     QPushButton* Button() const;
     QGroupBox* GroupBox() const;
 
@@ -80,6 +83,7 @@ private:
     search::EventHandlers* handlers_ = nullptr;
     std::unique_ptr<WindowControls> controls_;
     ListMenus* menus_ = nullptr;
+    EntryHistory* searchHistory_ = nullptr;
     bool closing_ = false;
     bool fitted_ = false;
     // QUVARIN_REPORT_FIRST_PAINT=1: once the first paint is done, one line "first-paint <ns>" with

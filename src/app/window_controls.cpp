@@ -12,6 +12,7 @@
 
 #include "app/control_names.h"
 #include "app/cut_off_text.h"
+#include "app/entry_history.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
@@ -204,6 +205,15 @@ void WindowControls::SetListNotice(ControlId list, const Text& notice)
     Run([&] {
         if (ReportListView* view = window_.List(list))
             view->ShowNotice(converted);
+    });
+}
+
+void WindowControls::RememberEntry(ControlId edit, const Text& entry)
+{
+    const QString converted = ToQString(entry);
+    Run([&] {
+        if (edit == ControlId::编辑框1)
+            window_.SearchHistory().Add(converted);
     });
 }
 

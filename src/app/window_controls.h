@@ -41,6 +41,7 @@ public:
     int RowCount(search::ControlId list) override;
     int CurrentRow(search::ControlId list) override;
     void SetListNotice(search::ControlId list, const Text& notice) override;
+    void RememberEntry(search::ControlId edit, const Text& entry) override;
 
     void ShowMessage(const Text& message, const Text& caption) override;
     void CopyToClipboard(const Text& value) override;

@@ -69,6 +69,9 @@ public:
     // rows removes it too.
     virtual void SetListNotice(ControlId list, const Text& notice) = 0;
 
+    // The edit box offers `entry` first among this run's earlier entries (kept in memory only).
+    virtual void RememberEntry(ControlId edit, const Text& entry) = 0;
+
     // The task-modal message box with one OK button; returns when it is closed.
     virtual void ShowMessage(const Text& message, const Text& caption) = 0;
     virtual void CopyToClipboard(const Text& value) = 0;

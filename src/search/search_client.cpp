@@ -116,6 +116,7 @@ void SearchClient::KeywordSearch()
         controls_.ShowMessage(Text(kEmptyKeywordMessage), Text(kEmptyKeywordCaption));
         return;
     }
+    controls_.RememberEntry(ControlId::编辑框1, keyword);
     controls_.SetListNotice(ControlId::超级列表框1, Text(kSearchingNotice));
     ShowBusy();
     const bool started = workers_.Start(

@@ -7,6 +7,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QInputMethodEvent>
 #include <QSignalSpy>
 #include <QTextDocument>
 #include <QToolTip>
@@ -18,6 +21,7 @@
 
 #include "app/control_names.h"
 #include "app/cut_off_text.h"
+#include "app/entry_history.h"
 #include "app/list_menus.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
@@ -891,6 +895,59 @@ TEST_F(MainWindowTest, ACutOffLabelShowsItsWholeTextAsATooltip)
         controls.WriteCaption(c.id, app::ToText(c.caption));
         EXPECT_EQ(TipText(window->Label(c.id)->toolTip()), c.tip ? c.caption : QString());
     }
+}
+
+QStringList Offered(QCompleter& completer)
+{
+    QStringList shown;
+    QAbstractItemModel* model = completer.completionModel();
+    for (int row = 0; row < model->rowCount(); ++row)
+        shown << model->index(row, 0).data().toString();
+    return shown;
+}
+
+void TypeCommitted(QLineEdit& box, const QString& text)
+{
+    // Chinese text arrives through the input method, as it does when a person types it.
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(&box, &commit);
+}
+
+TEST_F(MainWindowTest, TheSearchBoxOffersThisRunsEarlierKeywordsNewestFirst)
+{
+    Show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    search::Controls& controls = window->Controls();
+    for (const char* keyword : {"长安", "星辰", "长安往事", "长安"})
+        controls.RememberEntry(ControlId::编辑框1, Gbk(keyword));
+    controls.RememberEntry(ControlId::跳转地址, "http://h/1");
+    app::EntryHistory& history = window->SearchHistory();
+    EXPECT_EQ(history.Entries(), (QStringList{QStringLiteral("长安"), QStringLiteral("长安往事"), QStringLiteral("星辰")}));
+
+    QLineEdit* box = window->Edit(ControlId::编辑框1);
+    QCompleter& completer = history.Completer();
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    TypeCommitted(*box, QStringLiteral("安"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completer.popup()->isVisible(); }, 5000)) << "typing offers them";
+    EXPECT_EQ(Offered(completer), (QStringList{QStringLiteral("长安"), QStringLiteral("长安往事")}));
+    QTest::keyClick(completer.popup(), Qt::Key_Escape);
+    EXPECT_FALSE(completer.popup()->isVisible());
+
+    box->setText(QStringLiteral("搜索内容,不支持同音字"));
+    QTest::keyClick(box, Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completer.popup()->isVisible(); }, 5000)) << "so does Down";
+    EXPECT_EQ(Offered(completer), history.Entries()) << "all of them when none contains the text";
+    QTest::keyClick(completer.popup(), Qt::Key_Down);
+    QTest::keyClick(completer.popup(), Qt::Key_Return);
+    EXPECT_EQ(box->text(), QStringLiteral("长安"));
+    EXPECT_EQ(handlers.events, Events{"OnSearchClicked"}) << "Enter on an offered keyword searches for it";
+
+    MainWindow next{QUrl()};
+    EXPECT_TRUE(next.SearchHistory().Entries().isEmpty()) << "nothing is kept beyond the window's run";
 }
 
 TEST_F(MainWindowTest, SavesAScreenshotOfTheStartState)

@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QClipboard>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QInputMethodEvent>
@@ -262,6 +264,31 @@ TEST_F(WindowSearch, EnterInTheSearchBoxSearches)
     QTest::keyClick(box, Qt::Key_Return);
     Settle();
     EXPECT_EQ(RowCount(ControlId::超级列表框1), 1);
+}
+
+TEST_F(WindowSearch, TheSearchBoxOffersTheKeywordsSearchedInThisRun)
+{
+    router_.On("//nav/search/list?", Json(SearchAnswer({{"电影", "一", "http://h/1"}})));
+    Open();
+    Settle();
+    for (const char* keyword : {"长安", "星辰", "长安往事"}) {
+        TypeAndSearch(Q(keyword));
+        Settle();
+    }
+    QLineEdit* box = window_->Edit(ControlId::编辑框1);
+    QCompleter* completer = box->completer();
+    ASSERT_NE(completer, nullptr);
+    box->setFocus();
+    box->clear();
+    QInputMethodEvent commit;
+    commit.setCommitString(Q("长"));
+    QApplication::sendEvent(box, &commit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, kDeadlineMs));
+    QStringList offered;
+    for (int row = 0; row < completer->completionModel()->rowCount(); ++row)
+        offered << completer->completionModel()->index(row, 0).data().toString();
+    EXPECT_EQ(offered, (QStringList{Q("长安往事"), Q("长安")}));
+    QTest::keyClick(completer->popup(), Qt::Key_Escape);
 }
 
 TEST_F(WindowSearch, EmptyBoxPromptsAndSendsNothing)

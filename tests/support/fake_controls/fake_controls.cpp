@@ -151,6 +151,13 @@ void FakeControls::SetListNotice(ControlId list, const Text& notice)
         notices_[list] = notice;
 }
 
+void FakeControls::RememberEntry(ControlId edit, const Text& entry)
+{
+    Lock lock(mutex_);
+    Record({.operation = "RememberEntry", .control = edit, .value = entry});
+    remembered_[edit].push_back(entry);
+}
+
 void FakeControls::ShowMessage(const Text& message, const Text& caption)
 {
     Lock lock(mutex_);
@@ -267,6 +274,13 @@ search::Text FakeControls::Clipboard() const
 {
     Lock lock(mutex_);
     return clipboard_;
+}
+
+std::vector<search::Text> FakeControls::Remembered(ControlId edit) const
+{
+    Lock lock(mutex_);
+    auto it = remembered_.find(edit);
+    return it == remembered_.end() ? std::vector<Text>() : it->second;
 }
 
 std::vector<search::Text> FakeControls::Opened() const

@@ -53,6 +53,7 @@ public:
     int RowCount(ControlId list) override;
     int CurrentRow(ControlId list) override;
     void SetListNotice(ControlId list, const Text& notice) override;
+    void RememberEntry(ControlId edit, const Text& entry) override;
     void ShowMessage(const Text& message, const Text& caption) override;
     void CopyToClipboard(const Text& value) override;
     void OpenInBrowser(const Text& address) override;
@@ -74,6 +75,8 @@ public:
     std::vector<Row> Rows(ControlId list) const;
     Text Notice(ControlId list) const;
     Text Clipboard() const;
+    // The entries remembered for an edit box, in the order given.
+    std::vector<Text> Remembered(ControlId edit) const;
     // Every address handed to the browser, in order.
     std::vector<Text> Opened() const;
     std::vector<Message> Messages() const;
@@ -94,6 +97,7 @@ private:
     std::map<ControlId, Text> notices_;
     Text clipboard_;
     std::vector<Text> opened_;
+    std::map<ControlId, std::vector<Text>> remembered_;
     std::vector<Message> messages_;
     int busy_ = 0;
 };

@@ -11,7 +11,8 @@
 #include "search/search_texts.h"
 #include "text/codepage.h"
 
-// What the lists say while a search or a page load runs, and when an answer was cut.
+// What the window is told beyond the rows: notices while work runs or when an answer was cut,
+// and the keywords the search box offers again.
 namespace {
 
 using search::ControlId;
@@ -31,7 +32,7 @@ std::string Hits(int count, const std::string& link)
     return body + "]}}";
 }
 
-class ProgressNotices : public testing::Test
+class WindowFeedback : public testing::Test
 {
 protected:
     void SetUp() override
@@ -66,7 +67,7 @@ protected:
     std::unique_ptr<search::SearchClient> client_;
 };
 
-TEST_F(ProgressNotices, WhileASearchRunsTheResultsListSaysSo)
+TEST_F(WindowFeedback, WhileASearchRunsTheResultsListSaysSo)
 {
     router_.On("//nav/search/list?", HeldBack(Json(Hits(2, "http://h/1"))));
     controls_.SetContent(ControlId::编辑框1, "x");
@@ -79,14 +80,14 @@ TEST_F(ProgressNotices, WhileASearchRunsTheResultsListSaysSo)
     EXPECT_EQ(controls_.Notice(ControlId::超级列表框1), "");
 }
 
-TEST_F(ProgressNotices, AnEmptySearchBoxSaysNothingIsRunning)
+TEST_F(WindowFeedback, AnEmptySearchBoxSaysNothingIsRunning)
 {
     controls_.SetContent(ControlId::编辑框1, "");
     client_->OnSearchClicked();
     EXPECT_EQ(controls_.Notice(ControlId::超级列表框1), "");
 }
 
-TEST_F(ProgressNotices, WhileAPageLoadsThePreviousHitsDetailIsGoneAndTheLinksListSaysSo)
+TEST_F(WindowFeedback, WhileAPageLoadsThePreviousHitsDetailIsGoneAndTheLinksListSaysSo)
 {
     router_.On("/detail/1", Page("<li><span>更新：</span>2016</li><img src=\"" + server_.Url("/pic.png") +
                                  "\" alt=\"\"><a href=\"https://pan.test/s/1\">pw</a>"));
@@ -120,7 +121,7 @@ TEST_F(ProgressNotices, WhileAPageLoadsThePreviousHitsDetailIsGoneAndTheLinksLis
     EXPECT_EQ(controls_.Rows(ControlId::超级列表框2)[0][1], "pw2");
 }
 
-TEST_F(ProgressNotices, AListCutToItsFirstRowsSaysSoAfterThem)
+TEST_F(WindowFeedback, AListCutToItsFirstRowsSaysSoAfterThem)
 {
     struct Case
     {
@@ -143,7 +144,7 @@ TEST_F(ProgressNotices, AListCutToItsFirstRowsSaysSoAfterThem)
     }
 }
 
-TEST_F(ProgressNotices, APageWithMoreLinksThanTheListTakesSaysSoAfterThem)
+TEST_F(WindowFeedback, APageWithMoreLinksThanTheListTakesSaysSoAfterThem)
 {
     std::string page;
     for (int i = 0; i <= search::kMaxLinkRows; ++i)
@@ -153,6 +154,23 @@ TEST_F(ProgressNotices, APageWithMoreLinksThanTheListTakesSaysSoAfterThem)
     WaitIdle();
     EXPECT_EQ(controls_.Rows(ControlId::超级列表框2).size(), std::size_t(search::kMaxLinkRows));
     EXPECT_EQ(controls_.Notice(ControlId::超级列表框2), text::Utf8ToGbk("只列出了前 20000 条连接"));
+}
+
+TEST_F(WindowFeedback, EverySearchedKeywordIsOfferedAgainButAnEmptyBoxIsNot)
+{
+    router_.On("//nav/search/list?", Json(Hits(1, "http://h/1")));
+    router_.On("//nav/sys/indexconfig?", Json(R"({"result":{"hotKeyword":[{"keywords":["侦探"]}]}})"));
+    for (const char* keyword : {"长安", "", "星辰"}) {
+        controls_.SetContent(ControlId::编辑框1, text::Utf8ToGbk(keyword));
+        client_->OnSearchClicked();
+        WaitIdle();
+    }
+    controls_.AppendRows(ControlId::超级列表框3, {{text::Utf8ToGbk("侦探")}});
+    controls_.SetCurrentRow(ControlId::超级列表框3, 0);
+    client_->OnHotKeywordChosen();
+    WaitIdle();
+    EXPECT_EQ(controls_.Remembered(ControlId::编辑框1),
+              (std::vector<Text>{text::Utf8ToGbk("长安"), text::Utf8ToGbk("星辰"), text::Utf8ToGbk("侦探")}));
 }
 
 } // namespace
