@@ -139,6 +139,19 @@ protected:
 
     std::vector<RecordedRequest> RequestsTo(std::string_view prefix) const { return server_.RequestsTo(prefix); }
 
+    // Opens the window, searches for 长安 and chooses the one hit "长安往事", whose page is `path`.
+    void OpenTheOnlyHit(const std::string& path)
+    {
+        router_.On("//nav/search/list?", Json(SearchAnswer({{"电影", "长安往事", server_.Url(path).c_str()}})));
+        Open();
+        Settle();
+        TypeAndSearch(Q("长安"));
+        Settle();
+        ASSERT_EQ(RowCount(ControlId::超级列表框1), 1);
+        ClickRow(ControlId::超级列表框1, 0, 1);
+        Settle();
+    }
+
     void Screenshot(const char* name)
     {
         const QString folder = QStringLiteral(QUVARIN_SCREENSHOT_DIR);
@@ -317,16 +330,7 @@ TEST_F(WindowSearch, ChoosingAHitShowsItsPageAndChoosingALinkCopiesIt)
                                       "<li><span>更新：</span>2016-05-01</li>\n"
                                       "<a href=\"https://pan.test/s/aa\" target=\"_blank\">pw11</a>\n"
                                       "<a href=\"https://pan.test/s/bb\" target=\"_blank\">pw22</a>\n</body></html>"));
-    router_.On("//nav/search/list?",
-               Json(SearchAnswer({{"电影", "长安往事", server_.Url("/detail/7.html").c_str()}})));
-    Open();
-    Settle();
-    TypeAndSearch(Q("长安"));
-    Settle();
-    ASSERT_EQ(RowCount(ControlId::超级列表框1), 1);
-
-    ClickRow(ControlId::超级列表框1, 0, 1);
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenTheOnlyHit("/detail/7.html"));
     EXPECT_EQ(Caption(ControlId::透明1), Q("长安往事"));
     EXPECT_EQ(Caption(ControlId::透明2), Q("更新时间：2016-05-01"));
     EXPECT_FALSE(window_->Picture(ControlId::图片框1)->Picture().isNull());
@@ -363,14 +367,7 @@ TEST_F(WindowSearch, TheListsMenusCopyALinkWithItsPasswordAndAHitsName)
     router_.On("/detail/7.html", Page("<html><body>\n"
                                       "<a href=\"https://pan.test/s/aa\" target=\"_blank\">pw11</a>\n"
                                       "<a href=\"https://pan.test/s/bb\" target=\"_blank\"></a>\n</body></html>"));
-    router_.On("//nav/search/list?",
-               Json(SearchAnswer({{"电影", "长安往事", server_.Url("/detail/7.html").c_str()}})));
-    Open();
-    Settle();
-    TypeAndSearch(Q("长安"));
-    Settle();
-    ClickRow(ControlId::超级列表框1, 0, 1);
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenTheOnlyHit("/detail/7.html"));
     ASSERT_EQ(RowCount(ControlId::超级列表框2), 2);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 

@@ -8,6 +8,7 @@
 #include "fake_controls/eventing_controls.h"
 #include "http_server/http_server.h"
 #include "router.h"
+#include "search/answers.h"
 #include "search/search_client.h"
 #include "search/search_texts.h"
 #include "text/codepage.h"
@@ -78,15 +79,22 @@ protected:
         Client().OnSearchClicked();
     }
 
-    // Fills the results list through a real search, so that hits can be chosen.
-    void SearchWithHits(const std::vector<std::pair<std::string, std::string>>& titlesAndLinks)
+    using TitlesAndLinks = std::vector<std::pair<std::string, std::string>>;
+
+    static Reply SearchAnswer(const TitlesAndLinks& titlesAndLinks)
     {
         std::string body = R"({"result":{"list":[)";
         for (std::size_t i = 0; i < titlesAndLinks.size(); ++i) {
             body += (i ? "," : "") + std::string(R"({"title":")") + titlesAndLinks[i].first + R"(","link":")" +
                     titlesAndLinks[i].second + R"(","tags":[{"title":"电影"}]})";
         }
-        router_.On(std::string(kSearchPath), Json(body + "]}}"));
+        return Json(body + "]}}");
+    }
+
+    // Fills the results list through a real search, so that hits can be chosen.
+    void SearchWithHits(const TitlesAndLinks& titlesAndLinks)
+    {
+        router_.On(std::string(kSearchPath), SearchAnswer(titlesAndLinks));
         Search("hits");
         WaitIdle();
         ASSERT_EQ(controls_.Rows(ControlId::超级列表框1).size(), titlesAndLinks.size());
@@ -257,6 +265,65 @@ TEST_F(SearchClientTest, NewestSearchOwnsTheList)
     EXPECT_EQ(controls_.Rows(ControlId::超级列表框1), expected);
     EXPECT_EQ(controls_.Notice(ControlId::超级列表框1), "");
     EXPECT_EQ(controls_.BusyCount(), 0);
+}
+
+TEST_F(SearchClientTest, WhileASearchRunsTheResultsListSaysSo)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    router_.On(std::string(kSearchPath), [released](const RecordedRequest&) {
+        released.wait();
+        return SearchAnswer({{"a", "http://h/1"}, {"b", "http://h/2"}});
+    });
+    Search("x");
+    EXPECT_TRUE(controls_.Rows(ControlId::超级列表框1).empty());
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框1), search::kSearchingNotice);
+    release.set_value();
+    WaitIdle();
+    EXPECT_EQ(controls_.Rows(ControlId::超级列表框1).size(), 2u);
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框1), "");
+
+    controls_.SetContent(ControlId::编辑框1, "");
+    Client().OnSearchClicked();
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框1), "") << "an empty box starts no search";
+}
+
+TEST_F(SearchClientTest, AResultsListCutToItsFirstRowsSaysSoAfterThem)
+{
+    struct Case
+    {
+        const char* name;
+        int hits;
+        Text notice;
+    };
+    const Case cases[] = {
+        {"one over the limit", search::kMaxHitRows + 1, Utf8ToGbk("只列出了前 20000 条结果")},
+        {"exactly the limit", search::kMaxHitRows, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        router_.On(std::string(kSearchPath), SearchAnswer(TitlesAndLinks(std::size_t(c.hits), {"t", "http://h/1"})));
+        Search("x");
+        WaitIdle();
+        EXPECT_EQ(controls_.Rows(ControlId::超级列表框1).size(), std::size_t(search::kMaxHitRows));
+        EXPECT_EQ(controls_.Notice(ControlId::超级列表框1), c.notice);
+    }
+}
+
+TEST_F(SearchClientTest, EverySearchedKeywordIsOfferedAgainButAnEmptyBoxIsNot)
+{
+    router_.On(std::string(kSearchPath), SearchAnswer({{"a", "http://h/1"}}));
+    for (const char* keyword : {"长安", "", "星辰"}) {
+        controls_.SetContent(ControlId::编辑框1, Utf8ToGbk(keyword));
+        Client().OnSearchClicked();
+        WaitIdle();
+    }
+    controls_.AppendRows(ControlId::超级列表框3, {{Utf8ToGbk("侦探")}});
+    controls_.SetCurrentRow(ControlId::超级列表框3, 0);
+    Client().OnHotKeywordChosen();
+    WaitIdle();
+    EXPECT_EQ(controls_.Remembered(ControlId::编辑框1),
+              (std::vector<Text>{Utf8ToGbk("长安"), Utf8ToGbk("星辰"), Utf8ToGbk("侦探")}));
 }
 
 // ---- hot keywords ----------------------------------------------------------------------------
@@ -564,6 +631,49 @@ TEST_F(SearchClientTest, NewestDetailLoadWins)
     EXPECT_EQ(controls_.Caption(ControlId::透明1), "fast");
     EXPECT_EQ(controls_.Caption(ControlId::透明2), Utf8ToGbk("更新时间：fast"));
     EXPECT_EQ(controls_.BusyCount(), 0);
+}
+
+TEST_F(SearchClientTest, WhileAPageLoadsThePreviousHitsDetailIsGoneAndTheLinksListSaysSo)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    router_.On("/detail/1", Page(DetailPage(server_)));
+    router_.On("/pic/1.png", Page("\x89PNG-bytes", "image/png"));
+    router_.On("/detail/2", [released](const RecordedRequest&) {
+        released.wait();
+        return Page("<a href=\"https://pan.test/s/2\">pw2</a>");
+    });
+    SearchWithHits({{"one", server_.Url("/detail/1")}, {"two", server_.Url("/detail/2")}});
+    ChooseHit(0);
+    WaitIdle();
+    ASSERT_EQ(controls_.Caption(ControlId::透明1), "one");
+    ASSERT_FALSE(controls_.Picture(ControlId::图片框1).empty());
+    ASSERT_FALSE(controls_.Rows(ControlId::超级列表框2).empty());
+
+    ChooseHit(1);
+    EXPECT_EQ(controls_.Caption(ControlId::透明1), "");
+    EXPECT_EQ(controls_.Caption(ControlId::透明2), "");
+    EXPECT_TRUE(controls_.Picture(ControlId::图片框1).empty());
+    EXPECT_TRUE(controls_.Rows(ControlId::超级列表框2).empty());
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框2), search::kLoadingNotice);
+    release.set_value();
+    WaitIdle();
+    EXPECT_EQ(controls_.Caption(ControlId::透明1), "two");
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框2), "");
+    EXPECT_EQ(controls_.Rows(ControlId::超级列表框2), std::vector<Row>{GbkRow({"https://pan.test/s/2", "pw2"})});
+}
+
+TEST_F(SearchClientTest, APageWithMoreLinksThanTheListTakesSaysSoAfterThem)
+{
+    std::string page;
+    for (int i = 0; i <= search::kMaxLinkRows; ++i)
+        page += "<a href=\"https://pan.test/s/" + std::to_string(i) + "\">p</a>\n";
+    router_.On("/detail/many", Page(page));
+    SearchWithHits({{"many", server_.Url("/detail/many")}});
+    ChooseHit(0);
+    WaitIdle();
+    EXPECT_EQ(controls_.Rows(ControlId::超级列表框2).size(), std::size_t(search::kMaxLinkRows));
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框2), Utf8ToGbk("只列出了前 20000 条连接"));
 }
 
 // ---- link copy -------------------------------------------------------------------------------
