@@ -13,6 +13,7 @@
 #include "app/control_names.h"
 #include "app/cut_off_text.h"
 #include "app/entry_history.h"
+#include "app/log_categories.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
@@ -155,8 +156,10 @@ int WindowControls::AppendRows(ControlId list, const std::vector<search::Row>& r
     std::vector<search::Row> copied = rows;
     int first = -1;
     Run([&] {
-        if (ReportListView* view = window_.List(list))
+        if (ReportListView* view = window_.List(list)) {
             first = view->Model()->AppendTextRows(std::move(copied));
+            qCInfo(lcWindow, "%s: %zu rows", qUtf8Printable(ControlName(list)), rows.size());
+        }
     });
     return first;
 }

@@ -132,9 +132,8 @@ void SearchClient::SearchWorker(std::uint64_t generation, const Text& keyword, c
     // list's memory.
     const SearchOutcome outcome = [&] {
         int status = 0;
-        Bytes body = web::HttpRequestObjectClient(SearchListUrl(settings_) + EncodeQueryValue(keyword), 0, {},
-                                                  nullptr, nullptr, nullptr, nullptr, &status, false, {}, {}, 0, {},
-                                                  {}, std::nullopt, CancellableRequest(cancel));
+        Bytes body = web::HttpRequestObjectClient(SearchListUrl(settings_) + EncodeQueryValue(keyword),
+                                                  {.status = &status, .requestObject = CancellableRequest(cancel)});
         return ReadSearchAnswer(std::move(body), status);
     }();
     textaccess::JsonDocument::ReleaseThreadBuffers();
@@ -174,8 +173,7 @@ void SearchClient::OnMainWindowCreated()
 
 void SearchClient::CounterWorker(const web::CancelToken& cancel)
 {
-    const Bytes body = web::HttpSocketClient(CounterPageUrl(settings_), 0, {}, nullptr, nullptr, nullptr, nullptr,
-                                             false, nullptr, {}, cancel);
+    const Bytes body = web::HttpSocketClient(CounterPageUrl(settings_), {.cancel = cancel});
     Text page = text::TextUpToNul(body);
     const VisitCaptions captions = ReadCounterPage(page);
 
@@ -196,9 +194,8 @@ void SearchClient::HotKeywordWorker(const web::CancelToken& cancel)
 
 void SearchClient::HotKeywordLoader(const web::CancelToken& cancel)
 {
-    const Bytes body = web::HttpRequestObjectClient(HomeConfigUrl(settings_), 0, {}, nullptr, nullptr, nullptr, nullptr,
-                                                    nullptr, false, {}, {}, 0, {}, {}, std::nullopt,
-                                                    CancellableRequest(cancel));
+    const Bytes body =
+        web::HttpRequestObjectClient(HomeConfigUrl(settings_), {.requestObject = CancellableRequest(cancel)});
     const HomeConfig config = ReadHomeConfig(body);
 
     controls_.RunOnUiThread([&] {
@@ -263,9 +260,9 @@ void SearchClient::LoadDetailPage()
 void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, const Text& name,
                                 const web::CancelToken& cancel)
 {
-    const Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, cancel);
+    const Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, {.cancel = cancel});
     const DetailContent content = ReadDetailPage(Utf8BodyToText(page));
-    const Bytes picture = content.pictureAddress.empty() ? Bytes{} : web::PageFetch(content.pictureAddress, cancel);
+    const Bytes picture = content.pictureAddress.empty() ? Bytes{} : web::PageFetch(content.pictureAddress, {.cancel = cancel});
 
     Text notice;
     if (!address.empty())

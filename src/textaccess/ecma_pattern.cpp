@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/codepage.h"
+#include "text/unicode.h"
 
 namespace textaccess {
 namespace {
@@ -13,8 +14,6 @@ namespace {
 using Range = std::pair<char32_t, char32_t>;
 
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
-constexpr char32_t kSurrogateFirst = 0xD800;
-constexpr char32_t kSurrogateLast = 0xDFFF;
 
 // ECMAScript white space and line terminators, the set of "\s".
 constexpr std::array<Range, 10> kSpaceRanges = {{
@@ -40,7 +39,6 @@ constexpr std::u16string_view kHighBytes = u"\\x{80}-\\x{ff}";
 bool IsDigit(char16_t c) { return c >= '0' && c <= '9'; }
 bool IsOctal(char16_t c) { return c >= '0' && c <= '7'; }
 bool IsAsciiLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsSurrogate(char32_t c) { return c >= kSurrogateFirst && c <= kSurrogateLast; }
 
 int HexValue(char16_t c)
 {
@@ -186,11 +184,9 @@ private:
 
     char32_t ReadCodePoint()
     {
-        const char32_t c = p_[i_++];
-        if (c >= 0xD800 && c <= 0xDBFF && i_ < p_.size() && p_[i_] >= 0xDC00 && p_[i_] <= 0xDFFF) {
-            return 0x10000 + ((c - 0xD800) << 10) + (p_[i_++] - 0xDC00);
-        }
-        return c;
+        const char32_t cp = text::NextUtf16CodePoint(p_, i_);
+        ++i_;
+        return cp;
     }
 
     void EmitLiteral(char32_t cp)
@@ -199,10 +195,9 @@ private:
         if (cp < 0x80 && (IsDigit(static_cast<char16_t>(cp)) || IsAsciiLetter(static_cast<char16_t>(cp)))) {
             out_.push_back(static_cast<char16_t>(cp));
         } else if (units_ == SubjectUnits::CodeUnits && cp > 0xFFFF) {
-            cp -= 0x10000;
-            AppendHex(out_, 0xD800 + (cp >> 10));
-            AppendHex(out_, 0xDC00 + (cp & 0x3FF));
-        } else if (IsSurrogate(cp) && units_ == SubjectUnits::CodePoints) {
+            AppendHex(out_, text::HighSurrogateOf(cp));
+            AppendHex(out_, text::LowSurrogateOf(cp));
+        } else if (text::IsSurrogate(cp) && units_ == SubjectUnits::CodePoints) {
             // A lone surrogate never occurs in a subject decoded from text.
             out_ += u"[^" + anyCharacter_ + u"]";
         } else {
@@ -508,10 +503,10 @@ private:
         }
         i_ += digits + 1;
         char32_t low = 0;
-        if (letter == 'u' && value >= 0xD800 && value <= 0xDBFF && i_ + 1 < p_.size() && p_[i_] == '\\' &&
-            p_[i_ + 1] == 'u' && ReadHexDigits(i_ + 2, 4, low) && low >= 0xDC00 && low <= 0xDFFF) {
+        if (letter == 'u' && text::IsHighSurrogate(value) && i_ + 1 < p_.size() && p_[i_] == '\\' &&
+            p_[i_ + 1] == 'u' && ReadHexDigits(i_ + 2, 4, low) && text::IsLowSurrogate(low)) {
             i_ += 6;
-            return 0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00);
+            return text::CombineSurrogates(value, low);
         }
         return value;
     }
@@ -885,16 +880,16 @@ private:
                 }
                 continue;
             }
-            if (lo < kSurrogateFirst && hi > kSurrogateLast) {
-                emit(lo, kSurrogateFirst - 1);
-                emit(kSurrogateLast + 1, hi);
+            if (lo < text::kFirstSurrogate && hi > text::kLastSurrogate) {
+                emit(lo, text::kFirstSurrogate - 1);
+                emit(text::kLastSurrogate + 1, hi);
                 continue;
             }
-            if (IsSurrogate(lo)) {
-                lo = kSurrogateLast + 1;
+            if (text::IsSurrogate(lo)) {
+                lo = text::kLastSurrogate + 1;
             }
-            if (IsSurrogate(hi)) {
-                hi = kSurrogateFirst - 1;
+            if (text::IsSurrogate(hi)) {
+                hi = text::kFirstSurrogate - 1;
             }
             if (lo <= hi) {
                 emit(lo, hi);

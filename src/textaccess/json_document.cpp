@@ -10,6 +10,7 @@
 #include "json_codec.h"
 #include "json_value.h"
 #include "text/codepage.h"
+#include "text/unicode.h"
 
 namespace textaccess {
 
@@ -116,9 +117,6 @@ long long ElementPosition(const Value& array, double index)
     return -1;
 }
 
-constexpr std::string_view kGbByteOrderMark = "\x84\x31\x95\x33";
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
 } // namespace
 
 JsonDocument::JsonDocument() : variableName_("da"), codec_(std::make_unique<json::Codec>())
@@ -178,8 +176,8 @@ void JsonDocument::ReplaceRoot(Kind kind)
 bool JsonDocument::Load(std::string_view text)
 {
     // A byte-order mark in front of an answer is not part of its JSON text.
-    if (text.starts_with(kGbByteOrderMark)) {
-        text.remove_prefix(kGbByteOrderMark.size());
+    if (text.starts_with(text::kGb18030ByteOrderMark)) {
+        text.remove_prefix(text::kGb18030ByteOrderMark.size());
     }
     return LoadText(text, [&](std::string& utf8) {
         utf8.reserve(text.size() + text.size() / 2 + json::kParsePadding);
@@ -189,13 +187,13 @@ bool JsonDocument::Load(std::string_view text)
 
 bool JsonDocument::LoadUtf8(std::string_view utf8, const std::function<void()>& taken)
 {
-    if (utf8.starts_with(kUtf8ByteOrderMark)) {
-        utf8.remove_prefix(kUtf8ByteOrderMark.size());
+    if (utf8.starts_with(text::kUtf8ByteOrderMark)) {
+        utf8.remove_prefix(text::kUtf8ByteOrderMark.size());
     }
     return LoadText(utf8, [&](std::string& copy) {
         // Invalid sequences become U+FFFD exactly as on the way through GB18030.
         copy.reserve(utf8.size() + json::kParsePadding);
-        copy.append(json::IsValidUtf8(utf8) ? utf8 : text::Utf16ToUtf8(text::Utf8ToUtf16(utf8)));
+        copy.append(text::IsValidUtf8(utf8) ? utf8 : text::Utf16ToUtf8(text::Utf8ToUtf16(utf8)));
         if (taken) {
             taken();
         }

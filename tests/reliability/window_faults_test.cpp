@@ -391,7 +391,8 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
              bench.router.On(bench.SearchTarget("fault"), Reply::Redirect(bench.server.Url(bench.SearchTarget("fault"))));
              return std::string();
          },
-         false, [&](WindowFaults&, Bench&) { expectSearchNotice(badAnswer); }},
+         // A redirection that never arrives is a failed exchange, not an answer.
+         false, [&](WindowFaults&, Bench&) { expectSearchNotice(unreachable); }},
         {"redirect to file:///etc/passwd", Target::Detail,
          pageReply("/detail/local", Reply::Redirect("file:///etc/passwd")), false,
          [&](WindowFaults&, Bench&) { expectPageNotice(pageUnreachable); }},

@@ -41,7 +41,7 @@ TEST_F(StalledServer, TwentyWorkersOnAStalledServerAreJoinedPromptlyAfterCancel)
     auto workers = std::make_unique<search::Workers>();
     const std::string address = server_.Url("/stalled");
     for (std::size_t i = 0; i < kWorkers; ++i)
-        ASSERT_TRUE(workers->Start([address](const web::CancelToken& cancel) { web::PageFetch(address, cancel); }));
+        ASSERT_TRUE(workers->Start([address](const web::CancelToken& cancel) { web::PageFetch(address, {.cancel = cancel}); }));
     ASSERT_TRUE(server_.WaitForConnections(kWorkers, 10s));
     EXPECT_FALSE(workers->WaitIdle(0ms));
 

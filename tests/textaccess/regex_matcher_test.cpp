@@ -387,6 +387,38 @@ TEST(RegexMatcherSubject, BytesThatAreNotGbkComeBackConverted)
     EXPECT_EQ(matcher.ReplaceMatches("-"), "x-");
 }
 
+// 0x80, 0xFF and a lead byte before a byte that cannot follow it are characters of their own
+// for the regex as for the text operations, searched as GBK bytes or in UTF-16 alike.
+TEST(RegexMatcherSubject, LoneBytesStepAsTheTextOperationsDo)
+{
+    const std::string fffd = "\x84\x31\xA4\x37"; // U+FFFD in GB18030
+    const struct {
+        const char* name;
+        std::string pattern;
+        Text subject;
+        std::vector<Text> matches;
+    } cases[] = {
+        {"bracket after 0x80", "\\[(\\d)\\]", "\x80[1]", {"[1]"}},
+        {"line break after a lone lead", "^b", "a\xB0\nb", {"b"}},
+        {"quote after a lone lead", "\"\\d", "\xB0\"1", {"\"1"}},
+        {"each lone byte is one character", ".", "\x80\xB0\"", {fffd, fffd, "\""}},
+        {"0xFF before a pair", ".", "\xFF\xD6\xD0", {fffd, G("中")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool gbkBytes : {true, false}) {
+            SCOPED_TRACE(gbkBytes ? "GBK bytes allowed" : "UTF-16 only");
+            RegexMatcher matcher(gbkBytes);
+            ASSERT_TRUE(matcher.Search(c.pattern, c.subject));
+            std::vector<Text> found;
+            for (int m = 1; m <= matcher.MatchCount(); ++m) {
+                found.push_back(matcher.GetMatchText(m));
+            }
+            EXPECT_EQ(found, c.matches);
+        }
+    }
+}
+
 // Texts are cut out of the GBK subject by offsets the decoder records; every kind of character
 // before and after the match, at every alignment, must leave them exact.
 TEST(RegexMatcherSubject, TextsExactAfterEveryKindOfCharacter)

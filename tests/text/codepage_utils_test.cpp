@@ -1,8 +1,8 @@
-#include "web/codepage_utils.h"
+#include "text/codepage_utils.h"
 
 #include <gtest/gtest.h>
 
-using namespace web;
+using namespace text;
 
 namespace {
 
@@ -21,7 +21,7 @@ struct GbkCase {
     Text expected;
 };
 
-TEST(Utf8ToGbk, Cases)
+TEST(Utf8ToGbkUpToNul, Cases)
 {
     using namespace std::string_literals;
     const GbkCase cases[] = {
@@ -36,7 +36,7 @@ TEST(Utf8ToGbk, Cases)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Utf8ToGbk(c.utf8), c.expected);
+        EXPECT_EQ(Utf8ToGbkUpToNul(c.utf8), c.expected);
     }
 }
 
@@ -69,7 +69,7 @@ TEST(CodePages, RoundTrip)
     EXPECT_EQ(Utf16ToMultiByte(MultiByteToUtf16(gbk, kCodePageGbk), kCodePageGbk), gbk);
     const std::string utf8 = "x\xE4\xBD\xA0\xF0\x9F\x98\x80";
     EXPECT_EQ(Utf16ToMultiByte(MultiByteToUtf16(utf8), kCodePageUtf8), utf8);
-    EXPECT_EQ(Utf8ToGbk(utf8), Utf16ToMultiByte(MultiByteToUtf16(utf8, kCodePageUtf8), kCodePageGbk));
+    EXPECT_EQ(Utf8ToGbkUpToNul(utf8), Utf16ToMultiByte(MultiByteToUtf16(utf8, kCodePageUtf8), kCodePageGbk));
 }
 
 } // namespace

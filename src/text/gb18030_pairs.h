@@ -9,7 +9,7 @@
 // (all of GB2312 and most of GBK) can be searched byte by byte: none of its ASCII bytes is then
 // part of a wider character, and the bytes of each two-byte character are told apart by where
 // its run of high bytes starts.
-namespace textaccess {
+namespace text {
 
 // Set bits of a word, without the library call std::popcount becomes where the target has no
 // popcount instruction.
@@ -48,4 +48,4 @@ private:
     std::vector<std::uint32_t> leadsBefore_;
 };
 
-} // namespace textaccess
+} // namespace text

@@ -8,7 +8,7 @@
 
 // GB18030 text decoded into UTF-16 for the regular expression engine, with enough of each unit's
 // byte offset kept to cut matched texts out of the original bytes.
-namespace textaccess {
+namespace text {
 
 // A fixed-size array left uninitialised on allocation: every element is written once after.
 template <typename T> class RawArray
@@ -51,4 +51,4 @@ enum class DecodeSteps { Fastest, Sse2, OneByOne };
 // the text the tolerant way); the result never holds a lone surrogate.
 bool DecodeGb18030WithOffsets(std::string_view gbk, Utf16WithOffsets& out, DecodeSteps steps = DecodeSteps::Fastest);
 
-} // namespace textaccess
+} // namespace text

@@ -1,4 +1,4 @@
-#include "textaccess/gb18030_utf16.h"
+#include "text/gb18030_utf16.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include "text/codepage.h"
 #include "text/text.h"
 
-using textaccess::DecodeGb18030WithOffsets;
-using textaccess::DecodeSteps;
-using textaccess::kCheckpointEvery;
-using textaccess::Utf16WithOffsets;
+using text::DecodeGb18030WithOffsets;
+using text::DecodeSteps;
+using text::kCheckpointEvery;
+using text::Utf16WithOffsets;
 
 namespace {
 

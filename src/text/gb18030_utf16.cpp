@@ -10,10 +10,11 @@
 #define QUVARIN_AVX2_DECODER 1
 #endif
 
-#include "text/codepage.h"
-#include "text/gb18030_tables.h"
+#include "gb18030_decode.h"
+#include "gb18030_tables.h"
+#include "unicode.h"
 
-namespace textaccess {
+namespace text {
 namespace {
 
 // GB18030 characters by their first two bytes: the unit of a BMP character whose code is two
@@ -41,13 +42,13 @@ const PairTable& GetPairTable()
 {
     static const PairTable table = [] {
         PairTable built;
-        const text::Gb18030Tables& tables = text::GetGb18030Tables();
+        const Gb18030Tables& tables = GetGb18030Tables();
         for (unsigned lead = 0; lead <= 0xFF; ++lead) {
             for (unsigned trail = 0; trail <= 0xFF; ++trail) {
                 char32_t cp = lead == 0 && trail < 0x80 ? trail : kSlowPair;
-                if (lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE) {
-                    cp = tables.fromDouble[lead - 0x81][trail - 0x40];
-                    if (cp == 0 || cp >= kSlowPair || (cp >= 0xD800 && cp <= 0xDFFF)) {
+                if (IsLeadByte(lead) && trail >= 0x40 && trail <= 0xFE) {
+                    cp = DecodePair(tables, lead, trail);
+                    if (cp == 0 || cp >= kSlowPair || IsSurrogate(cp)) {
                         cp = kSlowPair;
                     }
                 }
@@ -315,7 +316,7 @@ void FastSteps(DecodeSteps steps, const PairTable& table, const unsigned char* b
 // leaves alone.
 bool DecodeGb18030WithOffsets(std::string_view gbk, Utf16WithOffsets& out, DecodeSteps steps)
 {
-    const text::Gb18030Tables& tables = text::GetGb18030Tables();
+    const Gb18030Tables& tables = GetGb18030Tables();
     const PairTable& table = GetPairTable();
     out.utf16.Allocate(gbk.size());
     out.checkpoints.Allocate(gbk.size() / kCheckpointEvery + 2);
@@ -338,41 +339,30 @@ bool DecodeGb18030WithOffsets(std::string_view gbk, Utf16WithOffsets& out, Decod
             ++at.b;
             continue;
         }
-        if (b1 < 0x81 || b1 > 0xFE || b + 1 >= size) {
+        if (!IsLeadByte(b1) || b + 1 >= size) {
             return false;
         }
         const unsigned char b2 = bytes[b + 1];
         char32_t cp = 0;
         std::size_t length = 2;
         if (b2 >= 0x40 && b2 <= 0xFE) {
-            cp = tables.fromDouble[b1 - 0x81][b2 - 0x40];
-        } else if (b2 >= 0x30 && b2 <= 0x39 && b + 3 < size) {
-            const unsigned char b3 = bytes[b + 2];
-            const unsigned char b4 = bytes[b + 3];
-            if (b3 < 0x81 || b3 > 0xFE || b4 < 0x30 || b4 > 0x39) {
-                return false;
-            }
-            const std::uint32_t linear = (((b1 - 0x81u) * 10 + (b2 - 0x30u)) * 126 + (b3 - 0x81u)) * 10 + (b4 - 0x30u);
-            if (linear < 39420) {
-                cp = tables.fromFour[linear];
-            } else if (linear >= text::kGbSupplementaryBase && linear - text::kGbSupplementaryBase < 0x100000) {
-                cp = 0x10000 + (linear - text::kGbSupplementaryBase);
-            }
+            cp = DecodePair(tables, b1, b2);
+        } else if (IsFourByteDigit(b2) && b + 3 < size) {
+            cp = DecodeFourBytes(tables, b1, b2, bytes[b + 2], bytes[b + 3]);
             length = 4;
         }
-        if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        if (cp == 0 || IsSurrogate(cp)) {
             return false;
         }
         if (cp < 0x10000) {
             Mark(checkpoints, at.i, b);
             units[at.i++] = static_cast<char16_t>(cp);
         } else {
-            cp -= 0x10000;
             out.hasSurrogates = true;
             Mark(checkpoints, at.i, b);
             Mark(checkpoints, at.i + 1, b);
-            units[at.i] = static_cast<char16_t>(0xD800 + (cp >> 10));
-            units[at.i + 1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+            units[at.i] = HighSurrogateOf(cp);
+            units[at.i + 1] = LowSurrogateOf(cp);
             at.i += 2;
         }
         at.b += length;
@@ -385,4 +375,4 @@ bool DecodeGb18030WithOffsets(std::string_view gbk, Utf16WithOffsets& out, Decod
     return true;
 }
 
-} // namespace textaccess
+} // namespace text

@@ -1,4 +1,4 @@
-#include "textaccess/gb18030_pairs.h"
+#include "text/gb18030_pairs.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-using textaccess::PairLayout;
+using text::PairLayout;
 
 namespace {
 

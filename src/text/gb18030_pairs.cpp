@@ -8,9 +8,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "text/gb18030_tables.h"
+#include "gb18030_decode.h"
+#include "gb18030_tables.h"
+#include "unicode.h"
 
-namespace textaccess {
+namespace text {
 namespace {
 
 constexpr std::uint64_t kEvenBits = 0x5555555555555555ull;
@@ -29,12 +31,12 @@ const OddPairs& GetOddPairs()
 {
     static const OddPairs odd = [] {
         OddPairs built;
-        const text::Gb18030Tables& tables = text::GetGb18030Tables();
+        const Gb18030Tables& tables = GetGb18030Tables();
         unsigned leads = 0;
         for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
             for (unsigned trail = 0x80; trail <= 0xFE; ++trail) {
-                const char32_t cp = tables.fromDouble[lead - 0x81][trail - 0x40];
-                if (cp == 0 || cp >= 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+                const char32_t cp = DecodePair(tables, lead, trail);
+                if (cp == 0 || cp >= 0xFFFF || IsSurrogate(cp)) {
                     if (!built.lead[lead]) {
                         ++leads;
                         built.onlyLead = lead;
@@ -59,8 +61,8 @@ bool IsOddPair(unsigned lead, unsigned trail)
     if (trail < 0x80 || trail > 0xFE) {
         return false;
     }
-    const char32_t cp = text::GetGb18030Tables().fromDouble[lead - 0x81][trail - 0x40];
-    return cp == 0 || cp >= 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF);
+    const char32_t cp = DecodePair(GetGb18030Tables(), lead, trail);
+    return cp == 0 || cp >= 0xFFFF || IsSurrogate(cp);
 }
 
 // Bit k: byte k of the 64 is high / equals `value`.
@@ -162,4 +164,4 @@ bool PairLayout::Read(std::string_view gbk)
     return carry == 0;
 }
 
-} // namespace textaccess
+} // namespace text

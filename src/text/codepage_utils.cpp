@@ -1,19 +1,19 @@
 #include "codepage_utils.h"
 
-#include "text/codepage.h"
+#include "codepage.h"
 
-namespace web {
+namespace text {
 
-Text Utf8ToGbk(std::string_view utf8)
+Text Utf8ToGbkUpToNul(std::string_view utf8)
 {
     // Same result as going through MultiByteToUtf16 and Utf16ToMultiByte, without the detour.
-    return text::Utf8ToGbk(text::TextUpToNul(utf8));
+    return Utf8ToGbk(TextUpToNul(utf8));
 }
 
 Bytes MultiByteToUtf16(std::string_view text, int codePage)
 {
-    const Text source = text::TextUpToNul(text);
-    const std::u16string units = codePage == kCodePageUtf8 ? text::Utf8ToUtf16(source) : text::GbkToUtf16(source);
+    const Text source = TextUpToNul(text);
+    const std::u16string units = codePage == kCodePageUtf8 ? Utf8ToUtf16(source) : GbkToUtf16(source);
     Bytes out;
     out.reserve((units.size() + 1) * 2);
     for (const char16_t unit : units) {
@@ -37,7 +37,7 @@ Text Utf16ToMultiByte(const Bytes& utf16, int codePage)
         }
         units.push_back(unit);
     }
-    return codePage == kCodePageUtf8 ? text::Utf16ToUtf8(units) : text::Utf16ToGbk(units);
+    return codePage == kCodePageUtf8 ? Utf16ToUtf8(units) : Utf16ToGbk(units);
 }
 
-} // namespace web
+} // namespace text
