@@ -25,8 +25,8 @@
 #include "app/picture_box.h"
 #include "app/report_list.h"
 #include "app/resources.h"
-#include "app/window_controls.h"
 #include "app/web_address.h"
+#include "app/window_controls.h"
 #include "app/window_geometry.h"
 #include "search/control_table.h"
 #include "search/controls.h"
@@ -259,12 +259,13 @@ void MainWindow::CreateControls()
             call(&search::EventHandlers::OnJumpAddressChanged));
     connect(Picture(ControlId::图片框2), &PictureBox::leftPressed, this, &MainWindow::OpenInvitation);
 
-    menus_ = new ListMenus(*List(ControlId::超级列表框1), *List(ControlId::超级列表框2),
-                           [this](search::RowAction action, int row) {
-                               if (handlers_ != nullptr)
-                                   handlers_->OnRowAction(action, row);
-                           },
-                           this);
+    menus_ = new ListMenus(
+        *List(ControlId::超级列表框1), *List(ControlId::超级列表框2),
+        [this](search::RowAction action, int row) {
+            if (handlers_ != nullptr)
+                handlers_->OnRowAction(action, row);
+        },
+        this);
     searchHistory_ = new EntryHistory(*Edit(ControlId::编辑框1));
 }
 

@@ -106,8 +106,7 @@ void WindowControls::WriteCaption(ControlId id, const Text& caption)
         if (auto* label = qobject_cast<QLabel*>(control)) {
             label->setText(value);
             label->setToolTip(CutOffTip(value, false, label->fontMetrics(), label->contentsRect(), label->wordWrap()));
-        }
-        else if (auto* button = qobject_cast<QPushButton*>(control))
+        } else if (auto* button = qobject_cast<QPushButton*>(control))
             button->setText(value);
         else if (auto* group = qobject_cast<QGroupBox*>(control))
             group->setTitle(value);

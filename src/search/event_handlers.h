@@ -4,12 +4,12 @@ namespace search {
 
 // The items of the context menus (and their keyboard shortcuts) of the links and results lists.
 enum class RowAction {
-    CopyLink,             // 超级列表框2
+    CopyLink, // 超级列表框2
     CopyPassword,
     CopyLinkWithPassword,
     CopyAllLinks,
     OpenLink,
-    CopyHitName,          // 超级列表框1
+    CopyHitName, // 超级列表框1
     CopyHitAddress,
     OpenHit,
 };

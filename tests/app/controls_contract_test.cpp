@@ -83,7 +83,8 @@ private:
     std::unique_ptr<app::MainWindow> window_;
 };
 
-template <typename Side> class ControlsContract : public testing::Test
+template <typename Side>
+class ControlsContract : public testing::Test
 {
 protected:
     Side side;

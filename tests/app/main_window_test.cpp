@@ -1,19 +1,19 @@
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QAbstractItemView>
-#include <QCompleter>
-#include <QInputMethodEvent>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -415,8 +415,8 @@ TEST_F(MainWindowTest, EveryClickEnterOrSpaceChoosesTheRowAndArrowsChooseWhenThe
         ControlId id;
         const char* event;
     };
-    for (const Case& c : {Case{ControlId::超级列表框3, "OnHotKeywordChosen"}, Case{ControlId::超级列表框2, "OnLinkChosen"},
-                          Case{ControlId::超级列表框1, "OnHitChosen"}}) {
+    for (const Case& c : {Case{ControlId::超级列表框3, "OnHotKeywordChosen"},
+                          Case{ControlId::超级列表框2, "OnLinkChosen"}, Case{ControlId::超级列表框1, "OnHitChosen"}}) {
         SCOPED_TRACE(c.event);
         handlers.events.clear();
         FillList(c.id, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
@@ -453,9 +453,9 @@ TEST_F(MainWindowTest, NoRowIsCurrentBeforeAChoiceSoTheFirstClickAfterTheFocusCh
         ControlId id;
         Qt::FocusReason reason;
     };
-    for (const Case& c : {Case{ControlId::超级列表框3, Qt::ActiveWindowFocusReason},
-                          Case{ControlId::超级列表框2, Qt::TabFocusReason},
-                          Case{ControlId::超级列表框1, Qt::TabFocusReason}}) {
+    for (const Case& c :
+         {Case{ControlId::超级列表框3, Qt::ActiveWindowFocusReason}, Case{ControlId::超级列表框2, Qt::TabFocusReason},
+          Case{ControlId::超级列表框1, Qt::TabFocusReason}}) {
         ReportListView* view = window->List(c.id);
         SCOPED_TRACE(view->objectName().toStdString());
         FillList(c.id, {{"a", "1"}, {"b", "2"}});
@@ -536,8 +536,8 @@ QStringList MenuItems(QMenu& menu, bool enabledOnly)
 QMenu* OpenMenuAt(MainWindow& window, ControlId id, int row)
 {
     ReportListView* view = window.List(id);
-    const QPoint at = row >= 0 ? view->visualRect(view->model()->index(row, 0)).center()
-                               : QPoint(10, view->viewport()->height() - 5);
+    const QPoint at =
+        row >= 0 ? view->visualRect(view->model()->index(row, 0)).center() : QPoint(10, view->viewport()->height() - 5);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
     QApplication::sendEvent(view->viewport(), &event);
     QMenu* menu = window.Menus().OpenMenu();
@@ -560,8 +560,9 @@ TEST_F(MainWindowTest, TheLinksAndResultsListsOfferTheirItemsWhereTheyHaveSometh
     Show();
     FillList(ControlId::超级列表框2, {{"https://pan.test/s/a", "p1"}, {"file:///etc/passwd", ""}});
     FillList(ControlId::超级列表框1, {{"t", "名一", "http://h/1"}, {"t", "", "javascript:alert(1)"}});
-    const QStringList linkItems = {QStringLiteral("复制连接"), QStringLiteral("复制密码"), QStringLiteral("复制连接和密码"),
-                                   QStringLiteral("复制全部连接和密码"), QStringLiteral("在浏览器中打开")};
+    const QStringList linkItems = {QStringLiteral("复制连接"), QStringLiteral("复制密码"),
+                                   QStringLiteral("复制连接和密码"), QStringLiteral("复制全部连接和密码"),
+                                   QStringLiteral("在浏览器中打开")};
     const QStringList hitItems = {QStringLiteral("复制名称"), QStringLiteral("复制跳转地址"),
                                   QStringLiteral("在浏览器中打开")};
     struct Case
@@ -573,7 +574,9 @@ TEST_F(MainWindowTest, TheLinksAndResultsListsOfferTheirItemsWhereTheyHaveSometh
     };
     const Case cases[] = {
         {"link with password", ControlId::超级列表框2, 0, linkItems},
-        {"local file without password", ControlId::超级列表框2, 1,
+        {"local file without password",
+         ControlId::超级列表框2,
+         1,
          {QStringLiteral("复制连接"), QStringLiteral("复制连接和密码"), QStringLiteral("复制全部连接和密码")}},
         {"below the links", ControlId::超级列表框2, -1, {QStringLiteral("复制全部连接和密码")}},
         {"hit", ControlId::超级列表框1, 0, hitItems},
@@ -616,7 +619,9 @@ TEST_F(MainWindowTest, AMenuItemActsOnTheRowUnderThePointerAndAShortcutOnTheChos
     const Case cases[] = {
         {"copy link", ControlId::超级列表框2, Qt::CTRL | Qt::Key_C, {RowAction::CopyLink, 0}},
         {"copy password", ControlId::超级列表框2, Qt::CTRL | Qt::Key_P, {RowAction::CopyPassword, 0}},
-        {"link with password", ControlId::超级列表框2, Qt::CTRL | Qt::SHIFT | Qt::Key_C,
+        {"link with password",
+         ControlId::超级列表框2,
+         Qt::CTRL | Qt::SHIFT | Qt::Key_C,
          {RowAction::CopyLinkWithPassword, 0}},
         {"all links", ControlId::超级列表框2, Qt::CTRL | Qt::SHIFT | Qt::Key_A, {RowAction::CopyAllLinks, 0}},
         {"open link", ControlId::超级列表框2, Qt::CTRL | Qt::Key_O, {RowAction::OpenLink, 0}},
@@ -844,9 +849,12 @@ TEST_F(MainWindowTest, ACutOffCellShowsItsWholeTextAsATooltip)
     const QString longName = QStringLiteral("很长的资源名称，在这一列里放不下，<b>标记</b>也照原样显示");
     const QString huge(10000, QChar(u'长'));
     FillList(ControlId::超级列表框1, {{"t", "短", "u"}});
-    window->Controls().AppendRows(ControlId::超级列表框1, {{"t", app::ToText(longName), "u"}, {"t", app::ToText(huge), "u"}});
+    window->Controls().AppendRows(ControlId::超级列表框1,
+                                  {{"t", app::ToText(longName), "u"}, {"t", app::ToText(huge), "u"}});
     ReportListView* view = window->List(ControlId::超级列表框1);
-    const auto centre = [&](int row, int column) { return view->visualRect(view->model()->index(row, column)).center(); };
+    const auto centre = [&](int row, int column) {
+        return view->visualRect(view->model()->index(row, column)).center();
+    };
     struct Case
     {
         const char* name;
@@ -886,7 +894,8 @@ TEST_F(MainWindowTest, ACutOffLabelShowsItsWholeTextAsATooltip)
     };
     const Case cases[] = {
         {"short name", ControlId::透明1, QStringLiteral("长安往事"), false},
-        {"name over three lines", ControlId::透明1, QStringLiteral("长安往事：一部很长很长的名称，换行以后也放不下，还要再换一行才能放下"), true},
+        {"name over three lines", ControlId::透明1,
+         QStringLiteral("长安往事：一部很长很长的名称，换行以后也放不下，还要再换一行才能放下"), true},
         {"short announcement", ControlId::透明标签2, QStringLiteral("公告"), false},
         {"long announcement", ControlId::透明标签2, QStringLiteral("公告：资源每日更新，欢迎加入交流群"), true},
     };
@@ -924,7 +933,8 @@ TEST_F(MainWindowTest, TheSearchBoxOffersThisRunsEarlierKeywordsNewestFirst)
         controls.RememberEntry(ControlId::编辑框1, Gbk(keyword));
     controls.RememberEntry(ControlId::跳转地址, "http://h/1");
     app::EntryHistory& history = window->SearchHistory();
-    EXPECT_EQ(history.Entries(), (QStringList{QStringLiteral("长安"), QStringLiteral("长安往事"), QStringLiteral("星辰")}));
+    EXPECT_EQ(history.Entries(),
+              (QStringList{QStringLiteral("长安"), QStringLiteral("长安往事"), QStringLiteral("星辰")}));
 
     QLineEdit* box = window->Edit(ControlId::编辑框1);
     QCompleter& completer = history.Completer();

@@ -1,5 +1,5 @@
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QClipboard>
 #include <QCompleter>
 #include <QContextMenuEvent>
@@ -386,7 +386,8 @@ TEST_F(WindowSearch, TheListsMenusCopyALinkWithItsPasswordAndAHitsName)
         {"all links", ControlId::超级列表框2, 1, Q("复制全部连接和密码"),
          Q("https://pan.test/s/aa 提取码: pw11\nhttps://pan.test/s/bb")},
         {"hit name", ControlId::超级列表框1, 0, Q("复制名称"), Q("长安往事")},
-        {"hit address", ControlId::超级列表框1, 0, Q("复制跳转地址"), QString::fromStdString(server_.Url("/detail/7.html"))},
+        {"hit address", ControlId::超级列表框1, 0, Q("复制跳转地址"),
+         QString::fromStdString(server_.Url("/detail/7.html"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -468,8 +469,8 @@ TEST_F(WindowSearch, TheListsSayWhileASearchOrAPageIsOnItsWay)
         pageReleased.wait();
         return Page("<a href=\"https://pan.test/s/2\">pw2</a>\n");
     });
-    const std::string answer =
-        SearchAnswer({{"电影", "第一", server_.Url("/detail/1").c_str()}, {"电影", "第二", server_.Url("/detail/2").c_str()}});
+    const std::string answer = SearchAnswer(
+        {{"电影", "第一", server_.Url("/detail/1").c_str()}, {"电影", "第二", server_.Url("/detail/2").c_str()}});
     router_.On("//nav/search/list?", [searchReleased, answer](const RecordedRequest&) {
         searchReleased.wait();
         return Json(answer);
