@@ -638,6 +638,17 @@ TEST_F(MainWindowTest, AMenuItemActsOnTheRowUnderThePointerAndAShortcutOnTheChos
         EXPECT_EQ(handlers.actions, std::vector<Action>{c.expected});
     }
     EXPECT_EQ(std::count(handlers.events.begin(), handlers.events.end(), "OnRowAction"), 9);
+
+    // The menu key opens the menu of the chosen row.
+    ClickRow(ControlId::超级列表框2, 1);
+    handlers.actions.clear();
+    ReportListView* links = window->List(ControlId::超级列表框2);
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), links->mapToGlobal(QPoint(0, 0)));
+    QApplication::sendEvent(links, &key);
+    menu = window->Menus().OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    MenuItem(*menu, QStringLiteral("复制密码"))->trigger();
+    EXPECT_EQ(handlers.actions, (std::vector<Action>{{RowAction::CopyPassword, 1}}));
 }
 
 TEST_F(MainWindowTest, OnlyWebAddressesWithAHostGoToTheBrowser)
