@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -18,6 +17,7 @@
 #include <cstring>
 #include <limits>
 
+#include "app/browser_address.h"
 #include "app/control_names.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
@@ -385,10 +385,8 @@ void MainWindow::FitOuterSize()
 
 void MainWindow::OpenInvitation() const
 {
-    // Only a web address is handed to the browser; the result is not examined.
-    const QString scheme = invitationAddress_.scheme().toLower();
-    if (invitationAddress_.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-        QDesktopServices::openUrl(invitationAddress_);
+    // The result is not examined: a refused address or a missing browser changes nothing.
+    OpenInBrowser(invitationAddress_);
 }
 
 } // namespace app

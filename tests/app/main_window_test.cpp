@@ -376,6 +376,8 @@ TEST(InvitationPicture, APressOpensTheInvitationAddressInTheBrowser)
         {"web address", QStringLiteral("https://chat.example/invite?code=1"), true},
         {"plain http", QStringLiteral("http://127.0.0.1:9/invite"), true},
         {"local file", QStringLiteral("file:///etc/passwd"), false},
+        {"https without a host", QStringLiteral("https:/etc/passwd"), false},
+        {"http with an empty host", QStringLiteral("http:///etc/passwd"), false},
         {"other scheme", QStringLiteral("javascript:alert(1)"), false},
         {"no address", QString(), false},
     };
