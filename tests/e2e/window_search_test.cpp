@@ -23,7 +23,7 @@
 #include "demo/pictures.h"
 #include "http_server/http_server.h"
 #include "program_window/program_window.h"
-#include "router.h"
+#include "router/router.h"
 #include "search/controls.h"
 #include "search/search_client.h"
 #include "text/codepage.h"

@@ -8,7 +8,7 @@
 
 #include "fake_controls/fake_controls.h"
 #include "http_server/http_server.h"
-#include "router.h"
+#include "router/router.h"
 #include "search/search_client.h"
 #include "search/workers.h"
 #include "web/page_fetch.h"

@@ -7,7 +7,7 @@
 
 #include "eventing_controls.h"
 #include "http_server/http_server.h"
-#include "router.h"
+#include "router/router.h"
 #include "search/search_client.h"
 #include "search/search_texts.h"
 #include "text/codepage.h"
