@@ -22,6 +22,7 @@
 #include "demo/demo_server.h"
 #include "demo/pictures.h"
 #include "http_server/http_server.h"
+#include "ports/ports.h"
 #include "program_window/program_window.h"
 #include "router/router.h"
 #include "search/controls.h"
@@ -178,7 +179,7 @@ TEST_F(WindowSearch, StartUpShowsCountsAnnouncementAndHotKeywords)
 
 TEST_F(WindowSearch, NetworkDownStillOpensWithBarePrefixes)
 {
-    const int closedPort = searchtest::ClosedPort();
+    const int closedPort = support::ClosedPort();
     settings_.serviceBase = "http://127.0.0.1:" + std::to_string(closedPort);
     settings_.counterHost = "127.0.0.1:" + std::to_string(closedPort);
     Open();

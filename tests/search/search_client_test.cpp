@@ -7,6 +7,7 @@
 
 #include "eventing_controls.h"
 #include "http_server/http_server.h"
+#include "ports/ports.h"
 #include "router/router.h"
 #include "search/search_client.h"
 #include "search/search_texts.h"
@@ -19,10 +20,10 @@ using search::ControlId;
 using search::Row;
 using search::Text;
 using support::FakeControls;
+using support::ClosedPort;
 using support::HttpServer;
 using support::RecordedRequest;
 using support::Reply;
-using searchtest::ClosedPort;
 using searchtest::Json;
 using searchtest::Page;
 using searchtest::Router;
