@@ -20,7 +20,7 @@
 #include "qt_application.h"
 #include "recording_handlers.h"
 #include "search/controls.h"
-#include "text/codepage.h"
+#include "texts/texts.h"
 #include "url_recorder.h"
 
 namespace {
@@ -28,12 +28,8 @@ namespace {
 using app::MainWindow;
 using app::ReportListView;
 using search::ControlId;
+using support::Gbk;
 using Events = std::vector<std::string>;
-
-search::Text Gbk(const char* utf8)
-{
-    return text::Utf8ToGbk(utf8);
-}
 
 void ExpectControlsInPlace(MainWindow& window)
 {

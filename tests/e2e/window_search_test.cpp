@@ -28,6 +28,7 @@
 #include "search/controls.h"
 #include "search/search_client.h"
 #include "text/codepage.h"
+#include "texts/texts.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ using searchtest::Router;
 using searchtest::Stalled;
 using support::HttpServer;
 using support::RecordedRequest;
+using support::Q;
 using support::Reply;
 
 constexpr int kDeadlineMs = 15000;
@@ -63,11 +65,6 @@ private:
 };
 
 [[maybe_unused]] testing::Environment* const kWindow = testing::AddGlobalTestEnvironment(new WindowEnvironment);
-
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 std::string SearchAnswer(const std::vector<std::array<const char*, 3>>& hits)
 {

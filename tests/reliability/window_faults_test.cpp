@@ -34,6 +34,7 @@
 #include "search/controls.h"
 #include "search/search_client.h"
 #include "text/codepage.h"
+#include "texts/texts.h"
 #include "web/curl_global.h"
 
 namespace {
@@ -45,6 +46,7 @@ using searchtest::Page;
 using searchtest::Router;
 using support::HttpServer;
 using support::RecordedRequest;
+using support::Q;
 using support::Reply;
 
 constexpr int kDeadlineMs = 20000;
@@ -76,11 +78,6 @@ private:
 };
 
 [[maybe_unused]] testing::Environment* const kWindow = testing::AddGlobalTestEnvironment(new WindowEnvironment);
-
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 std::string SearchAnswer(const std::vector<std::array<std::string, 3>>& hits)
 {
