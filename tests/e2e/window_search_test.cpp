@@ -19,6 +19,7 @@
 #include "app/picture_box.h"
 #include "app/report_list.h"
 #include "app/window_controls.h"
+#include "answers/answers.h"
 #include "demo/demo_server.h"
 #include "demo/pictures.h"
 #include "http_server/http_server.h"
@@ -39,6 +40,7 @@ using searchtest::Router;
 using searchtest::Stalled;
 using support::HttpServer;
 using support::RecordedRequest;
+using support::SearchAnswer;
 using support::Q;
 using support::Reply;
 
@@ -65,15 +67,6 @@ private:
 };
 
 [[maybe_unused]] testing::Environment* const kWindow = testing::AddGlobalTestEnvironment(new WindowEnvironment);
-
-std::string SearchAnswer(const std::vector<std::array<const char*, 3>>& hits)
-{
-    std::string body = R"({"result":{"list":[)";
-    for (std::size_t i = 0; i < hits.size(); ++i)
-        body += std::string(i ? "," : "") + R"({"title":")" + hits[i][1] + R"(","link":")" + hits[i][2] +
-                R"(","tags":[{"title":")" + hits[i][0] + R"("}]})";
-    return body + "]}}";
-}
 
 class WindowSearch : public testing::Test
 {

@@ -26,6 +26,7 @@
 #include "app/picture_box.h"
 #include "app/report_list.h"
 #include "app/window_controls.h"
+#include "answers/answers.h"
 #include "http_server/http_server.h"
 #include "lazy_body_server/lazy_body_server.h"
 #include "program_window/program_window.h"
@@ -46,6 +47,7 @@ using searchtest::Page;
 using searchtest::Router;
 using support::HttpServer;
 using support::RecordedRequest;
+using support::SearchAnswer;
 using support::Q;
 using support::Reply;
 
@@ -78,15 +80,6 @@ private:
 };
 
 [[maybe_unused]] testing::Environment* const kWindow = testing::AddGlobalTestEnvironment(new WindowEnvironment);
-
-std::string SearchAnswer(const std::vector<std::array<std::string, 3>>& hits)
-{
-    std::string body = R"({"result":{"list":[)";
-    for (std::size_t i = 0; i < hits.size(); ++i)
-        body += std::string(i ? "," : "") + R"({"title":")" + hits[i][1] + R"(","link":")" + hits[i][2] +
-                R"(","tags":[{"title":")" + hits[i][0] + R"("}]})";
-    return body + "]}}";
-}
 
 const std::string kTwoLinks = "<a href=\"https://pan.test/s/one\" target=\"_blank\">pw01</a>\n"
                               "<a href=\"https://pan.test/s/two\" target=\"_blank\">pw02</a>\n";

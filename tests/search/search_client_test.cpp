@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "answers/answers.h"
 #include "eventing_controls.h"
 #include "http_server/http_server.h"
 #include "ports/ports.h"
@@ -82,12 +83,10 @@ protected:
     // Fills the results list through a real search, so that hits can be chosen.
     void SearchWithHits(const std::vector<std::pair<std::string, std::string>>& titlesAndLinks)
     {
-        std::string body = R"({"result":{"list":[)";
-        for (std::size_t i = 0; i < titlesAndLinks.size(); ++i) {
-            body += (i ? "," : "") + std::string(R"({"title":")") + titlesAndLinks[i].first + R"(","link":")" +
-                    titlesAndLinks[i].second + R"(","tags":[{"title":"电影"}]})";
-        }
-        router_.On(std::string(kSearchPath), Json(body + "]}}"));
+        std::vector<std::array<std::string, 3>> hits;
+        for (const auto& [title, link] : titlesAndLinks)
+            hits.push_back({"电影", title, link});
+        router_.On(std::string(kSearchPath), Json(support::SearchAnswer(hits)));
         Search("hits");
         WaitIdle();
         ASSERT_EQ(controls_.Rows(ControlId::超级列表框1).size(), titlesAndLinks.size());
