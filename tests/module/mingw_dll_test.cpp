@@ -102,6 +102,12 @@ std::string ReadText(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+text::Bytes ReadImage(const std::string& dll)
+{
+    const std::string file = ReadText(kDataDir + dll);
+    return text::Bytes(file.begin(), file.end());
+}
+
 std::string ObjdumpListing(const std::string& dll)
 {
 #ifdef QUVARIN_MINGW_OBJDUMP
@@ -130,9 +136,8 @@ std::uint32_t ReadBlock32(std::uint32_t address)
 
 TEST(MingwDllTest, ParsesMapsRelocatesBindsAndFindsEveryExport)
 {
-    std::string file = ReadText(kDataDir + "sample.dll");
-    ASSERT_FALSE(file.empty());
-    text::Bytes image(file.begin(), file.end());
+    const text::Bytes image = ReadImage("sample.dll");
+    ASSERT_FALSE(image.empty());
     Listing listing = Parse(ObjdumpListing("sample.dll"));
     ASSERT_EQ(listing.sections.size(), 7u);
     ASSERT_EQ(listing.exportIndexes.size(), 7u);
@@ -230,9 +235,8 @@ TEST(MingwDllTest, ParsesMapsRelocatesBindsAndFindsEveryExport)
 // not where the previous name ends.
 TEST(MingwDllTest, ExportsAfterAForwarderKeepTheirOwnAddresses)
 {
-    std::string file = ReadText(kDataDir + "forwarder.dll");
-    ASSERT_FALSE(file.empty());
-    text::Bytes image(file.begin(), file.end());
+    const text::Bytes image = ReadImage("forwarder.dll");
+    ASSERT_FALSE(image.empty());
     Listing listing = Parse(ObjdumpListing("forwarder.dll"));
     ASSERT_EQ(listing.exportIndexes.size(), 4u);
     ASSERT_EQ(listing.forwarders.size(), 1u);
