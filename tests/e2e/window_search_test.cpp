@@ -25,14 +25,17 @@
 #include "app/picture_box.h"
 #include "app/report_list.h"
 #include "app/window_controls.h"
+#include "answers/answers.h"
 #include "demo/demo_server.h"
 #include "demo/pictures.h"
 #include "http_server/http_server.h"
+#include "ports/ports.h"
 #include "program_window/program_window.h"
-#include "router.h"
+#include "router/router.h"
 #include "search/controls.h"
 #include "search/search_client.h"
 #include "text/codepage.h"
+#include "texts/texts.h"
 
 namespace {
 
@@ -43,6 +46,8 @@ using searchtest::Router;
 using searchtest::Stalled;
 using support::HttpServer;
 using support::RecordedRequest;
+using support::SearchAnswer;
+using support::Q;
 using support::Reply;
 
 constexpr int kDeadlineMs = 15000;
@@ -68,20 +73,6 @@ private:
 };
 
 [[maybe_unused]] testing::Environment* const kWindow = testing::AddGlobalTestEnvironment(new WindowEnvironment);
-
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-std::string SearchAnswer(const std::vector<std::array<const char*, 3>>& hits)
-{
-    std::string body = R"({"result":{"list":[)";
-    for (std::size_t i = 0; i < hits.size(); ++i)
-        body += std::string(i ? "," : "") + R"({"title":")" + hits[i][1] + R"(","link":")" + hits[i][2] +
-                R"(","tags":[{"title":")" + hits[i][0] + R"("}]})";
-    return body + "]}}";
-}
 
 class WindowSearch : public testing::Test
 {
@@ -222,7 +213,7 @@ TEST_F(WindowSearch, StartUpShowsCountsAnnouncementAndHotKeywords)
 
 TEST_F(WindowSearch, NetworkDownStillOpensWithBarePrefixes)
 {
-    const int closedPort = searchtest::ClosedPort();
+    const int closedPort = support::ClosedPort();
     settings_.serviceBase = "http://127.0.0.1:" + std::to_string(closedPort);
     settings_.counterHost = "127.0.0.1:" + std::to_string(closedPort);
     Open();

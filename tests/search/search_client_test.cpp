@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "answers/answers.h"
 #include "fake_controls/eventing_controls.h"
 #include "http_server/http_server.h"
-#include "router.h"
+#include "ports/ports.h"
+#include "router/router.h"
 #include "search/answers.h"
 #include "search/search_client.h"
 #include "search/search_texts.h"
@@ -20,10 +22,10 @@ using search::ControlId;
 using search::Row;
 using search::Text;
 using support::FakeControls;
+using support::ClosedPort;
 using support::HttpServer;
 using support::RecordedRequest;
 using support::Reply;
-using searchtest::ClosedPort;
 using searchtest::Json;
 using searchtest::Page;
 using searchtest::Router;
@@ -83,12 +85,10 @@ protected:
 
     static Reply SearchAnswer(const TitlesAndLinks& titlesAndLinks)
     {
-        std::string body = R"({"result":{"list":[)";
-        for (std::size_t i = 0; i < titlesAndLinks.size(); ++i) {
-            body += (i ? "," : "") + std::string(R"({"title":")") + titlesAndLinks[i].first + R"(","link":")" +
-                    titlesAndLinks[i].second + R"(","tags":[{"title":"电影"}]})";
-        }
-        return Json(body + "]}}");
+        std::vector<std::array<std::string, 3>> hits;
+        for (const auto& [title, link] : titlesAndLinks)
+            hits.push_back({"电影", title, link});
+        return Json(support::SearchAnswer(hits));
     }
 
     // Fills the results list through a real search, so that hits can be chosen.
