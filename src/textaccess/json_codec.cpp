@@ -1,6 +1,6 @@
 #include "json_codec.h"
 
-#include "json_value.h"
+#include "json_parse.h"
 #include "text/codepage.h"
 
 namespace textaccess::json {

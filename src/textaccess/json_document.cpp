@@ -7,8 +7,12 @@
 #include <functional>
 #include <limits>
 
+#include "json_arena.h"
 #include "json_codec.h"
+#include "json_number.h"
+#include "json_parse.h"
 #include "json_value.h"
+#include "json_writer.h"
 #include "text/codepage.h"
 
 namespace textaccess {

@@ -1,0 +1,175 @@
+#include "json_parse.h"
+
+#include <simdjson.h>
+
+#include <cstring>
+
+#include "json_arena.h"
+#include "json_fallback_parser.h"
+#include "json_number.h"
+#include "json_value.h"
+#include "json_workspace.h"
+
+namespace textaccess::json {
+namespace {
+
+static_assert(kParsePadding >= simdjson::SIMDJSON_PADDING);
+
+constexpr std::size_t kMaxFastDepth = 256;
+// A thread keeps the parser's buffers for texts up to this size only.
+constexpr std::size_t kMaxKeptCapacity = std::size_t{64} << 20;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// ---- fast path: simdjson's DOM, copied into our tree ----
+
+// Member names repeat from object to object: each distinct name is copied once, and objects of
+// one shape share their names' bytes, which also keeps later lookups in cache.
+class KeyCache
+{
+public:
+    explicit KeyCache(Arena& arena) : arena_(arena) {}
+
+    std::string_view Intern(std::string_view key)
+    {
+        if (key.empty() || key.size() > kMaxKey) {
+            return arena_.Copy(key);
+        }
+        const std::size_t slot = (key.size() * 31 + static_cast<unsigned char>(key.front()) * 7 +
+                                  static_cast<unsigned char>(key.back())) % kSlots;
+        std::string_view& cached = slots_[slot];
+        if (cached.size() == key.size() && std::memcmp(cached.data(), key.data(), key.size()) == 0) {
+            return cached;
+        }
+        cached = arena_.Copy(key);
+        return cached;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 64;
+    static constexpr std::size_t kMaxKey = 32;
+    Arena& arena_;
+    std::string_view slots_[kSlots]{};
+};
+
+Value* FromDom(simdjson::dom::element element, Arena& arena, KeyCache& keys)
+{
+    using simdjson::dom::element_type;
+    switch (element.type()) {
+    case element_type::ARRAY: {
+        Value* array = arena.New(Kind::Array);
+        const simdjson::dom::array items = element.get_array().value_unsafe();
+        array->Reserve(arena, items.size());
+        for (simdjson::dom::element item : items) {
+            array->Push(arena, FromDom(item, arena, keys));
+        }
+        return array;
+    }
+    case element_type::OBJECT: {
+        Value* object = arena.New(Kind::Object);
+        const simdjson::dom::object members = element.get_object().value_unsafe();
+        object->Reserve(arena, members.size());
+        for (simdjson::dom::key_value_pair member : members) {
+            object->SetMember(arena, keys.Intern(member.key), FromDom(member.value, arena, keys));
+        }
+        return object;
+    }
+    case element_type::INT64:
+        return arena.NewNumber(static_cast<double>(element.get_int64().value_unsafe()));
+    case element_type::UINT64:
+        return arena.NewNumber(static_cast<double>(element.get_uint64().value_unsafe()));
+    case element_type::DOUBLE:
+        return arena.NewNumber(element.get_double().value_unsafe());
+    case element_type::STRING:
+        return arena.NewString(element.get_string().value_unsafe());
+    case element_type::BOOL:
+        return arena.New(element.get_bool().value_unsafe() ? Kind::True : Kind::False);
+    case element_type::NULL_VALUE:
+        break;
+    }
+    return arena.New(Kind::Null);
+}
+
+// simdjson reads the integer literal -0 as the integer 0; a JavaScript engine keeps its sign. Looks
+// for "-0" in a value's place (after "[", "," or ":"); one inside a string only costs the fallback.
+bool HasNegativeZeroInteger(std::string_view text)
+{
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    for (const char* p = begin;; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '-', static_cast<std::size_t>(end - p)));
+        if (p == nullptr) {
+            return false;
+        }
+        if (end - p < 2 || p[1] != '0') {
+            continue;
+        }
+        if (end - p > 2 && (IsDigit(p[2]) || p[2] == '.' || p[2] == 'e' || p[2] == 'E')) {
+            continue;
+        }
+        const char* before = p;
+        while (before > begin && IsBlank(before[-1])) {
+            --before;
+        }
+        if (before == begin || before[-1] == '[' || before[-1] == ',' || before[-1] == ':') {
+            return true;
+        }
+    }
+}
+} // namespace
+
+std::string* ParseBuffer()
+{
+    Workspace* workspace = ThreadWorkspace();
+    if (workspace == nullptr) {
+        return nullptr;
+    }
+    workspace->text.clear();
+    return &workspace->text;
+}
+
+void ReleaseThreadBuffers()
+{
+    Workspace* workspace = ThreadWorkspace();
+    if (workspace == nullptr) {
+        return;
+    }
+    workspace->parser = simdjson::dom::parser();
+    std::string().swap(workspace->text);
+    workspace->ReleaseSpare();
+}
+
+Value* Parse(std::string& utf8, Arena& arena)
+{
+    const std::size_t size = utf8.size();
+    if (!HasNegativeZeroInteger(utf8)) {
+        // simdjson reads a little past the end; padding the text in place spares it a copy.
+        utf8.append(simdjson::SIMDJSON_PADDING, ' ');
+        // The copy into our tree recurses, so the fast path stays shallow; deeper texts take the fallback.
+        simdjson::dom::parser local;
+        Workspace* workspace = ThreadWorkspace();
+        simdjson::dom::parser& parser = workspace != nullptr ? workspace->parser : local;
+        simdjson::dom::element root;
+        const bool fits = parser.capacity() >= size && parser.max_depth() == kMaxFastDepth;
+        const bool parsed = (fits || parser.allocate(size, kMaxFastDepth) == simdjson::SUCCESS)
+            && parser.parse(utf8.data(), size, false).get(root) == simdjson::SUCCESS;
+        utf8.resize(size);
+        if (parsed) {
+            KeyCache keys(arena);
+            Value* tree = FromDom(root, arena, keys);
+            if (parser.capacity() > kMaxKeptCapacity) {
+                parser = simdjson::dom::parser();
+            }
+            return tree;
+        }
+    }
+    // Refused texts are rare (deep nesting, huge numbers, lone surrogates); our parser decides.
+    return ParseFallback(utf8, arena);
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    return simdjson::validate_utf8(text.data(), text.size());
+}
+} // namespace textaccess::json

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace textaccess::json {
+
+class Arena;
+struct Value;
+
+// Room a text handed to Parse should have beyond its end, so that padding it costs no copy.
+constexpr std::size_t kParsePadding = 64;
+
+// An empty buffer for the text of the next Parse on this thread. It keeps its capacity from parse to
+// parse; Parse pads it in place. nullptr while the thread ends.
+std::string* ParseBuffer();
+
+// Gives back what this thread keeps for its next Parse; for a thread that parses no more.
+void ReleaseThreadBuffers();
+
+// Parses one JSON text (UTF-8) of the strict grammar with a JavaScript engine's number and escape
+// rules into the arena. Nothing but JSON blanks may surround the value. nullptr when it does not parse.
+// The text is padded for the parser while it runs and given back unchanged.
+Value* Parse(std::string& utf8, Arena& arena);
+
+bool IsValidUtf8(std::string_view text);
+
+} // namespace textaccess::json
