@@ -4,7 +4,6 @@
 
 #include "search/answers.h"
 #include "search/search_texts.h"
-#include "textaccess/json_document.h"
 #include "web/http_request_object_client.h"
 #include "web/http_socket_client.h"
 #include "web/page_fetch.h"
@@ -123,8 +122,8 @@ void SearchClient::KeywordSearch()
 
 void SearchClient::SearchWorker(std::uint64_t generation, const Text& keyword, const web::CancelToken& cancel)
 {
-    // The body and the parse buffers go before the rows are handed over, so they never add to the
-    // list's memory.
+    // The body and the document go before the rows are handed over, so they never add to the list's
+    // memory; the thread's parse buffers go when it ends.
     const SearchOutcome outcome = [&] {
         int status = 0;
         Bytes body = web::HttpRequestObjectClient(SearchListUrl(settings_) + EncodeQueryValue(keyword), 0, {},
@@ -132,7 +131,6 @@ void SearchClient::SearchWorker(std::uint64_t generation, const Text& keyword, c
                                                   {}, std::nullopt, CancellableRequest(cancel));
         return ReadSearchAnswer(std::move(body), status);
     }();
-    textaccess::JsonDocument::ReleaseThreadBuffers();
 
     controls_.RunOnUiThread([&] {
         if (!EndSearch(generation))

@@ -7,64 +7,61 @@
 
 #include "json_workspace.h"
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 namespace textaccess::json {
 namespace {
 
+// Blocks from this size up come from the system in the SystemPages supply.
 constexpr std::size_t kSystemBlock = std::size_t{2} << 20;
+// The largest block a thread keeps for its next tree: that of a text of 16 MiB.
+constexpr std::size_t kMaxSpareBlock = std::size_t{64} << 20;
 
 } // namespace
 
 void* Arena::BlockSource::do_allocate(std::size_t bytes, std::size_t alignment)
 {
-#ifdef __linux__
-    if (bytes >= kSystemBlock) {
-        Workspace* workspace = ThreadWorkspace();
-        std::size_t size = bytes;
-        void* block = nullptr;
-        if (workspace != nullptr && workspace->spareSize >= bytes) {
-            block = std::exchange(workspace->spareBlock, nullptr);
-            size = std::exchange(workspace->spareSize, 0);
-        } else {
-            block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (block == MAP_FAILED) {
-                throw std::bad_alloc();
-            }
-            madvise(block, bytes, MADV_HUGEPAGE);
-        }
-        systemBlocks_.push_back({block, size});
-        return block;
+    if (budget_ != 0 && bytes > budget_ - std::min(budget_, taken_)) {
+        throw BudgetExceeded();
     }
-#endif
+    taken_ += bytes;
+    if (supply_ == BlockSupply::SystemPages && bytes >= kSystemBlock) {
+        Workspace* workspace = ThreadWorkspace();
+        MappedBlock block;
+        if (workspace != nullptr && workspace->spare.Size() >= bytes) {
+            block = std::move(workspace->spare);
+        } else {
+            block = MappedBlock::Map(bytes);
+        }
+        if (block) {
+            void* address = block.Address();
+            systemBlocks_.push_back(std::move(block));
+            return address;
+        }
+    }
     return ::operator new(bytes, std::align_val_t(alignment));
 }
 
-void Arena::BlockSource::do_deallocate(void* block, [[maybe_unused]] std::size_t bytes, std::size_t alignment)
+void Arena::BlockSource::do_deallocate(void* block, std::size_t bytes, std::size_t alignment)
 {
-#ifdef __linux__
-    if (bytes >= kSystemBlock) {
-        const auto it = std::find_if(systemBlocks_.begin(), systemBlocks_.end(),
-                                     [&](const SystemBlock& b) { return b.address == block; });
-        const std::size_t size = it->size;
-        systemBlocks_.erase(it);
-        Workspace* workspace = ThreadWorkspace();
-        if (workspace != nullptr && size > workspace->spareSize) {
-            workspace->ReleaseSpare();
-            workspace->spareBlock = block;
-            workspace->spareSize = size;
-        } else {
-            munmap(block, size);
-        }
+    taken_ -= std::min(taken_, bytes);
+    const auto it = std::find_if(systemBlocks_.begin(), systemBlocks_.end(),
+                                 [&](const MappedBlock& b) { return b.Address() == block; });
+    if (it == systemBlocks_.end()) {
+        ::operator delete(block, std::align_val_t(alignment));
         return;
     }
-#endif
-    ::operator delete(block, std::align_val_t(alignment));
+    MappedBlock released = std::move(*it);
+    systemBlocks_.erase(it);
+    Workspace* workspace = ThreadWorkspace();
+    if (workspace != nullptr && released.Size() > workspace->spare.Size() && released.Size() <= kMaxSpareBlock) {
+        workspace->spare = std::move(released);
+    }
 }
 
-Arena::Arena(std::size_t sizeHint) : resource_(std::max<std::size_t>(sizeHint, 1024), &blocks_) {}
+Arena::Arena(std::size_t sizeHint, std::size_t budget, BlockSupply supply)
+    : blocks_(budget, supply),
+      resource_(std::max<std::size_t>(budget != 0 ? std::min(sizeHint, budget / 2) : sizeHint, 1024), &blocks_)
+{
+}
 
 Value* Arena::New(Kind kind)
 {
@@ -94,4 +91,5 @@ std::string_view Arena::Copy(std::string_view bytes)
     std::memcpy(copy, bytes.data(), bytes.size());
     return {copy, bytes.size()};
 }
+
 } // namespace textaccess::json

@@ -185,18 +185,24 @@ bool JsonDocument::Load(std::string_view text)
     if (text.starts_with(kGbByteOrderMark)) {
         text.remove_prefix(kGbByteOrderMark.size());
     }
-    return LoadText(text, [&](std::string& utf8) {
-        utf8.reserve(text.size() + text.size() / 2 + json::kParsePadding);
-        text::AppendGbkAsUtf8(utf8, text);
-    });
+    return LoadText(text, {}, [&](std::string& utf8) {
+               utf8.reserve(text.size() + text.size() / 2 + json::kParsePadding);
+               text::AppendGbkAsUtf8(utf8, text);
+           }) == LoadResult::Loaded;
 }
 
 bool JsonDocument::LoadUtf8(std::string_view utf8, const std::function<void()>& taken)
 {
+    return LoadUtf8(utf8, LoadLimits{}, taken) == LoadResult::Loaded;
+}
+
+JsonDocument::LoadResult JsonDocument::LoadUtf8(std::string_view utf8, const LoadLimits& limits,
+                                                const std::function<void()>& taken)
+{
     if (utf8.starts_with(kUtf8ByteOrderMark)) {
         utf8.remove_prefix(kUtf8ByteOrderMark.size());
     }
-    return LoadText(utf8, [&](std::string& copy) {
+    return LoadText(utf8, limits, [&](std::string& copy) {
         // Invalid sequences become U+FFFD exactly as on the way through GB18030.
         copy.reserve(utf8.size() + json::kParsePadding);
         copy.append(json::IsValidUtf8(utf8) ? utf8 : text::Utf16ToUtf8(text::Utf8ToUtf16(utf8)));
@@ -208,30 +214,41 @@ bool JsonDocument::LoadUtf8(std::string_view utf8, const std::function<void()>& 
 
 void JsonDocument::ReleaseThreadBuffers() { json::ReleaseThreadBuffers(); }
 
-bool JsonDocument::LoadText(std::string_view text, const std::function<void(std::string&)>& toUtf8)
+JsonDocument::LoadResult JsonDocument::LoadText(std::string_view text, const LoadLimits& limits,
+                                                const std::function<void(std::string&)>& toUtf8)
 {
     if (!state_) {
-        return false;
+        return LoadResult::NotLoaded;
     }
     if (IsBlankOnly(text)) {
         ReplaceRoot(std::make_unique<json::Arena>(), nullptr);
-        return false;
+        return LoadResult::NotLoaded;
     }
+    // The old tree goes first, so that it and the new one never add up.
+    ReplaceRoot(std::make_unique<json::Arena>(), nullptr);
     std::string local;
     std::string* buffer = json::ParseBuffer();
     std::string& utf8 = buffer != nullptr ? *buffer : local;
     toUtf8(utf8);
     // One block big enough for the tree of a typical answer (about three times its text); pages
     // untouched cost nothing.
-    auto arena = std::make_unique<json::Arena>(utf8.size() * 4);
-    Value* parsed = json::Parse(utf8, *arena);
-    if (parsed == nullptr) {
+    auto arena = std::make_unique<json::Arena>(utf8.size() * 4, limits.budget);
+    const json::ParseResult parsed = json::Parse(utf8, *arena, limits.cancelled);
+    switch (parsed.status) {
+    case json::ParseStatus::Parsed:
+        arena->SetBudget(0);
+        ReplaceRoot(std::move(arena), parsed.value);
+        return parsed.value->kind != Kind::Null ? LoadResult::Loaded : LoadResult::NotLoaded;
+    case json::ParseStatus::Invalid:
         // What a failed parse built goes with its arena.
         ReplaceRoot(Kind::Null);
-        return false;
+        return LoadResult::NotLoaded;
+    case json::ParseStatus::TooLarge:
+        return LoadResult::TooLarge;
+    case json::ParseStatus::Cancelled:
+        return LoadResult::Cancelled;
     }
-    ReplaceRoot(std::move(arena), parsed);
-    return parsed->kind != Kind::Null;
+    return LoadResult::NotLoaded;
 }
 
 Value* JsonDocument::ParseValue(std::string_view value)
@@ -240,7 +257,7 @@ Value* JsonDocument::ParseValue(std::string_view value)
         return nullptr;
     }
     std::string utf8 = codec_->ToUtf8(value);
-    return json::Parse(utf8, *state_->arena);
+    return json::Parse(utf8, *state_->arena).value;
 }
 
 Value* JsonDocument::NewString(std::string_view value)
@@ -248,7 +265,7 @@ Value* JsonDocument::NewString(std::string_view value)
     return state_ ? state_->arena->NewString(codec_->ToUtf8(value)) : nullptr;
 }
 
-Text JsonDocument::ToJson()
+Text JsonDocument::ToJson() const
 {
     if (!state_ || !state_->root) {
         return {};
@@ -256,7 +273,7 @@ Text JsonDocument::ToJson()
     return codec_->ToText(json::Serialize(*state_->root));
 }
 
-bool JsonDocument::ParsePath(std::string_view path, PathForm form)
+bool JsonDocument::ParsePath(std::string_view path, PathForm form) const
 {
     steps_.clear();
     if (path.empty()) {
@@ -369,7 +386,7 @@ JsonDocument::Resolved JsonDocument::ResolveSteps(std::size_t count) const
     return current;
 }
 
-JsonDocument::Resolved JsonDocument::Resolve(std::string_view path, PathForm form)
+JsonDocument::Resolved JsonDocument::Resolve(std::string_view path, PathForm form) const
 {
     if (!ParsePath(path, form)) {
         return {};
@@ -377,7 +394,7 @@ JsonDocument::Resolved JsonDocument::Resolve(std::string_view path, PathForm for
     return ResolveSteps(steps_.size());
 }
 
-Text JsonDocument::AsText(const Resolved& resolved)
+Text JsonDocument::AsText(const Resolved& resolved) const
 {
     if (resolved.status == Status::Length) {
         return json::NumberToString(resolved.length);
@@ -400,7 +417,7 @@ Text JsonDocument::AsText(const Resolved& resolved)
     }
 }
 
-Text JsonDocument::AsJson(const Resolved& resolved)
+Text JsonDocument::AsJson(const Resolved& resolved) const
 {
     if (resolved.status == Status::Length) {
         return json::NumberToString(resolved.length);
@@ -509,23 +526,23 @@ void JsonDocument::SetNumber(std::string_view path, double number)
     }
 }
 
-double JsonDocument::GetNumber(std::string_view path)
+double JsonDocument::GetNumber(std::string_view path) const
 {
     return AsNumber(Resolve(path, PathForm::Member));
 }
 
-Text JsonDocument::GetJson(std::string_view path)
+Text JsonDocument::GetJson(std::string_view path) const
 {
     return AsJson(Resolve(path, PathForm::Member));
 }
 
-Text JsonDocument::GetText(std::string_view path, bool asJson)
+Text JsonDocument::GetText(std::string_view path, bool asJson) const
 {
     const Resolved resolved = Resolve(path, PathForm::TextTarget);
     return asJson ? AsJson(resolved) : AsText(resolved);
 }
 
-std::unique_ptr<JsonDocument> JsonDocument::GetObject(std::string_view path)
+std::unique_ptr<JsonDocument> JsonDocument::GetObject(std::string_view path) const
 {
     // The new document reads the member's JSON text, exactly as a reader of GetText(path, true) would.
     auto document = std::make_unique<JsonDocument>();
@@ -533,7 +550,7 @@ std::unique_ptr<JsonDocument> JsonDocument::GetObject(std::string_view path)
     return document;
 }
 
-int JsonDocument::GetArraySize(std::string_view path)
+int JsonDocument::GetArraySize(std::string_view path) const
 {
     if (!ParsePath(path, PathForm::Target)) {
         return 0;
@@ -571,14 +588,14 @@ void JsonDocument::Append(std::string_view value, std::string_view path, bool is
     }
 }
 
-std::unique_ptr<JsonDocument> JsonDocument::GetArrayItem(int index, std::string_view path)
+std::unique_ptr<JsonDocument> JsonDocument::GetArrayItem(int index, std::string_view path) const
 {
     auto document = std::make_unique<JsonDocument>();
     document->Load(GetArrayItemText(index, path, true));
     return document;
 }
 
-Text JsonDocument::GetArrayItemText(int index, std::string_view path, bool asJson)
+Text JsonDocument::GetArrayItemText(int index, std::string_view path, bool asJson) const
 {
     if (!ParsePath(path, PathForm::Target)) {
         return {};
@@ -632,19 +649,19 @@ void JsonDocument::SetRoot(std::string_view value, bool isJson)
     }
     auto arena = std::make_unique<json::Arena>(value.size());
     std::string utf8 = codec_->ToUtf8(value);
-    Value* root = isJson ? (IsBlankOnly(value) ? nullptr : json::Parse(utf8, *arena)) : arena->NewString(utf8);
+    Value* root = isJson ? (IsBlankOnly(value) ? nullptr : json::Parse(utf8, *arena).value) : arena->NewString(utf8);
     if (root != nullptr) {
         ReplaceRoot(std::move(arena), root);
     }
 }
 
-bool JsonDocument::HasMember(std::string_view path)
+bool JsonDocument::HasMember(std::string_view path) const
 {
     const Resolved resolved = Resolve(path, PathForm::Member);
     return resolved.status == Status::Length || (resolved.status == Status::Found && !IsNullish(resolved.value));
 }
 
-int JsonDocument::GetMemberNames(std::vector<Text>& names, std::string_view path)
+int JsonDocument::GetMemberNames(std::vector<Text>& names, std::string_view path) const
 {
     names.clear();
     const Resolved resolved = Resolve(path, PathForm::Target);
@@ -667,7 +684,7 @@ int JsonDocument::GetMemberNames(std::vector<Text>& names, std::string_view path
     return static_cast<int>(names.size());
 }
 
-int JsonDocument::GetValueKind(std::string_view path)
+int JsonDocument::GetValueKind(std::string_view path) const
 {
     const Resolved resolved = Resolve(path, PathForm::Target);
     switch (resolved.status) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <memory_resource>
 #include <vector>
 
 #include "json_arena.h"
@@ -18,7 +19,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 class Parser
 {
 public:
-    Parser(std::string_view text, Arena& arena) : text_(text), arena_(arena) {}
+    Parser(std::string_view text, Arena& arena, const CancelCheck& cancelled)
+        : text_(text), arena_(arena), poll_(cancelled)
+    {
+    }
 
     Value* Run()
     {
@@ -26,10 +30,12 @@ public:
             Value* container;
             std::string_view key;
         };
-        std::vector<Frame> stack;
+        // In the arena, so that deep nesting counts against its budget.
+        std::pmr::vector<Frame> stack(arena_.Resource());
         Value* done = nullptr;
         for (;;) {
             // Read one value; containers are opened and their first element read on later rounds.
+            poll_.Tick();
             SkipBlanks();
             if (AtEnd()) {
                 return nullptr;
@@ -273,15 +279,16 @@ private:
 
     std::string_view text_;
     Arena& arena_;
+    CancelPoll poll_;
     std::size_t pos_ = 0;
     std::string buffer_;
 };
 
 } // namespace
 
-Value* ParseFallback(std::string_view text, Arena& arena)
+Value* ParseFallback(std::string_view text, Arena& arena, const CancelCheck& cancelled)
 {
-    return Parser(text, arena).Run();
+    return Parser(text, arena, cancelled).Run();
 }
 
 } // namespace textaccess::json

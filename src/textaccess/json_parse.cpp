@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "json_arena.h"
+#include "json_cancel.h"
 #include "json_fallback_parser.h"
 #include "json_number.h"
 #include "json_value.h"
@@ -16,8 +17,8 @@ namespace {
 static_assert(kParsePadding >= simdjson::SIMDJSON_PADDING);
 
 constexpr std::size_t kMaxFastDepth = 256;
-// A thread keeps the parser's buffers for texts up to this size only.
-constexpr std::size_t kMaxKeptCapacity = std::size_t{64} << 20;
+// A thread keeps the parser's buffers for its next parse up to this text size only.
+constexpr std::size_t kMaxKeptCapacity = std::size_t{16} << 20;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -53,43 +54,56 @@ private:
     std::string_view slots_[kSlots]{};
 };
 
-Value* FromDom(simdjson::dom::element element, Arena& arena, KeyCache& keys)
+// Copies simdjson's DOM into our tree; recursive, so only texts of bounded nesting come here.
+class DomCopy
 {
-    using simdjson::dom::element_type;
-    switch (element.type()) {
-    case element_type::ARRAY: {
-        Value* array = arena.New(Kind::Array);
-        const simdjson::dom::array items = element.get_array().value_unsafe();
-        array->Reserve(arena, items.size());
-        for (simdjson::dom::element item : items) {
-            array->Push(arena, FromDom(item, arena, keys));
+public:
+    DomCopy(Arena& arena, const CancelCheck& cancelled) : arena_(arena), keys_(arena), poll_(cancelled) {}
+
+    Value* Copy(simdjson::dom::element element)
+    {
+        using simdjson::dom::element_type;
+        poll_.Tick();
+        switch (element.type()) {
+        case element_type::ARRAY: {
+            Value* array = arena_.New(Kind::Array);
+            const simdjson::dom::array items = element.get_array().value_unsafe();
+            array->Reserve(arena_, items.size());
+            for (simdjson::dom::element item : items) {
+                array->Push(arena_, Copy(item));
+            }
+            return array;
         }
-        return array;
-    }
-    case element_type::OBJECT: {
-        Value* object = arena.New(Kind::Object);
-        const simdjson::dom::object members = element.get_object().value_unsafe();
-        object->Reserve(arena, members.size());
-        for (simdjson::dom::key_value_pair member : members) {
-            object->SetMember(arena, keys.Intern(member.key), FromDom(member.value, arena, keys));
+        case element_type::OBJECT: {
+            Value* object = arena_.New(Kind::Object);
+            const simdjson::dom::object members = element.get_object().value_unsafe();
+            object->Reserve(arena_, members.size());
+            for (simdjson::dom::key_value_pair member : members) {
+                object->SetMember(arena_, keys_.Intern(member.key), Copy(member.value));
+            }
+            return object;
         }
-        return object;
+        case element_type::INT64:
+            return arena_.NewNumber(static_cast<double>(element.get_int64().value_unsafe()));
+        case element_type::UINT64:
+            return arena_.NewNumber(static_cast<double>(element.get_uint64().value_unsafe()));
+        case element_type::DOUBLE:
+            return arena_.NewNumber(element.get_double().value_unsafe());
+        case element_type::STRING:
+            return arena_.NewString(element.get_string().value_unsafe());
+        case element_type::BOOL:
+            return arena_.New(element.get_bool().value_unsafe() ? Kind::True : Kind::False);
+        case element_type::NULL_VALUE:
+            break;
+        }
+        return arena_.New(Kind::Null);
     }
-    case element_type::INT64:
-        return arena.NewNumber(static_cast<double>(element.get_int64().value_unsafe()));
-    case element_type::UINT64:
-        return arena.NewNumber(static_cast<double>(element.get_uint64().value_unsafe()));
-    case element_type::DOUBLE:
-        return arena.NewNumber(element.get_double().value_unsafe());
-    case element_type::STRING:
-        return arena.NewString(element.get_string().value_unsafe());
-    case element_type::BOOL:
-        return arena.New(element.get_bool().value_unsafe() ? Kind::True : Kind::False);
-    case element_type::NULL_VALUE:
-        break;
-    }
-    return arena.New(Kind::Null);
-}
+
+private:
+    Arena& arena_;
+    KeyCache keys_;
+    CancelPoll poll_;
+};
 
 // simdjson reads the integer literal -0 as the integer 0; a JavaScript engine keeps its sign. Looks
 // for "-0" in a value's place (after "[", "," or ":"); one inside a string only costs the fallback.
@@ -129,21 +143,34 @@ std::string* ParseBuffer()
     return &workspace->text;
 }
 
-void ReleaseThreadBuffers()
+namespace {
+
+// simdjson's buffers for a text of n bytes take up to about 14 n: its tape 8 n, the structural
+// indexes 4 n, unescaped strings 5/3 n. Under a budget it serves only texts whose buffers fit half.
+bool FastPathFits(std::size_t size, std::size_t budget)
+{
+    return budget == 0 || size <= budget / 2 / 14;
+}
+
+// What a parse leaves with the thread beyond the caps goes back now, not at the thread's end.
+void TrimThreadBuffers()
 {
     Workspace* workspace = ThreadWorkspace();
     if (workspace == nullptr) {
         return;
     }
-    workspace->parser = simdjson::dom::parser();
-    std::string().swap(workspace->text);
-    workspace->ReleaseSpare();
+    if (workspace->parser.capacity() > kMaxKeptCapacity) {
+        workspace->parser = simdjson::dom::parser();
+    }
+    if (workspace->text.capacity() > kMaxKeptCapacity) {
+        std::string().swap(workspace->text);
+    }
 }
 
-Value* Parse(std::string& utf8, Arena& arena)
+Value* ParseOrThrow(std::string& utf8, Arena& arena, const CancelCheck& cancelled)
 {
     const std::size_t size = utf8.size();
-    if (!HasNegativeZeroInteger(utf8)) {
+    if (FastPathFits(size, arena.Budget()) && !HasNegativeZeroInteger(utf8)) {
         // simdjson reads a little past the end; padding the text in place spares it a copy.
         utf8.append(simdjson::SIMDJSON_PADDING, ' ');
         // The copy into our tree recurses, so the fast path stays shallow; deeper texts take the fallback.
@@ -156,16 +183,36 @@ Value* Parse(std::string& utf8, Arena& arena)
             && parser.parse(utf8.data(), size, false).get(root) == simdjson::SUCCESS;
         utf8.resize(size);
         if (parsed) {
-            KeyCache keys(arena);
-            Value* tree = FromDom(root, arena, keys);
-            if (parser.capacity() > kMaxKeptCapacity) {
-                parser = simdjson::dom::parser();
-            }
-            return tree;
+            return DomCopy(arena, cancelled).Copy(root);
         }
     }
-    // Refused texts are rare (deep nesting, huge numbers, lone surrogates); our parser decides.
-    return ParseFallback(utf8, arena);
+    // Refused texts are rare (deep nesting, huge numbers, lone surrogates) or large; our parser decides.
+    return ParseFallback(utf8, arena, cancelled);
+}
+
+} // namespace
+
+void ReleaseThreadBuffers()
+{
+    if (Workspace* workspace = ThreadWorkspace()) {
+        workspace->Release();
+    }
+}
+
+ParseResult Parse(std::string& utf8, Arena& arena, const CancelCheck& cancelled)
+{
+    ParseResult result;
+    try {
+        CancelPoll(cancelled).Now();
+        result.value = ParseOrThrow(utf8, arena, cancelled);
+        result.status = result.value != nullptr ? ParseStatus::Parsed : ParseStatus::Invalid;
+    } catch (const BudgetExceeded&) {
+        result = {nullptr, ParseStatus::TooLarge};
+    } catch (const ParseCancelled&) {
+        result = {nullptr, ParseStatus::Cancelled};
+    }
+    TrimThreadBuffers();
+    return result;
 }
 
 bool IsValidUtf8(std::string_view text)

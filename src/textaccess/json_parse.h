@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "json_cancel.h"
+
 namespace textaccess::json {
 
 class Arena;
@@ -16,13 +18,22 @@ constexpr std::size_t kParsePadding = 64;
 // parse; Parse pads it in place. nullptr while the thread ends.
 std::string* ParseBuffer();
 
-// Gives back what this thread keeps for its next Parse; for a thread that parses no more.
+// Gives back what this thread keeps for its next Parse at once, not when the thread ends.
 void ReleaseThreadBuffers();
 
+enum class ParseStatus { Parsed, Invalid, TooLarge, Cancelled };
+
+struct ParseResult
+{
+    Value* value = nullptr; // nullptr unless Parsed
+    ParseStatus status = ParseStatus::Invalid;
+};
+
 // Parses one JSON text (UTF-8) of the strict grammar with a JavaScript engine's number and escape
-// rules into the arena. Nothing but JSON blanks may surround the value. nullptr when it does not parse.
+// rules into the arena. Nothing but JSON blanks may surround the value. TooLarge when the tree would
+// pass the arena's budget, Cancelled when `cancelled` said so; what was built stays in the arena.
 // The text is padded for the parser while it runs and given back unchanged.
-Value* Parse(std::string& utf8, Arena& arena);
+ParseResult Parse(std::string& utf8, Arena& arena, const CancelCheck& cancelled = {});
 
 bool IsValidUtf8(std::string_view text);
 

@@ -1,6 +1,8 @@
 #include "json_value.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstdint>
 #include <memory>
 
 #include "json_arena.h"
@@ -12,8 +14,20 @@ constexpr std::size_t kIndexThreshold = 16;
 
 } // namespace
 
+bool Value::Consistent() const
+{
+    if (!IsContainer()) {
+        return false;
+    }
+    const Children& c = children;
+    const bool storage = c.capacity == 0 || (c.items != nullptr && (kind == Kind::Array || c.keys != nullptr));
+    const bool index = c.index == nullptr || (kind == Kind::Object && c.index->size() == c.size);
+    return c.size <= c.capacity && storage && index;
+}
+
 void Value::Reserve(Arena& arena, std::size_t capacity)
 {
+    assert(Consistent() && capacity <= UINT32_MAX);
     if (capacity <= children.capacity) {
         return;
     }
@@ -27,10 +41,12 @@ void Value::Reserve(Arena& arena, std::size_t capacity)
         children.keys = keys;
     }
     children.capacity = static_cast<std::uint32_t>(capacity);
+    assert(Consistent());
 }
 
 void Value::Push(Arena& arena, Value* item)
 {
+    assert(kind == Kind::Array);
     if (children.size == children.capacity) {
         Reserve(arena, std::max<std::size_t>(4, std::size_t{children.capacity} * 2));
     }
@@ -39,6 +55,7 @@ void Value::Push(Arena& arena, Value* item)
 
 void Value::Resize(Arena& arena, std::size_t size)
 {
+    assert(kind == Kind::Array);
     if (size > children.capacity) {
         Reserve(arena, std::max(size, std::size_t{children.capacity} * 2));
     }
@@ -48,6 +65,7 @@ void Value::Resize(Arena& arena, std::size_t size)
 
 void Value::Erase(std::size_t i)
 {
+    assert(kind == Kind::Array && i < children.size);
     std::copy(children.items + i + 1, children.items + children.size, children.items + i);
     --children.size;
 }
@@ -87,8 +105,8 @@ Value* Value::Member(std::string_view key) const
 void Value::SetMember(Arena& arena, std::string_view key, Value* value)
 {
     if (children.index != nullptr) {
-        const auto [it, inserted] = children.index->try_emplace(key, children.size);
-        if (!inserted) {
+        const auto it = children.index->find(key);
+        if (it != children.index->end()) {
             children.items[it->second] = value;
             return;
         }
@@ -103,6 +121,10 @@ void Value::SetMember(Arena& arena, std::string_view key, Value* value)
     if (children.size == children.capacity) {
         Reserve(arena, std::max<std::size_t>(4, std::size_t{children.capacity} * 2));
     }
+    assert(kind == Kind::Object && children.size < children.capacity);
+    if (children.index != nullptr) {
+        children.index->emplace(key, children.size);
+    }
     children.keys[children.size] = key;
     children.items[children.size++] = value;
     if (children.index == nullptr && children.size >= kIndexThreshold) {
@@ -114,6 +136,7 @@ void Value::SetMember(Arena& arena, std::string_view key, Value* value)
             children.index->emplace(children.keys[i], i);
         }
     }
+    assert(Consistent());
 }
 
 std::size_t Utf16Length(std::string_view wtf8)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <memory_resource>
 #include <string>
@@ -23,8 +24,19 @@ struct Value
 
     std::size_t Size() const { return children.size; }
     // Element or member value i; a null element is a hole in an array.
-    Value*& Item(std::size_t i) const { return children.items[i]; }
-    std::string_view Key(std::size_t i) const { return children.keys[i]; }
+    Value*& Item(std::size_t i) const
+    {
+        assert(IsContainer() && i < children.size);
+        return children.items[i];
+    }
+    std::string_view Key(std::size_t i) const
+    {
+        assert(kind == Kind::Object && i < children.size);
+        return children.keys[i];
+    }
+    bool IsContainer() const { return kind == Kind::Array || kind == Kind::Object; }
+    // The container's bookkeeping agrees with itself; for debug assertions.
+    bool Consistent() const;
 
     // Arrays.
     void Reserve(Arena& arena, std::size_t capacity);

@@ -1,9 +1,5 @@
 #include "json_workspace.h"
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 namespace textaccess::json {
 namespace {
 
@@ -14,21 +10,16 @@ thread_local bool workspaceGone = false;
 
 } // namespace
 
-void Workspace::ReleaseSpare()
-{
-#ifdef __linux__
-    if (spareBlock != nullptr) {
-        munmap(spareBlock, spareSize);
-    }
-#endif
-    spareBlock = nullptr;
-    spareSize = 0;
-}
-
 Workspace::~Workspace()
 {
-    ReleaseSpare();
     workspaceGone = true;
+}
+
+void Workspace::Release()
+{
+    parser = simdjson::dom::parser();
+    std::string().swap(text);
+    spare.Reset();
 }
 
 Workspace* ThreadWorkspace()
