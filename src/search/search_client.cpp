@@ -129,7 +129,9 @@ void SearchClient::SearchWorker(std::uint64_t generation, const Text& keyword, c
         Bytes body = web::HttpRequestObjectClient(SearchListUrl(settings_) + EncodeQueryValue(keyword), 0, {},
                                                   nullptr, nullptr, nullptr, nullptr, &status, false, {}, {}, 0, {},
                                                   {}, std::nullopt, CancellableRequest(cancel));
-        return ReadSearchAnswer(std::move(body), status);
+        // One answer of this list is read at a time; an older one, cancelled by this search, stops first.
+        const std::lock_guard reading(searchReading_);
+        return ReadSearchAnswer(std::move(body), status, [&cancel] { return cancel.Cancelled(); });
     }();
 
     controls_.RunOnUiThread([&] {
@@ -192,11 +194,13 @@ void SearchClient::HotKeywordLoader(const web::CancelToken& cancel)
     const Bytes body = web::HttpRequestObjectClient(HomeConfigUrl(settings_), 0, {}, nullptr, nullptr, nullptr, nullptr,
                                                     nullptr, false, {}, {}, 0, {}, {}, std::nullopt,
                                                     CancellableRequest(cancel));
-    const HomeConfig config = ReadHomeConfig(body);
+    const HomeConfig config = ReadHomeConfig(body, [&cancel] { return cancel.Cancelled(); });
 
     controls_.RunOnUiThread([&] {
         controls_.WriteCaption(ControlId::透明标签2, config.announcement);
         controls_.AppendRows(ControlId::超级列表框3, config.rows);
+        if (!config.notice.empty())
+            controls_.SetListNotice(ControlId::超级列表框3, config.notice);
     });
 }
 

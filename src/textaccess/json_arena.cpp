@@ -19,10 +19,6 @@ constexpr std::size_t kMaxSpareBlock = std::size_t{64} << 20;
 
 void* Arena::BlockSource::do_allocate(std::size_t bytes, std::size_t alignment)
 {
-    if (budget_ != 0 && bytes > budget_ - std::min(budget_, taken_)) {
-        throw BudgetExceeded();
-    }
-    taken_ += bytes;
     if (supply_ == BlockSupply::SystemPages && bytes >= kSystemBlock) {
         Workspace* workspace = ThreadWorkspace();
         MappedBlock block;
@@ -40,9 +36,8 @@ void* Arena::BlockSource::do_allocate(std::size_t bytes, std::size_t alignment)
     return ::operator new(bytes, std::align_val_t(alignment));
 }
 
-void Arena::BlockSource::do_deallocate(void* block, std::size_t bytes, std::size_t alignment)
+void Arena::BlockSource::do_deallocate(void* block, [[maybe_unused]] std::size_t bytes, std::size_t alignment)
 {
-    taken_ -= std::min(taken_, bytes);
     const auto it = std::find_if(systemBlocks_.begin(), systemBlocks_.end(),
                                  [&](const MappedBlock& b) { return b.Address() == block; });
     if (it == systemBlocks_.end()) {
@@ -58,14 +53,14 @@ void Arena::BlockSource::do_deallocate(void* block, std::size_t bytes, std::size
 }
 
 Arena::Arena(std::size_t sizeHint, std::size_t budget, BlockSupply supply)
-    : blocks_(budget, supply),
-      resource_(std::max<std::size_t>(budget != 0 ? std::min(sizeHint, budget / 2) : sizeHint, 1024), &blocks_)
+    : budget_(budget), blocks_(supply),
+      resource_(std::max<std::size_t>(budget != 0 ? std::min(sizeHint, budget) : sizeHint, 1024), &blocks_)
 {
 }
 
 Value* Arena::New(Kind kind)
 {
-    return new (resource_.allocate(sizeof(Value), alignof(Value))) Value(kind);
+    return new (Allocate(sizeof(Value), alignof(Value))) Value(kind);
 }
 
 Value* Arena::NewNumber(double number)
@@ -87,7 +82,7 @@ std::string_view Arena::Copy(std::string_view bytes)
     if (bytes.empty()) {
         return {};
     }
-    char* copy = static_cast<char*>(resource_.allocate(bytes.size(), 1));
+    char* copy = static_cast<char*>(Allocate(bytes.size(), 1));
     std::memcpy(copy, bytes.data(), bytes.size());
     return {copy, bytes.size()};
 }

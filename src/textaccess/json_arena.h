@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory_resource>
 #include <new>
@@ -31,7 +32,7 @@ struct BudgetExceeded : std::bad_alloc
 class Arena
 {
 public:
-    // `budget`: the most bytes the arena takes from its supply, 0 for no limit.
+    // `budget`: the most bytes the tree may take, 0 for no limit.
     explicit Arena(std::size_t sizeHint = 0, std::size_t budget = 0, BlockSupply supply = kDefaultBlockSupply);
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
@@ -40,36 +41,58 @@ public:
     Value* NewNumber(double number);
     Value* NewString(std::string_view string);
     std::string_view Copy(std::string_view bytes);
-    std::pmr::memory_resource* Resource() { return &resource_; }
+    // Every allocation of the tree comes through here, so that the budget sees it.
+    void* Allocate(std::size_t bytes, std::size_t alignment)
+    {
+        if (budget_ != 0 && bytes > budget_ - std::min(budget_, used_)) {
+            throw BudgetExceeded();
+        }
+        used_ += bytes;
+        return resource_.allocate(bytes, alignment);
+    }
+    // For containers of the standard library that live in the arena.
+    std::pmr::memory_resource* Resource() { return &counted_; }
 
-    // Bytes taken from the supply so far.
-    std::size_t Taken() const { return blocks_.Taken(); }
-    std::size_t Budget() const { return blocks_.Budget(); }
-    void SetBudget(std::size_t budget) { blocks_.SetBudget(budget); }
+    // Bytes the tree has taken so far: what its pages hold, not what was reserved for them.
+    std::size_t Taken() const { return used_; }
+    std::size_t Budget() const { return budget_; }
+    void SetBudget(std::size_t budget) { budget_ = budget; }
 
 private:
     class BlockSource : public std::pmr::memory_resource
     {
     public:
-        BlockSource(std::size_t budget, BlockSupply supply) : budget_(budget), supply_(supply) {}
-        std::size_t Taken() const { return taken_; }
-        std::size_t Budget() const { return budget_; }
-        void SetBudget(std::size_t budget) { budget_ = budget; }
+        explicit BlockSource(BlockSupply supply) : supply_(supply) {}
 
     private:
         void* do_allocate(std::size_t bytes, std::size_t alignment) override;
         void do_deallocate(void* block, std::size_t bytes, std::size_t alignment) override;
         bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 
-        std::size_t budget_;
         BlockSupply supply_;
-        std::size_t taken_ = 0;
         // A reused block may be larger than asked for; its own size is what goes back.
         std::vector<MappedBlock> systemBlocks_;
     };
 
+    class Counted : public std::pmr::memory_resource
+    {
+    public:
+        explicit Counted(Arena& arena) : arena_(arena) {}
+
+    private:
+        void* do_allocate(std::size_t bytes, std::size_t alignment) override { return arena_.Allocate(bytes, alignment); }
+        // Released with the arena.
+        void do_deallocate(void*, std::size_t, std::size_t) override {}
+        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+        Arena& arena_;
+    };
+
+    std::size_t budget_;
+    std::size_t used_ = 0;
     BlockSource blocks_;
     std::pmr::monotonic_buffer_resource resource_;
+    Counted counted_{*this};
 };
 
 } // namespace textaccess::json

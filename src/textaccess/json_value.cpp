@@ -31,12 +31,12 @@ void Value::Reserve(Arena& arena, std::size_t capacity)
     if (capacity <= children.capacity) {
         return;
     }
-    auto* items = static_cast<Value**>(arena.Resource()->allocate(capacity * sizeof(Value*), alignof(Value*)));
+    auto* items = static_cast<Value**>(arena.Allocate(capacity * sizeof(Value*), alignof(Value*)));
     std::copy_n(children.items, children.size, items);
     children.items = items;
     if (kind == Kind::Object) {
         auto* keys = static_cast<std::string_view*>(
-            arena.Resource()->allocate(capacity * sizeof(std::string_view), alignof(std::string_view)));
+            arena.Allocate(capacity * sizeof(std::string_view), alignof(std::string_view)));
         std::uninitialized_copy_n(children.keys, children.size, keys);
         children.keys = keys;
     }
