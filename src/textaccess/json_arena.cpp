@@ -73,7 +73,9 @@ Value* Arena::NewNumber(double number)
 Value* Arena::NewString(std::string_view string)
 {
     Value* value = New(Kind::String);
-    value->string = Copy(string);
+    const std::string_view copy = Copy(string);
+    value->chars = copy.data();
+    value->size = static_cast<std::uint32_t>(copy.size());
     return value;
 }
 

@@ -44,12 +44,18 @@ public:
     // Every allocation of the tree comes through here, so that the budget sees it.
     void* Allocate(std::size_t bytes, std::size_t alignment)
     {
+        Charge(bytes);
+        return resource_.allocate(bytes, alignment);
+    }
+    // Memory a parse holds outside the arena while it runs counts against the same budget.
+    void Charge(std::size_t bytes)
+    {
         if (budget_ != 0 && bytes > budget_ - std::min(budget_, used_)) {
             throw BudgetExceeded();
         }
         used_ += bytes;
-        return resource_.allocate(bytes, alignment);
     }
+    void Refund(std::size_t bytes) { used_ -= std::min(used_, bytes); }
     // For containers of the standard library that live in the arena.
     std::pmr::memory_resource* Resource() { return &counted_; }
 

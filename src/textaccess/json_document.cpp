@@ -374,7 +374,7 @@ JsonDocument::Resolved JsonDocument::ResolveSteps(std::size_t count) const
             break;
         case Kind::String:
             if (!step.isIndex && step.name == "length") {
-                current = {Status::Length, nullptr, static_cast<double>(json::Utf16Length(value->string))};
+                current = {Status::Length, nullptr, static_cast<double>(json::Utf16Length(value->String()))};
             } else {
                 current = {Status::Missing, nullptr, 0};
             }
@@ -405,7 +405,7 @@ Text JsonDocument::AsText(const Resolved& resolved) const
     const Value& value = *resolved.value;
     switch (value.kind) {
     case Kind::String:
-        return codec_->ToText(value.string);
+        return codec_->ToText(value.String());
     case Kind::Number:
         return json::NumberToString(value.number);
     case Kind::True:
@@ -447,7 +447,7 @@ double AsNumber(const JsonDocument::Resolved& resolved)
         return value.number;
     case Kind::String: {
         double number = 0;
-        return json::StringToNumber(value.string, number) ? number : 0;
+        return json::StringToNumber(value.String(), number) ? number : 0;
     }
     case Kind::True:
         return 1;

@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <string>
-#include <memory_resource>
+#include <algorithm>
 #include <vector>
 
 #include "json_arena.h"
+#include "json_key_cache.h"
 #include "json_number.h"
 #include "json_value.h"
 #include "text/codepage.h"
@@ -16,23 +17,49 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-class Parser
+// A stack of the parse's scratch on the heap, charged to the arena's budget as it grows.
+template <typename T>
+class ChargedStack
 {
 public:
+    explicit ChargedStack(Arena& arena) : arena_(arena) {}
+    ChargedStack(const ChargedStack&) = delete;
+    ChargedStack& operator=(const ChargedStack&) = delete;
+    ~ChargedStack() { arena_.Refund(items_.capacity() * sizeof(T)); }
+
+    void Push(const T& item)
+    {
+        if (items_.size() == items_.capacity()) {
+            const std::size_t grown = std::max<std::size_t>(16, items_.capacity() * 2);
+            arena_.Charge((grown - items_.capacity()) * sizeof(T));
+            items_.reserve(grown);
+        }
+        items_.push_back(item);
+    }
+    std::vector<T>& Items() { return items_; }
+
+private:
+    Arena& arena_;
+    std::vector<T> items_;
+};
+
+class Parser
+{
+    struct Frame
+    {
+        Value* container;
+        std::size_t firstValue;
+        std::size_t firstKey;
+    };
+
+public:
     Parser(std::string_view text, Arena& arena, const CancelCheck& cancelled)
-        : text_(text), arena_(arena), poll_(cancelled)
+        : text_(text), arena_(arena), names_(arena), poll_(cancelled), values_(arena), keys_(arena), stack_(arena)
     {
     }
 
     Value* Run()
     {
-        struct Frame {
-            Value* container;
-            std::string_view key;
-        };
-        // In the arena, so that deep nesting counts against its budget.
-        std::pmr::vector<Frame> stack(arena_.Resource());
-        Value* done = nullptr;
         for (;;) {
             // Read one value; containers are opened and their first element read on later rounds.
             poll_.Tick();
@@ -51,8 +78,8 @@ public:
                     ++pos_;
                     value = container;
                 } else {
-                    stack.push_back(Frame{container, {}});
-                    if (c == '{' && !ReadKey(stack.back().key)) {
+                    stack_.Push(Frame{container, values_.Items().size(), keys_.Items().size()});
+                    if (c == '{' && !ReadKey()) {
                         return nullptr;
                     }
                     continue;
@@ -65,16 +92,12 @@ public:
             }
             // Hand the value to the open containers, closing those that end here.
             for (;;) {
-                if (stack.empty()) {
-                    done = value;
-                    break;
+                if (stack_.Items().empty()) {
+                    SkipBlanks();
+                    return AtEnd() ? value : nullptr;
                 }
-                Frame& top = stack.back();
-                if (top.container->kind == Kind::Array) {
-                    top.container->Push(arena_, value);
-                } else {
-                    top.container->SetMember(arena_, top.key, value);
-                }
+                const Frame& top = stack_.Items().back();
+                values_.Push(value);
                 SkipBlanks();
                 if (AtEnd()) {
                     return nullptr;
@@ -82,7 +105,7 @@ public:
                 const char next = text_[pos_++];
                 const bool isObject = top.container->kind == Kind::Object;
                 if (next == ',') {
-                    if (isObject && !ReadKey(top.key)) {
+                    if (isObject && !ReadKey()) {
                         return nullptr;
                     }
                     break;
@@ -90,18 +113,35 @@ public:
                 if (next != (isObject ? '}' : ']')) {
                     return nullptr;
                 }
-                value = top.container;
-                stack.pop_back();
-            }
-            if (done != nullptr) {
-                SkipBlanks();
-                return AtEnd() ? done : nullptr;
+                value = Close(top);
+                stack_.Items().pop_back();
             }
         }
     }
 
 private:
     bool AtEnd() const { return pos_ >= text_.size(); }
+
+    Value* Close(const Frame& frame)
+    {
+        Value* container = frame.container;
+        std::vector<Value*>& values = values_.Items();
+        const std::size_t count = values.size() - frame.firstValue;
+        container->Reserve(arena_, count);
+        if (container->kind == Kind::Array) {
+            for (std::size_t i = frame.firstValue; i < values.size(); ++i) {
+                container->Push(arena_, values[i]);
+            }
+        } else {
+            const std::vector<std::string_view>& keys = keys_.Items();
+            for (std::size_t i = 0; i < count; ++i) {
+                container->SetMember(arena_, keys[frame.firstKey + i], values[frame.firstValue + i]);
+            }
+            keys_.Items().resize(frame.firstKey);
+        }
+        values.resize(frame.firstValue);
+        return container;
+    }
 
     void SkipBlanks()
     {
@@ -111,7 +151,7 @@ private:
     }
 
     // A member name and its colon.
-    bool ReadKey(std::string_view& key)
+    bool ReadKey()
     {
         SkipBlanks();
         if (AtEnd() || text_[pos_] != '"') {
@@ -121,7 +161,7 @@ private:
         if (!ReadString(buffer_)) {
             return false;
         }
-        key = arena_.Copy(buffer_);
+        keys_.Push(names_.Intern(buffer_));
         SkipBlanks();
         if (AtEnd() || text_[pos_] != ':') {
             return false;
@@ -279,9 +319,15 @@ private:
 
     std::string_view text_;
     Arena& arena_;
+    KeyCache names_;
     CancelPoll poll_;
     std::size_t pos_ = 0;
     std::string buffer_;
+    // The children of the open containers, in order: each container is stored once it closes, in
+    // one block of its exact size.
+    ChargedStack<Value*> values_;
+    ChargedStack<std::string_view> keys_;
+    ChargedStack<Frame> stack_;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "json_arena.h"
 #include "json_cancel.h"
 #include "json_fallback_parser.h"
+#include "json_key_cache.h"
 #include "json_number.h"
 #include "json_value.h"
 #include "json_workspace.h"
@@ -24,35 +25,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // ---- fast path: simdjson's DOM, copied into our tree ----
-
-// Member names repeat from object to object: each distinct name is copied once, and objects of
-// one shape share their names' bytes, which also keeps later lookups in cache.
-class KeyCache
-{
-public:
-    explicit KeyCache(Arena& arena) : arena_(arena) {}
-
-    std::string_view Intern(std::string_view key)
-    {
-        if (key.empty() || key.size() > kMaxKey) {
-            return arena_.Copy(key);
-        }
-        const std::size_t slot = (key.size() * 31 + static_cast<unsigned char>(key.front()) * 7 +
-                                  static_cast<unsigned char>(key.back())) % kSlots;
-        std::string_view& cached = slots_[slot];
-        if (cached.size() == key.size() && std::memcmp(cached.data(), key.data(), key.size()) == 0) {
-            return cached;
-        }
-        cached = arena_.Copy(key);
-        return cached;
-    }
-
-private:
-    static constexpr std::size_t kSlots = 64;
-    static constexpr std::size_t kMaxKey = 32;
-    Arena& arena_;
-    std::string_view slots_[kSlots]{};
-};
 
 // Copies simdjson's DOM into our tree; recursive, so only texts of bounded nesting come here.
 class DomCopy

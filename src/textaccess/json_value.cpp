@@ -19,55 +19,60 @@ bool Value::Consistent() const
     if (!IsContainer()) {
         return false;
     }
-    const Children& c = children;
-    const bool storage = c.capacity == 0 || (c.items != nullptr && (kind == Kind::Array || c.keys != nullptr));
-    const bool index = c.index == nullptr || (kind == Kind::Object && c.index->size() == c.size);
-    return c.size <= c.capacity && storage && index;
+    if (storage == nullptr) {
+        return size == 0;
+    }
+    const bool index = storage->index == nullptr || (kind == Kind::Object && storage->index->size() == size);
+    return size <= storage->capacity && index;
 }
 
 void Value::Reserve(Arena& arena, std::size_t capacity)
 {
     assert(Consistent() && capacity <= UINT32_MAX);
-    if (capacity <= children.capacity) {
+    if (capacity <= Capacity()) {
         return;
     }
-    auto* items = static_cast<Value**>(arena.Allocate(capacity * sizeof(Value*), alignof(Value*)));
-    std::copy_n(children.items, children.size, items);
-    children.items = items;
-    if (kind == Kind::Object) {
-        auto* keys = static_cast<std::string_view*>(
-            arena.Allocate(capacity * sizeof(std::string_view), alignof(std::string_view)));
-        std::uninitialized_copy_n(children.keys, children.size, keys);
-        children.keys = keys;
+    const std::size_t keyBytes = kind == Kind::Object ? capacity * sizeof(std::string_view) : 0;
+    void* block = arena.Allocate(sizeof(Storage) + capacity * sizeof(Value*) + keyBytes, alignof(Storage));
+    auto* grown = new (block) Storage{static_cast<std::uint32_t>(capacity), nullptr};
+    auto* items = reinterpret_cast<Value**>(grown + 1);
+    if (storage != nullptr) {
+        std::copy_n(Items(), size, items);
+        grown->index = storage->index;
+        if (kind == Kind::Object) {
+            std::uninitialized_copy_n(Keys(), size, reinterpret_cast<std::string_view*>(items + capacity));
+        }
     }
-    children.capacity = static_cast<std::uint32_t>(capacity);
+    storage = grown;
     assert(Consistent());
 }
 
 void Value::Push(Arena& arena, Value* item)
 {
     assert(kind == Kind::Array);
-    if (children.size == children.capacity) {
-        Reserve(arena, std::max<std::size_t>(4, std::size_t{children.capacity} * 2));
+    if (size == Capacity()) {
+        Reserve(arena, std::max<std::size_t>(4, Capacity() * 2));
     }
-    children.items[children.size++] = item;
+    Items()[size++] = item;
 }
 
-void Value::Resize(Arena& arena, std::size_t size)
+void Value::Resize(Arena& arena, std::size_t newSize)
 {
     assert(kind == Kind::Array);
-    if (size > children.capacity) {
-        Reserve(arena, std::max(size, std::size_t{children.capacity} * 2));
+    if (newSize > Capacity()) {
+        Reserve(arena, std::max(newSize, Capacity() * 2));
     }
-    std::fill(children.items + std::min<std::size_t>(children.size, size), children.items + size, nullptr);
-    children.size = static_cast<std::uint32_t>(size);
+    if (newSize > size) {
+        std::fill(Items() + size, Items() + newSize, nullptr);
+    }
+    size = static_cast<std::uint32_t>(newSize);
 }
 
 void Value::Erase(std::size_t i)
 {
-    assert(kind == Kind::Array && i < children.size);
-    std::copy(children.items + i + 1, children.items + children.size, children.items + i);
-    --children.size;
+    assert(kind == Kind::Array && i < size);
+    std::copy(Items() + i + 1, Items() + size, Items() + i);
+    --size;
 }
 
 namespace {
@@ -90,13 +95,17 @@ inline bool SameKey(std::string_view a, std::string_view b)
 
 Value* Value::Member(std::string_view key) const
 {
-    if (children.index != nullptr) {
-        const auto it = children.index->find(key);
-        return it == children.index->end() ? nullptr : children.items[it->second];
+    if (storage == nullptr) {
+        return nullptr;
     }
-    for (std::size_t i = 0; i < children.size; ++i) {
-        if (SameKey(children.keys[i], key)) {
-            return children.items[i];
+    if (storage->index != nullptr) {
+        const auto it = storage->index->find(key);
+        return it == storage->index->end() ? nullptr : Items()[it->second];
+    }
+    const std::string_view* keys = Keys();
+    for (std::size_t i = 0; i < size; ++i) {
+        if (SameKey(keys[i], key)) {
+            return Items()[i];
         }
     }
     return nullptr;
@@ -104,36 +113,37 @@ Value* Value::Member(std::string_view key) const
 
 void Value::SetMember(Arena& arena, std::string_view key, Value* value)
 {
-    if (children.index != nullptr) {
-        const auto it = children.index->find(key);
-        if (it != children.index->end()) {
-            children.items[it->second] = value;
+    assert(kind == Kind::Object);
+    if (storage != nullptr && storage->index != nullptr) {
+        const auto it = storage->index->find(key);
+        if (it != storage->index->end()) {
+            Items()[it->second] = value;
             return;
         }
-    } else {
-        for (std::size_t i = 0; i < children.size; ++i) {
-            if (SameKey(children.keys[i], key)) {
-                children.items[i] = value;
+    } else if (storage != nullptr) {
+        const std::string_view* keys = Keys();
+        for (std::size_t i = 0; i < size; ++i) {
+            if (SameKey(keys[i], key)) {
+                Items()[i] = value;
                 return;
             }
         }
     }
-    if (children.size == children.capacity) {
-        Reserve(arena, std::max<std::size_t>(4, std::size_t{children.capacity} * 2));
+    if (size == Capacity()) {
+        Reserve(arena, std::max<std::size_t>(4, Capacity() * 2));
     }
-    assert(kind == Kind::Object && children.size < children.capacity);
-    if (children.index != nullptr) {
-        children.index->emplace(key, children.size);
+    if (storage->index != nullptr) {
+        storage->index->emplace(key, size);
     }
-    children.keys[children.size] = key;
-    children.items[children.size++] = value;
-    if (children.index == nullptr && children.size >= kIndexThreshold) {
-        using Index = std::pmr::unordered_map<std::string_view, std::uint32_t>;
+    Keys()[size] = key;
+    Items()[size++] = value;
+    if (storage->index == nullptr && size >= kIndexThreshold) {
+        using Index = Storage::Index;
         std::pmr::memory_resource* resource = arena.Resource();
-        children.index = new (resource->allocate(sizeof(Index), alignof(Index))) Index(resource);
-        children.index->reserve(children.size * 2);
-        for (std::uint32_t i = 0; i < children.size; ++i) {
-            children.index->emplace(children.keys[i], i);
+        storage->index = new (resource->allocate(sizeof(Index), alignof(Index))) Index(resource);
+        storage->index->reserve(size * 2);
+        for (std::uint32_t i = 0; i < size; ++i) {
+            storage->index->emplace(Keys()[i], i);
         }
     }
     assert(Consistent());

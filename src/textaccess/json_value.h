@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <memory_resource>
-#include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 // The document tree behind JsonDocument. Every node, string and container of a tree lives in the
 // tree's Arena and is released with it in one piece: loading an answer costs no allocation per value
@@ -18,23 +17,33 @@ enum class Kind : std::uint8_t { Undefined, Null, False, True, Number, String, A
 
 class Arena;
 
+// One node: 16 bytes, as an answer has millions of them at worst and its memory is bounded.
 struct Value
 {
-    explicit Value(Kind k) : kind(k), children{} {}
+    explicit Value(Kind k) : kind(k), size(0), storage(nullptr) {}
 
-    std::size_t Size() const { return children.size; }
+    bool IsContainer() const { return kind == Kind::Array || kind == Kind::Object; }
+
+    // Strings.
+    std::string_view String() const
+    {
+        assert(kind == Kind::String);
+        return {chars, size};
+    }
+
+    // Containers: elements, or members in document order.
+    std::size_t Size() const { return size; }
     // Element or member value i; a null element is a hole in an array.
     Value*& Item(std::size_t i) const
     {
-        assert(IsContainer() && i < children.size);
-        return children.items[i];
+        assert(IsContainer() && i < size);
+        return Items()[i];
     }
     std::string_view Key(std::size_t i) const
     {
-        assert(kind == Kind::Object && i < children.size);
-        return children.keys[i];
+        assert(kind == Kind::Object && i < size);
+        return Keys()[i];
     }
-    bool IsContainer() const { return kind == Kind::Array || kind == Kind::Object; }
     // The container's bookkeeping agrees with itself; for debug assertions.
     bool Consistent() const;
 
@@ -49,25 +58,32 @@ struct Value
     // A repeated name keeps its first position and takes the new value. The key must live in the arena.
     void SetMember(Arena& arena, std::string_view key, Value* value);
 
-    struct Children {
-        Value** items;
-        // Member names parallel to `items`, objects only.
-        std::string_view* keys;
-        // Built once an object grows large, so that member lookup and insertion stay O(1).
-        std::pmr::unordered_map<std::string_view, std::uint32_t>* index;
-        std::uint32_t size;
+    // A container's storage: this header, then `capacity` item pointers, then (objects) as many keys.
+    struct Storage
+    {
+        using Index = std::pmr::unordered_map<std::string_view, std::uint32_t>;
         std::uint32_t capacity;
+        // Built once an object grows large, so that member lookup and insertion stay O(1).
+        Index* index;
     };
 
     Kind kind;
-    // Which member holds follows from the kind; a node is small, as an answer has many of them.
+    // Bytes of a string; elements or members of a container.
+    std::uint32_t size;
     union {
         double number;
         // Arena bytes; strings never change once made.
-        std::string_view string;
-        Children children;
+        const char* chars;
+        Storage* storage;
     };
+
+private:
+    std::size_t Capacity() const { return storage != nullptr ? storage->capacity : 0; }
+    Value** Items() const { return reinterpret_cast<Value**>(storage + 1); }
+    std::string_view* Keys() const { return reinterpret_cast<std::string_view*>(Items() + storage->capacity); }
 };
+
+static_assert(sizeof(Value) == 16);
 
 // Number of UTF-16 code units of a WTF-8 string.
 std::size_t Utf16Length(std::string_view wtf8);

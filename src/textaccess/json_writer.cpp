@@ -87,7 +87,7 @@ void AppendScalar(std::string& out, const Value* value)
         }
         break;
     case Kind::String:
-        AppendQuoted(out, value->string);
+        AppendQuoted(out, value->String());
         break;
     case Kind::True:
         out += "true";
