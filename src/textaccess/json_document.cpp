@@ -9,6 +9,7 @@
 
 #include "json_arena.h"
 #include "json_codec.h"
+#include "json_copy.h"
 #include "json_number.h"
 #include "json_parse.h"
 #include "json_value.h"
@@ -23,10 +24,33 @@ using text::Text;
 
 struct JsonDocument::State
 {
-    // Holds the tree; a value replaced by a setter stays in it until the whole root is replaced.
+    // Holds the tree; a value replaced by a setter stays in it until the tree is copied afresh.
     std::unique_ptr<json::Arena> arena = std::make_unique<json::Arena>();
     // nullptr: no root, which reads like a null root.
     Value* root = nullptr;
+    // What the arena held when the tree was last made or copied: garbage beyond it is what setters left.
+    std::size_t liveBytes = 0;
+
+    void Replace(std::unique_ptr<json::Arena> newArena, Value* newRoot)
+    {
+        arena = std::move(newArena);
+        root = newRoot;
+        liveBytes = arena->Taken();
+    }
+
+    // Once the values setters replaced outweigh the tree, the tree moves to a fresh arena and the
+    // old one goes, so that memory follows what the document holds, not how often it changed.
+    void ReleaseReplaced()
+    {
+        if (root == nullptr || arena->Taken() <= 2 * liveBytes + kMinGarbage) {
+            return;
+        }
+        auto fresh = std::make_unique<json::Arena>(liveBytes);
+        Value* copy = json::CopyTree(*root, *fresh);
+        Replace(std::move(fresh), copy);
+    }
+
+    static constexpr std::size_t kMinGarbage = std::size_t{1} << 20;
 };
 
 struct JsonDocument::Step
@@ -166,8 +190,7 @@ void JsonDocument::Initialize()
 
 void JsonDocument::ReplaceRoot(std::unique_ptr<json::Arena> arena, Value* root)
 {
-    state_->arena = std::move(arena);
-    state_->root = root;
+    state_->Replace(std::move(arena), root);
 }
 
 void JsonDocument::ReplaceRoot(Kind kind)
@@ -306,14 +329,14 @@ bool JsonDocument::ParsePath(std::string_view path, PathForm form) const
                 ++i;
             }
             const std::size_t start = i;
-            double index = 0;
             while (i < path.size() && path[i] >= '0' && path[i] <= '9') {
-                index = index * 10 + (path[i] - '0');
                 ++i;
             }
             if (i == start || i >= path.size() || path[i] != ']') {
                 return false;
             }
+            // As an engine reads the number literal: long indexes round to the nearest double.
+            const double index = json::LexemeToDouble(path.substr(start, i - start));
             ++i;
             step.isIndex = true;
             step.index = negative ? -index : index;
@@ -507,6 +530,9 @@ void JsonDocument::SetValue(std::string_view path, std::string_view value, bool 
     } else {
         Assign(NewString(value));
     }
+    if (state_) {
+        state_->ReleaseReplaced();
+    }
 }
 
 void JsonDocument::SetJsonValue(std::string_view path, std::string_view value)
@@ -516,6 +542,7 @@ void JsonDocument::SetJsonValue(std::string_view path, std::string_view value)
     }
     if (state_) {
         Assign(value.empty() ? state_->arena->New(Kind::Undefined) : ParseValue(value));
+        state_->ReleaseReplaced();
     }
 }
 
@@ -523,6 +550,7 @@ void JsonDocument::SetNumber(std::string_view path, double number)
 {
     if (state_ && ParsePath(path, PathForm::Member)) {
         Assign(state_->arena->NewNumber(number));
+        state_->ReleaseReplaced();
     }
 }
 
@@ -567,6 +595,9 @@ void JsonDocument::Append(std::string_view value, std::string_view path, bool is
 {
     Value* element = isJson ? ParseValue(value) : NewString(value);
     if (element == nullptr || !ParsePath(path, PathForm::Target)) {
+        if (state_) {
+            state_->ReleaseReplaced();
+        }
         return;
     }
     Value* array = nullptr;
@@ -586,6 +617,7 @@ void JsonDocument::Append(std::string_view value, std::string_view path, bool is
     if (array != nullptr) {
         array->Push(*state_->arena, element);
     }
+    state_->ReleaseReplaced();
 }
 
 std::unique_ptr<JsonDocument> JsonDocument::GetArrayItem(int index, std::string_view path) const
@@ -618,6 +650,7 @@ void JsonDocument::SetArrayItem(int index, std::string_view value, bool isJson)
     steps_.clear();
     steps_.push_back(Step{true, {}, static_cast<double>(index)});
     Assign(element);
+    state_->ReleaseReplaced();
 }
 
 void JsonDocument::RemoveArrayItem(int index)

@@ -28,8 +28,8 @@ class Codec;
 // text in ECMAScript form ("1e+21", "1.5e-7", "Infinity"); strings read as numbers when they hold a
 // plain decimal number with optional sign, fraction and exponent. SetArrayItem with a negative index
 // changes nothing; an array grows by at most kMaxArrayGrowth holes at a time. The tree lives in one
-// arena: the memory of a value that a setter replaces comes back when the whole root is replaced
-// (Load, Reset, SetRoot, Clear, Initialize) or the last document sharing it is destroyed.
+// arena; once the values that setters replaced outweigh it, it is copied to a fresh one and their
+// memory comes back. An index of many digits reads as the nearest double, as an engine reads it.
 class JsonDocument
 {
 public:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -881,6 +882,77 @@ TEST(JsonDocumentTest, LoadUtf8LetsTheCallerFreeTheTextOnceReadIn)
             EXPECT_EQ(document.GetNumber("a[1]"), 2);
         }
     }
+}
+
+TEST(JsonDocumentTest, IndexesOfManyDigitsReadAsTheEngineReadsTheNumber)
+{
+    JsonDocument document;
+    ASSERT_TRUE(document.Load(R"({"o":{"98730298779381020":"engine","9007199254740992":"two53","Infinity":"inf"}})"));
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        Text text;
+    };
+    const std::vector<Case> cases = {
+        {"17 digits round to the nearest double", "o[98730298779381030]", "engine"},
+        {"the same index written as it prints", "o[98730298779381020]", "engine"},
+        {"2^53 + 1", "o[9007199254740993]", "two53"},
+        {"more digits than a double holds", "o[" + std::string(400, '9') + "]", "inf"},
+        {"an index that names nothing", "o[98730298779381]", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(document.GetText(c.path), c.text);
+    }
+    ASSERT_TRUE(document.Load(R"({"98730298779381020":"root"})"));
+    EXPECT_EQ(document.GetText("[98730298779381030]"), "root");
+}
+
+long ResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+TEST(JsonDocumentTest, ValuesThatSettersReplaceAreGivenBack)
+{
+    JsonDocument document;
+    ASSERT_TRUE(document.Load(R"({"a":{"b":"first"},"holes":[1],"kept":"k"})"));
+    document.SetArrayItem(0, "x"); // the root is an object: member "0"
+    document.Append("2", "holes", true);
+    document.SetValue("holes[4]", "5");
+    document.SetJsonValue("gone", "");
+    const std::unique_ptr<JsonDocument> clone = document.Clone();
+
+    const long before = ResidentKiB();
+    for (int i = 0; i < 1'000'000; ++i) {
+        document.SetValue("a.b", "a value that takes some room " + std::to_string(i));
+        if (i % 100'000 == 0) {
+            document.SetNumber("a.n", i);
+            document.SetValue("a.bad", "{", true);
+        }
+    }
+    const long grownKiB = ResidentKiB() - before;
+    std::printf("1,000,000 SetValue on one member: resident memory grew by %.1f MB\n", grownKiB / 1024.0);
+    // Kept, the replaced values would take about 100 MB.
+    EXPECT_LT(grownKiB, 32 * 1024);
+
+    // The tree survived every move to a fresh arena, holes and a member without a value included.
+    EXPECT_EQ(document.GetText("a.b"), "a value that takes some room 999999");
+    EXPECT_EQ(document.ToJson(),
+              R"({"a":{"b":"a value that takes some room 999999","n":900000},"holes":[1,2,null,null,"5"],"kept":"k","0":"x"})");
+    std::vector<Text> names;
+    EXPECT_EQ(document.GetMemberNames(names), 5);
+    EXPECT_EQ(names.back(), "gone");
+    EXPECT_EQ(document.GetMemberNames(names, "holes"), 3);
+    EXPECT_EQ(clone->ToJson(), document.ToJson());
+    clone->SetValue("kept", "by the clone");
+    EXPECT_EQ(document.GetText("kept"), "by the clone");
 }
 
 } // namespace
