@@ -61,10 +61,23 @@ SearchOutcome ReadAnswer(const Bytes& body, int status, Bytes* owned, const Read
         return outcome;
     }
     const int count = std::min(document.GetArraySize("result.list"), kMaxHitRows);
+    outcome.rows.reserve(static_cast<std::size_t>(count));
+    // One path buffer for every read: "result.list[i]" and then each member's tail.
+    Text path;
+    const auto read = [&](std::size_t hitLength, std::string_view tail) {
+        path.resize(hitLength);
+        path += tail;
+        return document.GetText(path);
+    };
     for (int i = 0; i < count; ++i) {
-        const Text hit = Indexed("result.list", i);
-        outcome.rows.push_back({document.GetText(hit + ".tags[0].title"), document.GetText(hit + ".title"),
-                                document.GetText(hit + ".link")});
+        path = Indexed("result.list", i);
+        const std::size_t hitLength = path.size();
+        Row row;
+        row.reserve(3);
+        row.push_back(read(hitLength, ".tags[0].title"));
+        row.push_back(read(hitLength, ".title"));
+        row.push_back(read(hitLength, ".link"));
+        outcome.rows.push_back(std::move(row));
     }
     if (outcome.rows.empty())
         outcome.notice = kNoHitsNotice;

@@ -31,11 +31,22 @@ struct JsonDocument::State
     // What the arena held when the tree was last made or copied: garbage beyond it is what setters left.
     std::size_t liveBytes = 0;
 
+    // Moves on with every change, so that what a read remembers of the tree is known to be stale.
+    std::uint64_t generation = 0;
+
     void Replace(std::unique_ptr<json::Arena> newArena, Value* newRoot)
     {
         arena = std::move(newArena);
         root = newRoot;
         liveBytes = arena->Taken();
+        ++generation;
+    }
+
+    // After a change in place.
+    void Changed()
+    {
+        ++generation;
+        ReleaseReplaced();
     }
 
     // Once the values setters replaced outweigh the tree, the tree moves to a fresh arena and the
@@ -68,6 +79,18 @@ struct JsonDocument::Resolved
     Value* value = nullptr;
     // Length: the length of an array or string, a number without a node of its own.
     double length = 0;
+};
+
+// The steps of the last path read and what each resolved to.
+struct JsonDocument::ReadCache
+{
+    bool valid = false;
+    std::uint64_t generation = 0;
+    PathForm form = PathForm::Member;
+    std::string path;
+    // Where each step ends in `path`, and the value it reached.
+    std::vector<std::size_t> ends;
+    std::vector<Resolved> after;
 };
 
 namespace {
@@ -149,13 +172,15 @@ constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 } // namespace
 
-JsonDocument::JsonDocument() : variableName_("da"), codec_(std::make_unique<json::Codec>())
+JsonDocument::JsonDocument()
+    : variableName_("da"), codec_(std::make_unique<json::Codec>()), readCache_(std::make_unique<ReadCache>())
 {
     Initialize();
 }
 
 JsonDocument::JsonDocument(std::shared_ptr<State> shared)
-    : variableName_("da"), state_(std::move(shared)), codec_(std::make_unique<json::Codec>())
+    : variableName_("da"), state_(std::move(shared)), codec_(std::make_unique<json::Codec>()),
+      readCache_(std::make_unique<ReadCache>())
 {
 }
 
@@ -167,6 +192,7 @@ JsonDocument::~JsonDocument()
 void JsonDocument::ReleaseMembers()
 {
     state_.reset();
+    readCache_->valid = false;
     variableName_.clear();
 }
 
@@ -186,6 +212,7 @@ void JsonDocument::Initialize()
 {
     state_ = std::make_shared<State>();
     state_->root = state_->arena->New(Kind::Object);
+    readCache_->valid = false;
 }
 
 void JsonDocument::ReplaceRoot(std::unique_ptr<json::Arena> arena, Value* root)
@@ -296,6 +323,125 @@ Text JsonDocument::ToJson() const
     return codec_->ToText(json::Serialize(*state_->root));
 }
 
+namespace {
+
+// Reads the step at i (a name, or an index in brackets when `expectName` is false) and moves i past it.
+bool ReadStep(std::string_view path, std::size_t& i, bool expectName, JsonDocument::Step& step)
+{
+    step = {};
+    if (expectName) {
+        const std::size_t start = i;
+        if (i >= path.size() || !IsNameStart(path[i])) {
+            return false;
+        }
+        while (i < path.size() && IsNameChar(path[i])) {
+            ++i;
+        }
+        step.name = path.substr(start, i - start);
+        return true;
+    }
+    ++i; // '['
+    bool negative = false;
+    if (i < path.size() && path[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    const std::size_t start = i;
+    while (i < path.size() && path[i] >= '0' && path[i] <= '9') {
+        ++i;
+    }
+    if (i == start || i >= path.size() || path[i] != ']') {
+        return false;
+    }
+    // As an engine reads the number literal: long indexes round to the nearest double.
+    const std::string_view digits = path.substr(start, i - start);
+    double index = 0;
+    if (digits.size() <= 15) {
+        std::uint64_t exact = 0;
+        for (const char digit : digits) {
+            exact = exact * 10 + static_cast<std::uint64_t>(digit - '0');
+        }
+        index = static_cast<double>(exact);
+    } else {
+        index = json::LexemeToDouble(digits);
+    }
+    ++i;
+    step.isIndex = true;
+    step.index = negative ? -index : index;
+    return true;
+}
+
+// After a step ending at i: true with `expectName` set when another step follows, false at the end;
+// `malformed` when something else stands there.
+bool NextStepFollows(std::string_view path, std::size_t& i, bool& expectName, bool& malformed)
+{
+    malformed = false;
+    if (i == path.size()) {
+        return false;
+    }
+    if (path[i] == '.') {
+        ++i;
+        expectName = true;
+        return true;
+    }
+    if (path[i] == '[') {
+        expectName = false;
+        return true;
+    }
+    malformed = true;
+    return false;
+}
+
+// One step from `current`.
+JsonDocument::Resolved Advance(const JsonDocument::Resolved& current, const JsonDocument::Step& step)
+{
+    if (current.status == Status::Error || current.status == Status::Missing) {
+        return {};
+    }
+    if (current.status == Status::Length) {
+        return {Status::Missing, nullptr, 0};
+    }
+    Value* value = current.value;
+    if (IsNullish(value)) {
+        return {};
+    }
+    switch (value->kind) {
+    case Kind::Object: {
+        JsonDocument::Resolved next =
+            Found(step.isIndex ? value->Member(IndexName(step.index)) : value->Member(step.name));
+        if (next.value == nullptr && next.status == Status::Found) {
+            next.status = Status::Missing;
+        }
+        return next;
+    }
+    case Kind::Array:
+        if (step.isIndex) {
+            const long long at = ElementPosition(*value, step.index);
+            if (at < 0) {
+                return {Status::Missing, nullptr, 0};
+            }
+            JsonDocument::Resolved next = Found(value->Item(static_cast<std::size_t>(at)));
+            if (next.value == nullptr && next.status == Status::Found) {
+                next.status = Status::Missing; // a hole
+            }
+            return next;
+        }
+        if (step.name == "length") {
+            return {Status::Length, nullptr, static_cast<double>(value->Size())};
+        }
+        return {Status::Missing, nullptr, 0};
+    case Kind::String:
+        if (!step.isIndex && step.name == "length") {
+            return {Status::Length, nullptr, static_cast<double>(json::Utf16Length(value->String()))};
+        }
+        return {Status::Missing, nullptr, 0};
+    default:
+        return {Status::Missing, nullptr, 0};
+    }
+}
+
+} // namespace
+
 bool JsonDocument::ParsePath(std::string_view path, PathForm form) const
 {
     steps_.clear();
@@ -310,111 +456,91 @@ bool JsonDocument::ParsePath(std::string_view path, PathForm form) const
     std::size_t i = 0;
     // The first step is a name, or for a text target also an index.
     bool expectName = !(form == PathForm::TextTarget && path.front() == '[');
-    while (true) {
+    bool malformed = false;
+    do {
         Step step;
-        if (expectName) {
-            const std::size_t start = i;
-            if (i >= path.size() || !IsNameStart(path[i])) {
-                return false;
-            }
-            while (i < path.size() && IsNameChar(path[i])) {
-                ++i;
-            }
-            step.name = path.substr(start, i - start);
-        } else {
-            ++i; // '['
-            bool negative = false;
-            if (i < path.size() && path[i] == '-') {
-                negative = true;
-                ++i;
-            }
-            const std::size_t start = i;
-            while (i < path.size() && path[i] >= '0' && path[i] <= '9') {
-                ++i;
-            }
-            if (i == start || i >= path.size() || path[i] != ']') {
-                return false;
-            }
-            // As an engine reads the number literal: long indexes round to the nearest double.
-            const double index = json::LexemeToDouble(path.substr(start, i - start));
-            ++i;
-            step.isIndex = true;
-            step.index = negative ? -index : index;
-        }
-        steps_.push_back(step);
-        if (i == path.size()) {
-            return true;
-        }
-        if (path[i] == '.') {
-            ++i;
-            expectName = true;
-        } else if (path[i] == '[') {
-            expectName = false;
-        } else {
+        if (!ReadStep(path, i, expectName, step)) {
             return false;
         }
+        steps_.push_back(step);
+    } while (NextStepFollows(path, i, expectName, malformed));
+    return !malformed;
+}
+
+JsonDocument::Resolved JsonDocument::Root() const
+{
+    if (!state_) {
+        return {};
     }
+    return Found(state_->root);
 }
 
 JsonDocument::Resolved JsonDocument::ResolveSteps(std::size_t count) const
 {
-    Resolved current = Found(state_ ? state_->root : nullptr);
-    if (!state_) {
-        current.status = Status::Error;
-    }
+    Resolved current = Root();
     for (std::size_t s = 0; s < count; ++s) {
-        const Step& step = steps_[s];
-        if (current.status == Status::Error || current.status == Status::Missing) {
-            return {};
-        }
-        if (current.status == Status::Length) {
-            current = {Status::Missing, nullptr, 0};
-            continue;
-        }
-        Value* value = current.value;
-        if (IsNullish(value)) {
-            return {};
-        }
-        switch (value->kind) {
-        case Kind::Object:
-            current = Found(step.isIndex ? value->Member(IndexName(step.index)) : value->Member(step.name));
-            if (current.value == nullptr && current.status == Status::Found) {
-                current.status = Status::Missing;
-            }
-            break;
-        case Kind::Array:
-            if (step.isIndex) {
-                const long long at = ElementPosition(*value, step.index);
-                current = at < 0 ? Resolved{Status::Missing, nullptr, 0} : Found(value->Item(static_cast<std::size_t>(at)));
-                if (current.value == nullptr && current.status == Status::Found) {
-                    current.status = Status::Missing; // a hole
-                }
-            } else if (step.name == "length") {
-                current = {Status::Length, nullptr, static_cast<double>(value->Size())};
-            } else {
-                current = {Status::Missing, nullptr, 0};
-            }
-            break;
-        case Kind::String:
-            if (!step.isIndex && step.name == "length") {
-                current = {Status::Length, nullptr, static_cast<double>(json::Utf16Length(value->String()))};
-            } else {
-                current = {Status::Missing, nullptr, 0};
-            }
-            break;
-        default:
-            current = {Status::Missing, nullptr, 0};
-        }
+        current = Advance(current, steps_[s]);
     }
     return current;
 }
 
 JsonDocument::Resolved JsonDocument::Resolve(std::string_view path, PathForm form) const
 {
-    if (!ParsePath(path, form)) {
+    if (!state_) {
         return {};
     }
-    return ResolveSteps(steps_.size());
+    if (path.empty()) {
+        return form == PathForm::Target ? Root() : Resolved{};
+    }
+    if (!IsAsciiOnly(path)) {
+        pathBuffer_ = codec_->ToUtf8(path);
+        path = pathBuffer_;
+    }
+    // Reads come in runs over one prefix ("result.list[7]." and three members): the steps this path
+    // shares with the last one, while the tree has not changed, are not walked again.
+    ReadCache& cache = *readCache_;
+    std::size_t reused = 0;
+    if (cache.valid && cache.generation == state_->generation && cache.form == form) {
+        const std::size_t limit = std::min(path.size(), cache.path.size());
+        std::size_t common = 0;
+        while (common < limit && path[common] == cache.path[common]) {
+            ++common;
+        }
+        while (reused < cache.ends.size()) {
+            const std::size_t end = cache.ends[reused];
+            if (end > common || (end < path.size() && path[end] != '.' && path[end] != '[')) {
+                break;
+            }
+            ++reused;
+        }
+    }
+    cache.valid = false;
+    cache.ends.resize(reused);
+    cache.after.resize(reused);
+    Resolved current = reused > 0 ? cache.after.back() : Root();
+    std::size_t i = reused > 0 ? cache.ends.back() : 0;
+    // The first step is a name, or for a text target also an index.
+    bool expectName = !(form == PathForm::TextTarget && path.front() == '[');
+    bool malformed = false;
+    bool more = i == 0 || NextStepFollows(path, i, expectName, malformed);
+    while (more) {
+        Step step;
+        if (!ReadStep(path, i, expectName, step)) {
+            return {};
+        }
+        current = Advance(current, step);
+        cache.ends.push_back(i);
+        cache.after.push_back(current);
+        more = NextStepFollows(path, i, expectName, malformed);
+    }
+    if (malformed) {
+        return {};
+    }
+    cache.path.assign(path);
+    cache.form = form;
+    cache.generation = state_->generation;
+    cache.valid = true;
+    return current;
 }
 
 Text JsonDocument::AsText(const Resolved& resolved) const
@@ -531,7 +657,7 @@ void JsonDocument::SetValue(std::string_view path, std::string_view value, bool 
         Assign(NewString(value));
     }
     if (state_) {
-        state_->ReleaseReplaced();
+        state_->Changed();
     }
 }
 
@@ -542,7 +668,7 @@ void JsonDocument::SetJsonValue(std::string_view path, std::string_view value)
     }
     if (state_) {
         Assign(value.empty() ? state_->arena->New(Kind::Undefined) : ParseValue(value));
-        state_->ReleaseReplaced();
+        state_->Changed();
     }
 }
 
@@ -550,7 +676,7 @@ void JsonDocument::SetNumber(std::string_view path, double number)
 {
     if (state_ && ParsePath(path, PathForm::Member)) {
         Assign(state_->arena->NewNumber(number));
-        state_->ReleaseReplaced();
+        state_->Changed();
     }
 }
 
@@ -580,11 +706,7 @@ std::unique_ptr<JsonDocument> JsonDocument::GetObject(std::string_view path) con
 
 int JsonDocument::GetArraySize(std::string_view path) const
 {
-    if (!ParsePath(path, PathForm::Target)) {
-        return 0;
-    }
-    steps_.push_back(Step{false, "length", 0});
-    const double length = std::trunc(AsNumber(ResolveSteps(steps_.size())));
+    const double length = std::trunc(AsNumber(Advance(Resolve(path, PathForm::Target), Step{false, "length", 0})));
     if (!(length >= std::numeric_limits<int>::min() && length <= std::numeric_limits<int>::max())) {
         return 0;
     }
@@ -596,7 +718,7 @@ void JsonDocument::Append(std::string_view value, std::string_view path, bool is
     Value* element = isJson ? ParseValue(value) : NewString(value);
     if (element == nullptr || !ParsePath(path, PathForm::Target)) {
         if (state_) {
-            state_->ReleaseReplaced();
+            state_->Changed();
         }
         return;
     }
@@ -617,7 +739,7 @@ void JsonDocument::Append(std::string_view value, std::string_view path, bool is
     if (array != nullptr) {
         array->Push(*state_->arena, element);
     }
-    state_->ReleaseReplaced();
+    state_->Changed();
 }
 
 std::unique_ptr<JsonDocument> JsonDocument::GetArrayItem(int index, std::string_view path) const
@@ -629,11 +751,7 @@ std::unique_ptr<JsonDocument> JsonDocument::GetArrayItem(int index, std::string_
 
 Text JsonDocument::GetArrayItemText(int index, std::string_view path, bool asJson) const
 {
-    if (!ParsePath(path, PathForm::Target)) {
-        return {};
-    }
-    steps_.push_back(Step{true, {}, static_cast<double>(index)});
-    const Resolved resolved = ResolveSteps(steps_.size());
+    const Resolved resolved = Advance(Resolve(path, PathForm::Target), Step{true, {}, static_cast<double>(index)});
     return asJson ? AsJson(resolved) : AsText(resolved);
 }
 
@@ -650,7 +768,7 @@ void JsonDocument::SetArrayItem(int index, std::string_view value, bool isJson)
     steps_.clear();
     steps_.push_back(Step{true, {}, static_cast<double>(index)});
     Assign(element);
-    state_->ReleaseReplaced();
+    state_->Changed();
 }
 
 void JsonDocument::RemoveArrayItem(int index)
@@ -664,6 +782,7 @@ void JsonDocument::RemoveArrayItem(int index)
     if (start < size) {
         array.Erase(static_cast<std::size_t>(start));
     }
+    state_->Changed();
 }
 
 void JsonDocument::Reset(int kind)

@@ -113,6 +113,7 @@ private:
     LoadResult LoadText(std::string_view text, const LoadLimits& limits, const std::function<void(std::string&)>& toUtf8);
     enum class PathForm { Member, Target, TextTarget };
     bool ParsePath(std::string_view path, PathForm form) const;
+    Resolved Root() const;
     Resolved ResolveSteps(std::size_t count) const;
     Resolved Resolve(std::string_view path, PathForm form) const;
     text::Text AsText(const Resolved& resolved) const;
@@ -131,6 +132,8 @@ private:
     // Reused by every call, so reading a path allocates nothing; scratch, not state.
     mutable std::vector<Step> steps_;
     mutable std::string pathBuffer_;
+    struct ReadCache;
+    const std::unique_ptr<ReadCache> readCache_;
 };
 
 } // namespace textaccess

@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "json_arena.h"
@@ -50,8 +51,18 @@ public:
             Value* object = arena_.New(Kind::Object);
             const simdjson::dom::object members = element.get_object().value_unsafe();
             object->Reserve(arena_, members.size());
+            // Names in slots not seen yet in this object differ from all before them: only the
+            // rest need the search for an earlier member of the same name.
+            std::uint64_t seen = 0;
             for (simdjson::dom::key_value_pair member : members) {
-                object->SetMember(arena_, keys_.Intern(member.key), Copy(member.value));
+                const KeyCache::Interned name = keys_.InternInSlot(member.key);
+                const std::uint64_t bit = name.slot < KeyCache::kSlots ? std::uint64_t{1} << name.slot : 0;
+                if (bit != 0 && (seen & bit) == 0) {
+                    seen |= bit;
+                    object->AppendMember(arena_, name.key, Copy(member.value));
+                } else {
+                    object->SetMember(arena_, name.key, Copy(member.value));
+                }
             }
             return object;
         }

@@ -129,6 +129,12 @@ void Value::SetMember(Arena& arena, std::string_view key, Value* value)
             }
         }
     }
+    AppendMember(arena, key, value);
+}
+
+void Value::AppendMember(Arena& arena, std::string_view key, Value* value)
+{
+    assert(kind == Kind::Object && Member(key) == nullptr);
     if (size == Capacity()) {
         Reserve(arena, std::max<std::size_t>(4, Capacity() * 2));
     }

@@ -57,6 +57,8 @@ struct Value
     Value* Member(std::string_view key) const;
     // A repeated name keeps its first position and takes the new value. The key must live in the arena.
     void SetMember(Arena& arena, std::string_view key, Value* value);
+    // A member whose name the object does not hold yet.
+    void AppendMember(Arena& arena, std::string_view key, Value* value);
 
     // A container's storage: this header, then `capacity` item pointers, then (objects) as many keys.
     struct Storage

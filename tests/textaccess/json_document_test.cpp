@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -953,6 +954,46 @@ TEST(JsonDocumentTest, ValuesThatSettersReplaceAreGivenBack)
     EXPECT_EQ(clone->ToJson(), document.ToJson());
     clone->SetValue("kept", "by the clone");
     EXPECT_EQ(document.GetText("kept"), "by the clone");
+}
+
+TEST(JsonDocumentTest, ReadsAfterAChangeSeeTheChange)
+{
+    JsonDocument document;
+    ASSERT_TRUE(document.Load(R"({"list":[{"t":"a","tags":[{"n":"x"}]},{"t":"b"}],"s":"abc"})"));
+    const std::unique_ptr<JsonDocument> clone = document.Clone();
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        std::string path;
+        Text text;
+    };
+    const std::vector<Step> steps = {
+        {"first read", [] {}, "list[0].tags[0].n", "x"},
+        {"a sibling after it", [] {}, "list[0].t", "a"},
+        {"a longer name with the same start", [] {}, "list[0].tags", R"([{"n":"x"}])"},
+        {"the next element", [] {}, "list[1].t", "b"},
+        {"an element set anew", [&] { document.SetValue("list[1]", R"({"t":"c"})", true); }, "list[1].t", "c"},
+        {"a member set by a clone", [&] { clone->SetValue("list[0].t", "d"); }, "list[0].t", "d"},
+        {"an element removed", [&] { document.SetValue("list", R"([{"t":"e"}])", true); }, "list[0].t", "e"},
+        {"the root replaced", [&] { document.Load(R"({"list":[{"t":"f"}]})"); }, "list[0].t", "f"},
+        {"an element appended", [&] { document.Append(R"({"t":"g"})", "list", true); }, "list[1].t", "g"},
+        {"a string's length", [&] { document.SetValue("list[1].t", "four"); }, "list[1].t.length", "4"},
+        {"the array's first element removed", [&] {
+             document.SetRoot(R"([{"t":"h"},{"t":"i"}])", true);
+             document.GetText("[0].t");
+             document.RemoveArrayItem(0);
+         }, "[0].t", "i"},
+        {"a malformed path after a good one", [] {}, "[0].t.", ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(document.GetText(step.path), step.text);
+    }
+    EXPECT_EQ(document.GetText("[0].t.length"), "1");
+    document.SetArrayItem(0, "jj");
+    EXPECT_EQ(document.GetText("[0].length"), "2");
 }
 
 } // namespace
