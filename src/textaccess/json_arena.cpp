@@ -1,7 +1,6 @@
 #include "json_arena.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -14,79 +13,63 @@ namespace {
 constexpr std::size_t kSystemBlock = std::size_t{2} << 20;
 // The largest block a thread keeps for its next tree: that of a text of 16 MiB.
 constexpr std::size_t kMaxSpareBlock = std::size_t{64} << 20;
+constexpr std::size_t kBlockAlignment = 16;
 
 } // namespace
 
-void* Arena::BlockSource::do_allocate(std::size_t bytes, std::size_t alignment)
+Arena::Arena(std::size_t sizeHint, std::size_t budget, BlockSupply supply)
+    : budget_(budget), supply_(supply),
+      nextBlockSize_(std::max<std::size_t>(budget != 0 ? std::min(sizeHint, budget) : sizeHint, 1024))
 {
-    if (supply_ == BlockSupply::SystemPages && bytes >= kSystemBlock) {
-        Workspace* workspace = ThreadWorkspace();
-        MappedBlock block;
-        if (workspace != nullptr && workspace->spare.Size() >= bytes) {
-            block = std::move(workspace->spare);
-        } else {
-            block = MappedBlock::Map(bytes);
-        }
-        if (block) {
-            void* address = block.Address();
-            systemBlocks_.push_back(std::move(block));
-            return address;
-        }
-    }
-    return ::operator new(bytes, std::align_val_t(alignment));
 }
 
-void Arena::BlockSource::do_deallocate(void* block, [[maybe_unused]] std::size_t bytes, std::size_t alignment)
+Arena::~Arena()
 {
-    const auto it = std::find_if(systemBlocks_.begin(), systemBlocks_.end(),
-                                 [&](const MappedBlock& b) { return b.Address() == block; });
-    if (it == systemBlocks_.end()) {
-        ::operator delete(block, std::align_val_t(alignment));
+    for (const HeapBlock& block : heapBlocks_) {
+        ::operator delete(block.address, std::align_val_t(kBlockAlignment));
+    }
+    // The largest system block may serve the thread's next tree; the others are unmapped by their owners.
+    Workspace* workspace = ThreadWorkspace();
+    if (workspace == nullptr) {
         return;
     }
-    MappedBlock released = std::move(*it);
-    systemBlocks_.erase(it);
-    Workspace* workspace = ThreadWorkspace();
-    if (workspace != nullptr && released.Size() > workspace->spare.Size() && released.Size() <= kMaxSpareBlock) {
-        workspace->spare = std::move(released);
+    for (MappedBlock& block : systemBlocks_) {
+        if (block.Size() > workspace->spare.Size() && block.Size() <= kMaxSpareBlock) {
+            workspace->spare = std::move(block);
+        }
     }
 }
 
-Arena::Arena(std::size_t sizeHint, std::size_t budget, BlockSupply supply)
-    : budget_(budget), blocks_(supply),
-      resource_(std::max<std::size_t>(budget != 0 ? std::min(sizeHint, budget) : sizeHint, 1024), &blocks_)
+void* Arena::AllocateInNewBlock(std::size_t bytes, std::size_t alignment)
 {
-}
-
-Value* Arena::New(Kind kind)
-{
-    return new (Allocate(sizeof(Value), alignof(Value))) Value(kind);
-}
-
-Value* Arena::NewNumber(double number)
-{
-    Value* value = New(Kind::Number);
-    value->number = number;
-    return value;
-}
-
-Value* Arena::NewString(std::string_view string)
-{
-    Value* value = New(Kind::String);
-    const std::string_view copy = Copy(string);
-    value->chars = copy.data();
-    value->size = static_cast<std::uint32_t>(copy.size());
-    return value;
-}
-
-std::string_view Arena::Copy(std::string_view bytes)
-{
-    if (bytes.empty()) {
-        return {};
+    // Blocks double, so that a tree of any size takes few of them.
+    const std::size_t size = std::max(nextBlockSize_, bytes + alignment);
+    nextBlockSize_ = size * 2;
+    void* address = nullptr;
+    std::size_t blockSize = size;
+    if (supply_ == BlockSupply::SystemPages && size >= kSystemBlock) {
+        Workspace* workspace = ThreadWorkspace();
+        MappedBlock block;
+        if (workspace != nullptr && workspace->spare.Size() >= size) {
+            block = std::move(workspace->spare);
+        } else {
+            block = MappedBlock::Map(size);
+        }
+        if (block) {
+            address = block.Address();
+            blockSize = block.Size();
+            systemBlocks_.push_back(std::move(block));
+        }
     }
-    char* copy = static_cast<char*>(Allocate(bytes.size(), 1));
-    std::memcpy(copy, bytes.data(), bytes.size());
-    return {copy, bytes.size()};
+    if (address == nullptr) {
+        address = ::operator new(size, std::align_val_t(kBlockAlignment));
+        heapBlocks_.push_back({address, size});
+    }
+    next_ = static_cast<char*>(address);
+    end_ = next_ + blockSize;
+    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(next_) + alignment - 1) & ~(alignment - 1);
+    next_ = reinterpret_cast<char*>(at + bytes);
+    return reinterpret_cast<void*>(at);
 }
 
 } // namespace textaccess::json

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory_resource>
 #include <new>
 #include <string_view>
@@ -28,7 +30,8 @@ struct BudgetExceeded : std::bad_alloc
     const char* what() const noexcept override { return "JSON document over its memory budget"; }
 };
 
-// Where every node, string and container of one tree lives; released in one piece.
+// Where every node, string and container of one tree lives: bytes handed out one after another
+// from blocks of growing size, all released together.
 class Arena
 {
 public:
@@ -36,16 +39,42 @@ public:
     explicit Arena(std::size_t sizeHint = 0, std::size_t budget = 0, BlockSupply supply = kDefaultBlockSupply);
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
+    ~Arena();
 
-    Value* New(Kind kind);
-    Value* NewNumber(double number);
-    Value* NewString(std::string_view string);
-    std::string_view Copy(std::string_view bytes);
+    Value* New(Kind kind) { return new (Allocate(sizeof(Value), alignof(Value))) Value(kind); }
+    Value* NewNumber(double number)
+    {
+        Value* value = New(Kind::Number);
+        value->number = number;
+        return value;
+    }
+    Value* NewString(std::string_view string)
+    {
+        Value* value = New(Kind::String);
+        value->chars = Copy(string).data();
+        value->size = static_cast<std::uint32_t>(string.size());
+        return value;
+    }
+    std::string_view Copy(std::string_view bytes)
+    {
+        if (bytes.empty()) {
+            return {};
+        }
+        char* copy = static_cast<char*>(Allocate(bytes.size(), 1));
+        std::memcpy(copy, bytes.data(), bytes.size());
+        return {copy, bytes.size()};
+    }
+
     // Every allocation of the tree comes through here, so that the budget sees it.
     void* Allocate(std::size_t bytes, std::size_t alignment)
     {
         Charge(bytes);
-        return resource_.allocate(bytes, alignment);
+        const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(next_) + alignment - 1) & ~(alignment - 1);
+        if (next_ == nullptr || bytes > reinterpret_cast<std::uintptr_t>(end_) - std::min(at, reinterpret_cast<std::uintptr_t>(end_))) {
+            return AllocateInNewBlock(bytes, alignment);
+        }
+        next_ = reinterpret_cast<char*>(at + bytes);
+        return reinterpret_cast<void*>(at);
     }
     // Memory a parse holds outside the arena while it runs counts against the same budget.
     void Charge(std::size_t bytes)
@@ -65,20 +94,7 @@ public:
     void SetBudget(std::size_t budget) { budget_ = budget; }
 
 private:
-    class BlockSource : public std::pmr::memory_resource
-    {
-    public:
-        explicit BlockSource(BlockSupply supply) : supply_(supply) {}
-
-    private:
-        void* do_allocate(std::size_t bytes, std::size_t alignment) override;
-        void do_deallocate(void* block, std::size_t bytes, std::size_t alignment) override;
-        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
-
-        BlockSupply supply_;
-        // A reused block may be larger than asked for; its own size is what goes back.
-        std::vector<MappedBlock> systemBlocks_;
-    };
+    void* AllocateInNewBlock(std::size_t bytes, std::size_t alignment);
 
     class Counted : public std::pmr::memory_resource
     {
@@ -94,10 +110,20 @@ private:
         Arena& arena_;
     };
 
+    struct HeapBlock
+    {
+        void* address;
+        std::size_t size;
+    };
+
     std::size_t budget_;
     std::size_t used_ = 0;
-    BlockSource blocks_;
-    std::pmr::monotonic_buffer_resource resource_;
+    BlockSupply supply_;
+    std::size_t nextBlockSize_;
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+    std::vector<HeapBlock> heapBlocks_;
+    std::vector<MappedBlock> systemBlocks_;
     Counted counted_{*this};
 };
 

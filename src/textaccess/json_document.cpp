@@ -253,9 +253,9 @@ JsonDocument::LoadResult JsonDocument::LoadUtf8(std::string_view utf8, const Loa
         utf8.remove_prefix(kUtf8ByteOrderMark.size());
     }
     return LoadText(utf8, limits, [&](std::string& copy) {
-        // Invalid sequences become U+FFFD exactly as on the way through GB18030.
         copy.reserve(utf8.size() + json::kParsePadding);
-        copy.append(json::IsValidUtf8(utf8) ? utf8 : text::Utf16ToUtf8(text::Utf8ToUtf16(utf8)));
+        // The parse checks the encoding; the rare text that is not UTF-8 is mended then.
+        copy.append(utf8);
         if (taken) {
             taken();
         }
@@ -283,13 +283,20 @@ JsonDocument::LoadResult JsonDocument::LoadText(std::string_view text, const Loa
     // One block big enough for the tree of a typical answer (about three times its text); pages
     // untouched cost nothing.
     auto arena = std::make_unique<json::Arena>(utf8.size() * 4, limits.budget);
-    const json::ParseResult parsed = json::Parse(utf8, *arena, limits.cancelled);
+    json::ParseResult parsed = json::Parse(utf8, *arena, limits.cancelled);
+    if (parsed.status == json::ParseStatus::NotUtf8) {
+        // Invalid sequences become U+FFFD exactly as on the way through GB18030.
+        utf8 = text::Utf16ToUtf8(text::Utf8ToUtf16(utf8));
+        arena = std::make_unique<json::Arena>(utf8.size() * 4, limits.budget);
+        parsed = json::Parse(utf8, *arena, limits.cancelled);
+    }
     switch (parsed.status) {
     case json::ParseStatus::Parsed:
         arena->SetBudget(0);
         ReplaceRoot(std::move(arena), parsed.value);
         return parsed.value->kind != Kind::Null ? LoadResult::Loaded : LoadResult::NotLoaded;
     case json::ParseStatus::Invalid:
+    case json::ParseStatus::NotUtf8:
         // What a failed parse built goes with its arena.
         ReplaceRoot(Kind::Null);
         return LoadResult::NotLoaded;
@@ -324,6 +331,26 @@ Text JsonDocument::ToJson() const
 }
 
 namespace {
+
+// The length of the longest common start of a and b, eight bytes at a time.
+std::size_t CommonPrefix(std::string_view a, std::string_view b)
+{
+    const std::size_t limit = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i + 8 <= limit; i += 8) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) {
+            break;
+        }
+    }
+    while (i < limit && a[i] == b[i]) {
+        ++i;
+    }
+    return i;
+}
 
 // Reads the step at i (a name, or an index in brackets when `expectName` is false) and moves i past it.
 bool ReadStep(std::string_view path, std::size_t& i, bool expectName, JsonDocument::Step& step)
@@ -501,11 +528,7 @@ JsonDocument::Resolved JsonDocument::Resolve(std::string_view path, PathForm for
     ReadCache& cache = *readCache_;
     std::size_t reused = 0;
     if (cache.valid && cache.generation == state_->generation && cache.form == form) {
-        const std::size_t limit = std::min(path.size(), cache.path.size());
-        std::size_t common = 0;
-        while (common < limit && path[common] == cache.path[common]) {
-            ++common;
-        }
+        const std::size_t common = CommonPrefix(path, cache.path);
         while (reused < cache.ends.size()) {
             const std::size_t end = cache.ends[reused];
             if (end > common || (end < path.size() && path[end] != '.' && path[end] != '[')) {

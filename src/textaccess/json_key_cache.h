@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -32,7 +33,7 @@ public:
         const std::size_t slot = (key.size() * 31 + static_cast<unsigned char>(key.front()) * 7 +
                                   static_cast<unsigned char>(key.back())) % kSlots;
         std::string_view& cached = slots_[slot];
-        if (cached.size() != key.size() || std::memcmp(cached.data(), key.data(), key.size()) != 0) {
+        if (!SameShortKey(cached, key)) {
             cached = arena_.Copy(key);
         }
         return {cached, slot};
@@ -42,6 +43,30 @@ public:
 
 private:
     static constexpr std::size_t kMaxKey = 32;
+
+    // Equal bytes, for names of at most kMaxKey bytes: eight at a time, without a library call.
+    static bool SameShortKey(std::string_view a, std::string_view b)
+    {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        std::size_t i = 0;
+        for (; i + 8 <= a.size(); i += 8) {
+            std::uint64_t x;
+            std::uint64_t y;
+            std::memcpy(&x, a.data() + i, 8);
+            std::memcpy(&y, b.data() + i, 8);
+            if (x != y) {
+                return false;
+            }
+        }
+        for (; i < a.size(); ++i) {
+            if (a[i] != b[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
     Arena& arena_;
     std::string_view slots_[kSlots]{};
 };

@@ -43,7 +43,7 @@ public:
             const simdjson::dom::array items = element.get_array().value_unsafe();
             array->Reserve(arena_, items.size());
             for (simdjson::dom::element item : items) {
-                array->Push(arena_, Copy(item));
+                array->PushFast(arena_, Copy(item));
             }
             return array;
         }
@@ -59,15 +59,18 @@ public:
                 const std::uint64_t bit = name.slot < KeyCache::kSlots ? std::uint64_t{1} << name.slot : 0;
                 if (bit != 0 && (seen & bit) == 0) {
                     seen |= bit;
-                    object->AppendMember(arena_, name.key, Copy(member.value));
+                    object->AppendMemberFast(arena_, name.key, Copy(member.value));
                 } else {
                     object->SetMember(arena_, name.key, Copy(member.value));
                 }
             }
             return object;
         }
-        case element_type::INT64:
-            return arena_.NewNumber(static_cast<double>(element.get_int64().value_unsafe()));
+        case element_type::INT64: {
+            const std::int64_t integer = element.get_int64().value_unsafe();
+            sawIntegerZero_ = sawIntegerZero_ || integer == 0;
+            return arena_.NewNumber(static_cast<double>(integer));
+        }
         case element_type::UINT64:
             return arena_.NewNumber(static_cast<double>(element.get_uint64().value_unsafe()));
         case element_type::DOUBLE:
@@ -82,10 +85,14 @@ public:
         return arena_.New(Kind::Null);
     }
 
+    // An integer 0 may have been written "-0", which simdjson reads without its sign.
+    bool SawIntegerZero() const { return sawIntegerZero_; }
+
 private:
     Arena& arena_;
     KeyCache keys_;
     CancelPoll poll_;
+    bool sawIntegerZero_ = false;
 };
 
 // simdjson reads the integer literal -0 as the integer 0; a JavaScript engine keeps its sign. Looks
@@ -150,10 +157,14 @@ void TrimThreadBuffers()
     }
 }
 
+struct NotUtf8
+{
+};
+
 Value* ParseOrThrow(std::string& utf8, Arena& arena, const CancelCheck& cancelled)
 {
     const std::size_t size = utf8.size();
-    if (FastPathFits(size, arena.Budget()) && !HasNegativeZeroInteger(utf8)) {
+    if (FastPathFits(size, arena.Budget())) {
         // simdjson reads a little past the end; padding the text in place spares it a copy.
         utf8.append(simdjson::SIMDJSON_PADDING, ' ');
         // The copy into our tree recurses, so the fast path stays shallow; deeper texts take the fallback.
@@ -162,14 +173,29 @@ Value* ParseOrThrow(std::string& utf8, Arena& arena, const CancelCheck& cancelle
         simdjson::dom::parser& parser = workspace != nullptr ? workspace->parser : local;
         simdjson::dom::element root;
         const bool fits = parser.capacity() >= size && parser.max_depth() == kMaxFastDepth;
-        const bool parsed = (fits || parser.allocate(size, kMaxFastDepth) == simdjson::SUCCESS)
-            && parser.parse(utf8.data(), size, false).get(root) == simdjson::SUCCESS;
+        simdjson::error_code error = fits ? simdjson::SUCCESS : parser.allocate(size, kMaxFastDepth);
+        if (error == simdjson::SUCCESS) {
+            error = parser.parse(utf8.data(), size, false).get(root);
+        }
         utf8.resize(size);
+        // simdjson checks the encoding of the whole text as it goes.
+        if (error == simdjson::UTF8_ERROR) {
+            throw NotUtf8{};
+        }
+        const bool parsed = error == simdjson::SUCCESS;
         if (parsed) {
-            return DomCopy(arena, cancelled).Copy(root);
+            DomCopy copy(arena, cancelled);
+            Value* tree = copy.Copy(root);
+            // Rare: the text is looked at again only when it holds an integer 0 at all.
+            if (!copy.SawIntegerZero() || !HasNegativeZeroInteger(utf8)) {
+                return tree;
+            }
         }
     }
     // Refused texts are rare (deep nesting, huge numbers, lone surrogates) or large; our parser decides.
+    if (!IsValidUtf8(utf8)) {
+        throw NotUtf8{};
+    }
     return ParseFallback(utf8, arena, cancelled);
 }
 
@@ -193,6 +219,8 @@ ParseResult Parse(std::string& utf8, Arena& arena, const CancelCheck& cancelled)
         result = {nullptr, ParseStatus::TooLarge};
     } catch (const ParseCancelled&) {
         result = {nullptr, ParseStatus::Cancelled};
+    } catch (const NotUtf8&) {
+        result = {nullptr, ParseStatus::NotUtf8};
     }
     TrimThreadBuffers();
     return result;

@@ -21,7 +21,7 @@ std::string* ParseBuffer();
 // Gives back what this thread keeps for its next Parse at once, not when the thread ends.
 void ReleaseThreadBuffers();
 
-enum class ParseStatus { Parsed, Invalid, TooLarge, Cancelled };
+enum class ParseStatus { Parsed, Invalid, TooLarge, Cancelled, NotUtf8 };
 
 struct ParseResult
 {
@@ -31,7 +31,8 @@ struct ParseResult
 
 // Parses one JSON text (UTF-8) of the strict grammar with a JavaScript engine's number and escape
 // rules into the arena. Nothing but JSON blanks may surround the value. TooLarge when the tree would
-// pass the arena's budget, Cancelled when `cancelled` said so; what was built stays in the arena.
+// pass the arena's budget, Cancelled when `cancelled` said so, NotUtf8 when the text is not valid
+// UTF-8 (then nothing was parsed); what was built stays in the arena.
 // The text is padded for the parser while it runs and given back unchanged.
 ParseResult Parse(std::string& utf8, Arena& arena, const CancelCheck& cancelled = {});
 

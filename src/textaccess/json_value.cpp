@@ -8,12 +8,6 @@
 #include "json_arena.h"
 
 namespace textaccess::json {
-namespace {
-
-constexpr std::size_t kIndexThreshold = 16;
-
-} // namespace
-
 bool Value::Consistent() const
 {
     if (!IsContainer()) {

@@ -59,6 +59,27 @@ struct Value
     void SetMember(Arena& arena, std::string_view key, Value* value);
     // A member whose name the object does not hold yet.
     void AppendMember(Arena& arena, std::string_view key, Value* value);
+    // The same, inline where room was reserved and no index is due: the parse's common case.
+    void AppendMemberFast(Arena& arena, std::string_view key, Value* value)
+    {
+        if (storage != nullptr && size < storage->capacity && size + 1 < kIndexThreshold) {
+            Keys()[size] = key;
+            Items()[size++] = value;
+        } else {
+            AppendMember(arena, key, value);
+        }
+    }
+    void PushFast(Arena& arena, Value* item)
+    {
+        if (storage != nullptr && size < storage->capacity) {
+            Items()[size++] = item;
+        } else {
+            Push(arena, item);
+        }
+    }
+
+    // Objects of this many members get an index.
+    static constexpr std::size_t kIndexThreshold = 16;
 
     // A container's storage: this header, then `capacity` item pointers, then (objects) as many keys.
     struct Storage

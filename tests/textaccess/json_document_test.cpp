@@ -996,4 +996,27 @@ TEST(JsonDocumentTest, ReadsAfterAChangeSeeTheChange)
     EXPECT_EQ(document.GetText("[0].length"), "2");
 }
 
+TEST(JsonDocumentTest, BadBytesAreMendedOnEveryParsePath)
+{
+    const std::string small = "{\"a\":\"x\xFFy\",\"n\":-0}";
+    std::string large = "{\"list\":[";
+    for (int i = 0; i < 400'000; ++i)
+        large += "\"filler text\",";
+    large += "\"x\xC0\xAFy\"],\"a\":\"\xE4\xB8\"}";
+    const std::vector<std::pair<const char*, std::string>> texts = {
+        {"simdjson", small},
+        {"the fallback, for a deep text", std::string(300, '[') + small + std::string(300, ']')},
+        {"the fallback, for a large text under a budget", large},
+    };
+    for (const auto& [name, utf8] : texts) {
+        SCOPED_TRACE(name);
+        JsonDocument direct;
+        JsonDocument converted;
+        EXPECT_EQ(direct.LoadUtf8(utf8, JsonDocument::LoadLimits{std::size_t{128} << 20, {}}),
+                  JsonDocument::LoadResult::Loaded);
+        ASSERT_TRUE(converted.Load(text::Utf8ToGbk(utf8)));
+        EXPECT_EQ(direct.ToJson(), converted.ToJson());
+    }
+}
+
 } // namespace
