@@ -95,31 +95,53 @@ private:
     bool sawIntegerZero_ = false;
 };
 
+// A "-0" at p that stands in a value's place (after "[", "," or ":") and is the whole number.
+bool IsNegativeZeroAt(const char* begin, const char* end, const char* p)
+{
+    if (end - p < 2 || p[0] != '-' || p[1] != '0') {
+        return false;
+    }
+    if (end - p > 2 && (IsDigit(p[2]) || p[2] == '.' || p[2] == 'e' || p[2] == 'E')) {
+        return false;
+    }
+    const char* before = p;
+    while (before > begin && IsBlank(before[-1])) {
+        --before;
+    }
+    return before == begin || before[-1] == '[' || before[-1] == ',' || before[-1] == ':';
+}
+
 // simdjson reads the integer literal -0 as the integer 0; a JavaScript engine keeps its sign. Looks
-// for "-0" in a value's place (after "[", "," or ":"); one inside a string only costs the fallback.
+// for "-0" in a value's place; one inside a string only costs the fallback. Eight bytes at a time:
+// dates and signs make "-" too common for a search per byte found.
 bool HasNegativeZeroInteger(std::string_view text)
 {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     const char* begin = text.data();
     const char* end = begin + text.size();
-    for (const char* p = begin;; ++p) {
-        p = static_cast<const char*>(std::memchr(p, '-', static_cast<std::size_t>(end - p)));
-        if (p == nullptr) {
-            return false;
+    const char* p = begin;
+    for (; end - p >= 9; p += 8) {
+        std::uint64_t here;
+        std::uint64_t next;
+        std::memcpy(&here, p, 8);
+        std::memcpy(&next, p + 1, 8);
+        // A zero byte where "-" stands followed by "0".
+        const std::uint64_t both = (here ^ (kOnes * '-')) | (next ^ (kOnes * '0'));
+        if (((both - kOnes) & ~both & kHighs) != 0) {
+            for (int k = 0; k < 8; ++k) {
+                if (IsNegativeZeroAt(begin, end, p + k)) {
+                    return true;
+                }
+            }
         }
-        if (end - p < 2 || p[1] != '0') {
-            continue;
-        }
-        if (end - p > 2 && (IsDigit(p[2]) || p[2] == '.' || p[2] == 'e' || p[2] == 'E')) {
-            continue;
-        }
-        const char* before = p;
-        while (before > begin && IsBlank(before[-1])) {
-            --before;
-        }
-        if (before == begin || before[-1] == '[' || before[-1] == ',' || before[-1] == ':') {
+    }
+    for (; p < end; ++p) {
+        if (IsNegativeZeroAt(begin, end, p)) {
             return true;
         }
     }
+    return false;
 }
 } // namespace
 

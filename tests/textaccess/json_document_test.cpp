@@ -1019,4 +1019,19 @@ TEST(JsonDocumentTest, BadBytesAreMendedOnEveryParsePath)
     }
 }
 
+TEST(JsonDocumentTest, MinusZeroKeepsItsSignWhereverItStands)
+{
+    // Every position of "-0" relative to the eight-byte steps of the search for it.
+    for (int blanks = 0; blanks < 20; ++blanks) {
+        SCOPED_TRACE(blanks);
+        const std::string pad(static_cast<std::size_t>(blanks), ' ');
+        JsonDocument document;
+        ASSERT_TRUE(document.Load("{\"t\":\"2026-01-02\",\"a\":[0," + pad + "-0]}"));
+        EXPECT_TRUE(std::signbit(document.GetNumber("a[1]")));
+        EXPECT_FALSE(std::signbit(document.GetNumber("a[0]")));
+        ASSERT_TRUE(document.Load("{\"a\":[0,\"" + pad + "-0\"],\"b\":" + pad + "-0}"));
+        EXPECT_TRUE(std::signbit(document.GetNumber("b")));
+    }
+}
+
 } // namespace
