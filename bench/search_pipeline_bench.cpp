@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "input_files.h"
+#include "search/answers.h"
 #include "text/codepage.h"
 #include "text/text.h"
 #include "textaccess/json_document.h"
@@ -33,14 +34,18 @@ void SearchPipeline(benchmark::State& state)
 }
 BENCHMARK(SearchPipeline)->Unit(benchmark::kMillisecond);
 
-// As the search itself loads the answer: straight from UTF-8, without the trip through GB18030.
+// What the search itself runs on an answer: straight from UTF-8 (without the trip through
+// GB18030) to the rows of the list, under the answer budget.
 void SearchPipelineUtf8(benchmark::State& state)
 {
-    const std::string& body = bench::InputFile("search_answer.json");
+    const search::Bytes body = text::ToBytes(bench::InputFile("search_answer.json"));
     for (auto _ : state) {
-        textaccess::JsonDocument da;
-        da.LoadUtf8(text::TextUpToNul(body));
-        benchmark::DoNotOptimize(ReadHits(da));
+        const search::SearchOutcome outcome = search::ReadSearchAnswer(body, 200);
+        if (outcome.rows.size() != 10'000) {
+            state.SkipWithError("the answer did not read");
+            break;
+        }
+        benchmark::DoNotOptimize(outcome.rows.data());
     }
 }
 BENCHMARK(SearchPipelineUtf8)->Unit(benchmark::kMillisecond);

@@ -7,7 +7,6 @@
 #include "search/control_table.h"
 #include "search/copy_texts.h"
 #include "search/search_texts.h"
-#include "textaccess/json_document.h"
 #include "web/http_request_object_client.h"
 #include "web/http_socket_client.h"
 #include "web/page_fetch.h"
@@ -128,15 +127,16 @@ void SearchClient::KeywordSearch()
 
 void SearchClient::SearchWorker(std::uint64_t generation, const Text& keyword, const web::CancelToken& cancel)
 {
-    // The body and the parse buffers go before the rows are handed over, so they never add to the
-    // list's memory.
+    // The body and the document go before the rows are handed over, so they never add to the list's
+    // memory; the thread's parse buffers go when it ends.
     const SearchOutcome outcome = [&] {
         int status = 0;
         Bytes body = web::HttpRequestObjectClient(SearchListUrl(settings_) + EncodeQueryValue(keyword),
                                                   {.status = &status, .requestObject = CancellableRequest(cancel)});
-        return ReadSearchAnswer(std::move(body), status);
+        // One answer of this list is read at a time; an older one, cancelled by this search, stops first.
+        const std::lock_guard reading(searchReading_);
+        return ReadSearchAnswer(std::move(body), status, [&cancel] { return cancel.Cancelled(); });
     }();
-    textaccess::JsonDocument::ReleaseThreadBuffers();
 
     controls_.RunOnUiThread([&] {
         if (!EndSearch(generation))
@@ -196,11 +196,13 @@ void SearchClient::HotKeywordLoader(const web::CancelToken& cancel)
 {
     const Bytes body =
         web::HttpRequestObjectClient(HomeConfigUrl(settings_), {.requestObject = CancellableRequest(cancel)});
-    const HomeConfig config = ReadHomeConfig(body);
+    const HomeConfig config = ReadHomeConfig(body, [&cancel] { return cancel.Cancelled(); });
 
     controls_.RunOnUiThread([&] {
         controls_.WriteCaption(ControlId::透明标签2, config.announcement);
         controls_.AppendRows(ControlId::超级列表框3, config.rows);
+        if (!config.notice.empty())
+            controls_.SetListNotice(ControlId::超级列表框3, config.notice);
     });
 }
 

@@ -16,6 +16,10 @@ inline constexpr std::string_view kSearchUnreachableNotice =
 // 搜索失败：服务器返回错误
 inline constexpr std::string_view kSearchBadAnswerNotice =
     "\xCB\xD1\xCB\xF7\xCA\xA7\xB0\xDC\xA3\xBA\xB7\xFE\xCE\xF1\xC6\xF7\xB7\xB5\xBB\xD8\xB4\xED\xCE\xF3";
+// 搜索结果过大: the answer's document would pass kAnswerBudget.
+inline constexpr std::string_view kSearchTooLargeNotice = "\xCB\xD1\xCB\xF7\xBD\xE1\xB9\xFB\xB9\xFD\xB4\xF3";
+// 热搜列表过大: the same for the home configuration.
+inline constexpr std::string_view kHotKeywordsTooLargeNotice = "\xC8\xC8\xCB\xD1\xC1\xD0\xB1\xED\xB9\xFD\xB4\xF3";
 // 没有找到相关资源
 inline constexpr std::string_view kNoHitsNotice = "\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD\xCF\xE0\xB9\xD8\xD7\xCA\xD4\xB4";
 // 加载失败：无法打开资源页面

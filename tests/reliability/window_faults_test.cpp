@@ -282,6 +282,13 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
             return std::string();
         };
     };
+    // For a large body: made when its row runs, so that the table does not hold every one at once.
+    auto searchReplyMade = [](std::function<Reply()> make) {
+        return [make](Bench& bench) {
+            bench.router.On(bench.SearchTarget("fault"), make());
+            return std::string();
+        };
+    };
     auto pageReply = [](const std::string& path, Reply reply) {
         return [path, reply](Bench& bench) {
             bench.router.On(path, reply);
@@ -298,6 +305,21 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
     while (longLine.size() < 20u * 1024u * 1024u)
         longLine += "<span class=\"f\">filler text</span>";
     longLine += kTwoLinks.substr(kTwoLinks.find('\n') + 1, kTwoLinks.size() - kTwoLinks.find('\n') - 2) + "</body>";
+
+    // Answers just under the 64 MiB body cap whose documents would cost the most per byte.
+    const auto capped = [](std::string_view item) {
+        std::string body = R"({"result":{"list":[)";
+        body.reserve(64u << 20);
+        while (body.size() + item.size() + 4 < (64u << 20))
+            body.append(body.back() == '[' ? "" : ",").append(item);
+        return body + "]}}";
+    };
+    const auto cappedNested = [] {
+        const std::string head = R"({"result":{"list":)";
+        const std::size_t depth = ((64u << 20) - head.size() - 2) / 2;
+        return head + std::string(depth, '[') + std::string(depth, ']') + "}}";
+    };
+    const QString tooLarge = Q("搜索结果过大");
 
     Reply bigHeaders = Page(text::Utf8ToGbk("<b>&nbsp;累计访问：77&#160;</b><b>今天访问：5&#160;</b>"));
     for (int i = 0; i < 60; ++i)
@@ -366,6 +388,16 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
              EXPECT_EQ(Cell(ControlId::超级列表框1, search::kMaxHitRows - 1, 2), Q("http://h/x"));
              ExpectLastRowSays(ControlId::超级列表框1, Q("只列出了前 20000 条结果"));
          }},
+        {"64 MiB answer of nested arrays", Target::Search, searchReplyMade([=] { return Json(cappedNested()); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
+        {"64 MiB answer of numbers", Target::Search, searchReplyMade([=] { return Json(capped("1")); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
+        {"64 MiB answer of empty hits", Target::Search, searchReplyMade([=] { return Json(capped("{}")); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
+        {"64 MiB answer of empty strings", Target::Search, searchReplyMade([=] { return Json(capped("\"\"")); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
+        {"64 MiB answer of small objects", Target::Search, searchReplyMade([=] { return Json(capped(R"({"a":1})")); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
         {"header block over 5000 bytes", Target::Counter,
          [bigHeaders](Bench& bench) {
              bench.router.On("/count1/count.asp?", bigHeaders);
