@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "search/page_links.h"
 #include "search/search_texts.h"
 #include "text/codepage.h"
 #include "textaccess/json_document.h"
-#include "textaccess/regex_matcher.h"
 #include "web/text_between.h"
 
 namespace search {
@@ -135,13 +135,10 @@ HomeConfig ReadHomeConfig(const Bytes& body, const ReadCancelled& cancelled)
 DetailContent ReadDetailPage(const Text& pageText)
 {
     DetailContent content;
-    textaccess::RegexMatcher matcher;
-    if (matcher.Search(kLinkPattern, pageText)) {
-        const int count = std::min(matcher.MatchCount(), kMaxLinkRows);
-        content.linksCut = matcher.MatchCount() > count;
-        for (int i = 1; i <= count; ++i)
-            content.links.push_back({matcher.GetSubMatchText(i, 1), matcher.GetSubMatchText(i, 2)});
-    }
+    PageLinks links = ReadPageLinks(pageText, kMaxLinkRows);
+    content.links = std::move(links.rows);
+    content.partial = links.partial;
+    content.linksCut = links.cut;
     content.pictureAddress = web::TextBetween(pageText, kPictureStartMarker, kPictureEndMarker);
     content.updateTime = web::TextBetween(pageText, kUpdateStartMarker, kUpdateEndMarker);
     return content;

@@ -46,6 +46,7 @@ HomeConfig ReadHomeConfig(const Bytes& body, const ReadCancelled& cancelled = {}
 struct DetailContent
 {
     std::vector<Row> links; // link, password
+    bool partial = false;   // the link search stopped at a limit: links may be missing
     Text pictureAddress;
     Text updateTime;
     bool linksCut = false; // the page held more than kMaxLinkRows links

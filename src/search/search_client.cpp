@@ -262,14 +262,22 @@ void SearchClient::LoadDetailPage()
 void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, const Text& name,
                                 const web::CancelToken& cancel)
 {
-    const Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, {.cancel = cancel});
-    const DetailContent content = ReadDetailPage(Utf8BodyToText(page));
-    const Bytes picture = content.pictureAddress.empty() ? Bytes{} : web::PageFetch(content.pictureAddress, {.cancel = cancel});
+    bool answered = false;
+    const Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, {.cancel = cancel, .answered = &answered});
+    DetailContent content = ReadDetailPage(Utf8BodyToText(page));
+    const Bytes picture =
+        content.pictureAddress.empty() ? Bytes{} : web::PageFetch(content.pictureAddress, {.cancel = cancel});
 
+    // A page that answered, even with nothing, was reached: only a failed fetch says it was not.
     Text notice;
     if (!address.empty())
-        notice = page.empty() ? Text(kPageUnreachableNotice) : content.links.empty() ? Text(kNoLinksNotice) : Text();
-    if (content.linksCut)
+        notice = !answered && page.empty() ? Text(kPageUnreachableNotice)
+                 : content.links.empty()   ? Text(kNoLinksNotice)
+                                           : Text();
+    // After the rows found, a last row that cannot be chosen says what is missing.
+    if (content.partial)
+        notice = Text(kPartialPageNotice);
+    else if (content.linksCut)
         notice = ListCutNotice(kMaxLinkRows, kLinksSuffix);
 
     controls_.RunOnUiThread([&] {

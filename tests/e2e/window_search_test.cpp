@@ -399,6 +399,42 @@ TEST_F(WindowSearch, TheListsMenusCopyALinkWithItsPasswordAndAHitsName)
     EXPECT_EQ(RequestsTo("/detail/7.html").size(), 1u) << "a menu on the hit does not reload it";
 }
 
+TEST_F(WindowSearch, LinksAndPasswordsReadAsAPersonSeesThem)
+{
+    router_.On("/detail/8.html",
+               Page("<html><body>\n"
+                    "<a href=\"https://pan.test/s/1\"><span class=\"icon\"></span>提取码 1234</a>\n"
+                    "<a href=\"https://pan.test/s/2\"><img src=\"x.png\"></a>\n"
+                    "<a href=\"https://pan.test/s/3\" title=\"a>b\">pwG</a>\n"
+                    "<a href=\"https://pan.test/s/4?pwd=ab&amp;t=2\">…</a>\n"
+                    "<a href=\"https://pan.test/s/5\">&nbsp;提取码&#58;&nbsp;abcd </a>\n</body></html>"));
+    router_.On("//nav/search/list?",
+               Json(SearchAnswer({{"电影", "长安往事", server_.Url("/detail/8.html").c_str()}})));
+    Open();
+    Settle();
+    TypeAndSearch(Q("长安"));
+    Settle();
+    ClickRow(ControlId::超级列表框1, 0, 1);
+    Settle();
+
+    const std::vector<std::array<const char*, 2>> rows = {{"https://pan.test/s/1", "提取码 1234"},
+                                                          {"https://pan.test/s/2", ""},
+                                                          {"https://pan.test/s/3", "pwG"},
+                                                          {"https://pan.test/s/4?pwd=ab&t=2", "…"},
+                                                          {"https://pan.test/s/5", "提取码: abcd"}};
+    ASSERT_EQ(RowCount(ControlId::超级列表框2), int(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i][0]);
+        EXPECT_EQ(Cell(ControlId::超级列表框2, int(i), 0), Q(rows[i][0]));
+        EXPECT_EQ(Cell(ControlId::超级列表框2, int(i), 1), Q(rows[i][1]));
+    }
+    Screenshot("e2e-detail-links");
+
+    ClickRow(ControlId::超级列表框2, 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), Q("https://pan.test/s/4?pwd=ab&t=2"));
+}
+
 TEST_F(WindowSearch, HotKeywordSearchesButDividerDoesNot)
 {
     router_.On("//nav/sys/indexconfig?", Json(R"({"result":{"hotKeyword":[{"keywords":["侦探"]}]}})"));

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "search/search_texts.h"
 #include "textaccess/regex_matcher.h"
 
 // Input: one control byte, then the rest. Bit 0 of the control byte chooses the mode: the
@@ -10,7 +11,8 @@
 // subjects. The other bits choose the search flags.
 namespace {
 
-const char* const kLinkPattern = R"(\<a href *= *['"]*(\S+)["'].*\>(.[^\<]*)?\</a>)";
+// The link pattern the detail page searches with.
+constexpr std::string_view kLinkPattern = search::kLinkPattern;
 
 const char* const kSubjects[] = {
     "",

@@ -18,7 +18,8 @@ using text::Text;
 
 namespace {
 
-// The detail page's link pattern and the lazy form the search client uses.
+// Patterns of the dialect as link pages use it: the 46-character greedy link pattern and its lazy
+// form. The pattern the detail page ships is tested against node in tests/search.
 const std::string kLinkPattern = R"(\<a href *= *['"]*(\S+)["'].*\>(.[^\<]*)?\</a>)";
 const std::string kLazyLinkPattern = R"(\<a href *= *['"]*(\S+)["'].*?\>(.[^\<]*)?\</a>)";
 
@@ -48,11 +49,6 @@ std::string Describe(const std::vector<Row>& rows)
         out += "[" + row.link + " | " + row.password + "]";
     }
     return out;
-}
-
-TEST(RegexMatcherLinkPattern, PatternIsTheShippedOne)
-{
-    EXPECT_EQ(kLinkPattern.size(), 46u);
 }
 
 TEST(RegexMatcherLinkPattern, ReadsLinkLines)
