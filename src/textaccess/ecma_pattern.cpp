@@ -1,125 +1,18 @@
 #include "ecma_pattern.h"
 
 #include <algorithm>
-#include <array>
-#include <utility>
 #include <vector>
 
-#include "text/codepage.h"
+#include "ecma_syntax.h"
+#include "gbk_byte_forms.h"
+#include "pcre_syntax.h"
 #include "text/unicode.h"
 
 namespace textaccess {
 namespace {
 
-using Range = std::pair<char32_t, char32_t>;
-
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
-
-// ECMAScript white space and line terminators, the set of "\s".
-constexpr std::array<Range, 10> kSpaceRanges = {{
-    {0x09, 0x0D},
-    {0x20, 0x20},
-    {0xA0, 0xA0},
-    {0x1680, 0x1680},
-    {0x2000, 0x200A},
-    {0x2028, 0x2029},
-    {0x202F, 0x202F},
-    {0x205F, 0x205F},
-    {0x3000, 0x3000},
-    {0xFEFF, 0xFEFF},
-}};
-
 constexpr std::u16string_view kLineTerminators = u"\\x{a}\\x{d}\\x{2028}\\x{2029}";
-
-// Over GBK bytes: a two-byte character whose second byte is high, and the ASCII part of "\s".
-constexpr std::u16string_view kAnyPair = u"[\\x{81}-\\x{fe}][\\x{80}-\\x{fe}]";
-constexpr std::u16string_view kAsciiSpaces = u"\\x{9}-\\x{d}\\x{20}";
-constexpr std::u16string_view kHighBytes = u"\\x{80}-\\x{ff}";
-
-bool IsDigit(char16_t c) { return c >= '0' && c <= '9'; }
-bool IsOctal(char16_t c) { return c >= '0' && c <= '7'; }
-bool IsAsciiLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-int HexValue(char16_t c)
-{
-    if (IsDigit(c)) {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-void AppendHex(std::u16string& out, char32_t cp)
-{
-    out += u"\\x{";
-    char16_t digits[8];
-    int n = 0;
-    do {
-        digits[n++] = u"0123456789abcdef"[cp & 0xF];
-        cp >>= 4;
-    } while (cp != 0);
-    while (n > 0) {
-        out.push_back(digits[--n]);
-    }
-    out.push_back('}');
-}
-
-// The white space characters whose GBK code is two high bytes, as alternatives ("\x{a1}\x{a1}"
-// for U+3000), found once by converting each.
-const std::u16string& SpacePairs()
-{
-    static const std::u16string pairs = [] {
-        std::u16string out;
-        for (const auto& [lo, hi] : kSpaceRanges) {
-            for (char32_t cp = lo; cp <= hi; ++cp) {
-                const std::string gbk = text::Utf16ToGbk(std::u16string(1, static_cast<char16_t>(cp)));
-                if (gbk.size() == 2 && static_cast<unsigned char>(gbk[1]) >= 0x80) {
-                    out += out.empty() ? u"" : u"|";
-                    AppendHex(out, static_cast<unsigned char>(gbk[0]));
-                    AppendHex(out, static_cast<unsigned char>(gbk[1]));
-                }
-            }
-        }
-        return out;
-    }();
-    return pairs;
-}
-
-// Over GBK bytes, a character of a class is an ASCII byte of its ASCII part or a pair of its
-// wider part, which for the classes an ASCII pattern can write is one of four: no pair, the
-// white space pairs, all other pairs, or all pairs.
-struct PairPart {
-    bool spaces = false;
-    bool others = false;
-
-    void Add(PairPart part)
-    {
-        spaces = spaces || part.spaces;
-        others = others || part.others;
-    }
-    PairPart Complement() const { return {!spaces, !others}; }
-
-    // Alternatives that match it, nothing for no pair.
-    std::u16string Form() const
-    {
-        if (spaces && others) {
-            return std::u16string(kAnyPair);
-        }
-        if (spaces) {
-            return SpacePairs();
-        }
-        if (others) {
-            return SpacePairs().empty() ? std::u16string(kAnyPair)
-                                        : u"(?!" + SpacePairs() + u")" + std::u16string(kAnyPair);
-        }
-        return {};
-    }
-};
 
 // One member of a bracketed class: a single character or one of the class escapes.
 struct ClassAtom {
@@ -140,7 +33,7 @@ public:
 
     std::optional<EcmaTranslation> Run()
     {
-        groupCount_ = CountGroups();
+        groupCount_ = CountCapturingGroups(p_);
         out_.reserve(p_.size() * 4);
         while (i_ < p_.size()) {
             if (!Step()) {
@@ -154,34 +47,6 @@ public:
     }
 
 private:
-    // Capturing groups of the whole pattern: a back reference may name a later group.
-    int CountGroups() const
-    {
-        int count = 0;
-        std::size_t i = 0;
-        while (i < p_.size()) {
-            const char16_t c = p_[i];
-            if (c == '\\') {
-                i += 2;
-            } else if (c == '[') {
-                ++i;
-                if (i < p_.size() && p_[i] == '^') {
-                    ++i;
-                }
-                while (i < p_.size() && p_[i] != ']') {
-                    i += p_[i] == '\\' ? 2 : 1;
-                }
-                ++i;
-            } else {
-                if (c == '(' && (i + 1 >= p_.size() || p_[i + 1] != '?')) {
-                    ++count;
-                }
-                ++i;
-            }
-        }
-        return count;
-    }
-
     char32_t ReadCodePoint()
     {
         const char32_t cp = text::NextUtf16CodePoint(p_, i_);
@@ -253,9 +118,7 @@ private:
             ++i_;
             dotStart_ = out_.size();
             if (bytes()) {
-                out_ += u"(?:[^" + lineTerminators_ + std::u16string(kHighBytes) + u"]|" + std::u16string(kAnyPair) +
-                        u")";
-                ByteWiseForm(dotStart_, u"[^" + lineTerminators_ + u"]");
+                EmitByteForm(DotOverBytes(lineTerminators_));
             } else {
                 out_ += u"[^" + lineTerminators_ + u"]";
             }
@@ -294,28 +157,6 @@ private:
         }
     }
 
-    // "{n}", "{n,}" or "{n,m}" at `at`.
-    bool IsBraceQuantifier(std::size_t at) const
-    {
-        if (at >= p_.size() || p_[at] != '{') {
-            return false;
-        }
-        ++at;
-        if (at >= p_.size() || !IsDigit(p_[at])) {
-            return false;
-        }
-        while (at < p_.size() && IsDigit(p_[at])) {
-            ++at;
-        }
-        if (at < p_.size() && p_[at] == ',') {
-            ++at;
-            while (at < p_.size() && IsDigit(p_[at])) {
-                ++at;
-            }
-        }
-        return at < p_.size() && p_[at] == '}';
-    }
-
     // ".*" (i_ after the "*") directly followed by one printable ASCII punctuation character L
     // that is not repeated becomes "(?:[^terminators L]*+L)+": the same stops in the same order
     // (from the line's last L backwards; forwards when lazy), reached from one L to the next
@@ -348,7 +189,7 @@ private:
             return false;
         }
         if (after < p_.size() &&
-            (p_[after] == '*' || p_[after] == '+' || p_[after] == '?' || IsBraceQuantifier(after))) {
+            (p_[after] == '*' || p_[after] == '+' || p_[after] == '?' || IsBraceQuantifierAt(p_, after))) {
             return false;
         }
         out_.resize(dotStart_);
@@ -401,17 +242,6 @@ private:
         return true;
     }
 
-    // A decimal number, saturating far beyond any limit PCRE2 accepts.
-    unsigned long ReadNumber(std::size_t& at) const
-    {
-        unsigned long value = 0;
-        while (at < p_.size() && IsDigit(p_[at])) {
-            value = value > 100000000 ? value : value * 10 + (p_[at] - '0');
-            ++at;
-        }
-        return value;
-    }
-
     // "{n}", "{n,}" or "{n,m}" is a quantifier; any other "{" is a literal character.
     bool Brace()
     {
@@ -421,13 +251,13 @@ private:
             EmitLiteral('{');
             return true;
         }
-        const unsigned long min = ReadNumber(at);
+        const unsigned long min = ReadDecimal(p_, at);
         unsigned long max = min;
         bool unbounded = false;
         if (at < p_.size() && p_[at] == ',') {
             ++at;
             if (at < p_.size() && IsDigit(p_[at])) {
-                max = ReadNumber(at);
+                max = ReadDecimal(p_, at);
             } else {
                 unbounded = true;
             }
@@ -442,22 +272,15 @@ private:
         }
         i_ = at + 1;
         out_.push_back('{');
-        AppendNumber(min);
+        AppendNumber(out_, min);
         if (unbounded) {
             out_.push_back(',');
         } else if (max != min) {
             out_.push_back(',');
-            AppendNumber(max);
+            AppendNumber(out_, max);
         }
         out_.push_back('}');
         return FinishQuantifier(unbounded || max - min > 1);
-    }
-
-    void AppendNumber(unsigned long value)
-    {
-        for (const char digit : std::to_string(value)) {
-            out_.push_back(static_cast<char16_t>(digit));
-        }
     }
 
     // Legacy octal escape at i_: up to three octal digits with a value of at most 0377.
@@ -476,35 +299,19 @@ private:
 
     // "\xHH" or "\uHHHH" at i_ (pointing at the letter); a surrogate pair written as two
     // "\u" escapes is one character. Without the full digits the letter stands for itself.
-    bool ReadHexDigits(std::size_t at, std::size_t count, char32_t& value) const
-    {
-        if (at + count > p_.size()) {
-            return false;
-        }
-        value = 0;
-        for (std::size_t k = 0; k < count; ++k) {
-            const int h = HexValue(p_[at + k]);
-            if (h < 0) {
-                return false;
-            }
-            value = value * 16 + static_cast<char32_t>(h);
-        }
-        return true;
-    }
-
     char32_t ReadHexEscape()
     {
         const char16_t letter = p_[i_];
         const std::size_t digits = letter == 'x' ? 2 : 4;
         char32_t value = 0;
-        if (!ReadHexDigits(i_ + 1, digits, value)) {
+        if (!ReadHexDigits(p_, i_ + 1, digits, value)) {
             ++i_;
             return letter;
         }
         i_ += digits + 1;
         char32_t low = 0;
         if (letter == 'u' && text::IsHighSurrogate(value) && i_ + 1 < p_.size() && p_[i_] == '\\' &&
-            p_[i_ + 1] == 'u' && ReadHexDigits(i_ + 2, 4, low) && text::IsLowSurrogate(low)) {
+            p_[i_ + 1] == 'u' && ReadHexDigits(p_, i_ + 2, 4, low) && text::IsLowSurrogate(low)) {
             i_ += 6;
             return text::CombineSurrogates(value, low);
         }
@@ -565,10 +372,7 @@ private:
             // Without PCRE2_UCP these stay ASCII, as in ECMAScript.
             ++i_;
             if (bytes() && (e == 'D' || e == 'W')) {
-                const std::size_t start = out_.size();
-                const std::u16string lower(1, static_cast<char16_t>(e - 'A' + 'a'));
-                out_ += u"(?:[^\\" + lower + std::u16string(kHighBytes) + u"]|" + std::u16string(kAnyPair) + u")";
-                ByteWiseForm(start, u"[^\\" + lower + u"]");
+                EmitByteForm(NegatedEscapeOverBytes(static_cast<char16_t>(e - 'A' + 'a')));
             } else {
                 out_.push_back('\\');
                 out_.push_back(e);
@@ -579,14 +383,12 @@ private:
         case 'S':
             ++i_;
             if (bytes()) {
-                const PairPart pairs = e == 's' ? PairPart{true, false} : PairPart{false, true};
-                out_ += u"(?:[" + std::u16string(e == 's' ? u"" : u"^") + std::u16string(kAsciiSpaces) +
-                        std::u16string(e == 's' ? u"" : kHighBytes) + u"]|" + pairs.Form() + u")";
+                out_ += SpaceEscapeOverBytes(e == 'S');
                 canQuantify_ = true;
                 return true;
             }
             out_ += e == 's' ? u"[" : u"[^";
-            AppendRanges(std::vector<Range>(kSpaceRanges.begin(), kSpaceRanges.end()));
+            AppendRanges(out_, std::vector<CodeRange>(kSpaceRanges.begin(), kSpaceRanges.end()), codeUnits());
             out_.push_back(']');
             canQuantify_ = true;
             return true;
@@ -612,7 +414,7 @@ private:
         }
         if (IsDigit(e)) {
             std::size_t at = i_;
-            const unsigned long n = ReadNumber(at);
+            const unsigned long n = ReadDecimal(p_, at);
             if (n >= 1 && n <= static_cast<unsigned long>(groupCount_)) {
                 i_ = at;
                 const auto number = static_cast<int>(n);
@@ -622,7 +424,7 @@ private:
                     // In a group, so that a repeated reference to a group that took no part
                     // matches empty as one that is not repeated does.
                     out_ += u"(?:\\g{";
-                    AppendNumber(n);
+                    AppendNumber(out_, n);
                     out_ += u"})";
                 } else {
                     // A group that has not closed yet has no text in ECMAScript: the reference is empty.
@@ -693,15 +495,15 @@ private:
             negated = true;
             ++i_;
         }
-        std::vector<Range> ranges;
+        std::vector<CodeRange> ranges;
         std::u16string escapes;
         const auto add = [&](const ClassAtom& atom) {
             if (atom.classEscape == 0) {
                 Name(atom.cp);
                 ranges.emplace_back(atom.cp, atom.cp);
             } else if ((atom.classEscape == 's' || atom.classEscape == 'S') && !bytes()) {
-                std::vector<Range> spaces(kSpaceRanges.begin(), kSpaceRanges.end());
-                const auto set = atom.classEscape == 's' ? spaces : Complement(spaces);
+                std::vector<CodeRange> spaces(kSpaceRanges.begin(), kSpaceRanges.end());
+                const auto set = atom.classEscape == 's' ? spaces : ComplementRanges(spaces, maxCharacter_);
                 ranges.insert(ranges.end(), set.begin(), set.end());
             } else {
                 escapes.push_back('\\');
@@ -742,14 +544,14 @@ private:
             }
         }
         if (bytes()) {
-            EmitClassOverBytes(negated, ranges, escapes);
+            EmitByteForm(ClassOverBytes(negated, ranges, escapes));
             canQuantify_ = true;
             return true;
         }
         const std::size_t before = out_.size();
         out_ += negated ? u"[^" : u"[";
         const std::size_t open = out_.size();
-        AppendRanges(ranges);
+        AppendRanges(out_, ranges, codeUnits());
         out_ += escapes;
         if (out_.size() == open) {
             // "[]" never matches, "[^]" matches any character, line breaks included.
@@ -762,140 +564,21 @@ private:
         return true;
     }
 
-    // A class over GBK bytes: its ASCII members as a byte class (negated by PCRE2 itself, so that
-    // ignoring case folds the members before the negation, as ECMAScript does), its pairs as
-    // alternatives. `escapes` holds "\d", "\S" and the like.
-    void EmitClassOverBytes(bool negated, const std::vector<Range>& ranges, const std::u16string& escapes)
+    // A form over GBK bytes; a repeat right after it takes its byte-wise form, where it has one.
+    void EmitByteForm(const ByteForm& form)
     {
-        std::u16string members;
-        PairPart pairs;
-        for (const auto& [lo, hi] : ranges) {
-            if (lo < 0x80) {
-                AppendHex(members, lo);
-                members.push_back('-');
-                AppendHex(members, std::min<char32_t>(hi, 0x7F));
-            }
-        }
-        for (std::size_t k = 1; k < escapes.size(); k += 2) {
-            const char16_t e = escapes[k];
-            if (e == 'd' || e == 'w') {
-                members += escapes.substr(k - 1, 2);
-            } else if (e == 's') {
-                members += kAsciiSpaces;
-                pairs.Add({true, false});
-            } else {
-                // \D, \W and \S: every ASCII byte but those of the lower-case escape.
-                for (char16_t c = 0; c < 0x80; ++c) {
-                    if (!InLowerCaseEscape(e, c)) {
-                        AppendHex(members, c);
-                    }
-                }
-                pairs.Add({e != 'S', true});
-            }
-        }
         const std::size_t start = out_.size();
-        std::vector<std::u16string> alternatives;
-        if (negated) {
-            alternatives.push_back(u"[^" + members + std::u16string(kHighBytes) + u"]");
-            pairs = pairs.Complement();
-        } else if (!members.empty()) {
-            alternatives.push_back(u"[" + members + u"]");
-        }
-        if (!pairs.Form().empty()) {
-            alternatives.push_back(pairs.Form());
-        }
-        if (alternatives.empty()) {
-            out_ += u"(?!)";
-        } else if (alternatives.size() == 1 && alternatives[0][0] == '[' && pairs.Form().empty()) {
-            out_ += alternatives[0];
-        } else {
-            out_ += u"(?:";
-            for (std::size_t k = 0; k < alternatives.size(); ++k) {
-                out_ += (k == 0 ? u"" : u"|") + alternatives[k];
-            }
-            out_.push_back(')');
-        }
-        if (pairs.spaces && pairs.others) {
-            // "[^]" is every byte; PCRE2 would read its "]" as a member.
-            ByteWiseForm(start, negated && members.empty() ? u"[\\x{0}-\\x{ff}]"
-                                : negated                  ? u"[^" + members + u"]"
-                                                           : u"[" + members + std::u16string(kHighBytes) + u"]");
-        }
-    }
-
-    // The class just written from `start` on, as one byte class for a repeat to take instead.
-    void ByteWiseForm(std::size_t start, std::u16string form)
-    {
-        byteWiseStart_ = start;
-        byteWiseEnd_ = out_.size();
-        byteWise_ = std::move(form);
-    }
-
-    // Whether an ASCII character is in "\d", "\w" or "\s", named by the upper-case letter.
-    static bool InLowerCaseEscape(char16_t upper, char16_t c)
-    {
-        switch (upper) {
-        case 'D':
-            return IsDigit(c);
-        case 'W':
-            return IsDigit(c) || IsAsciiLetter(c) || c == '_';
-        default:
-            return (c >= 0x09 && c <= 0x0D) || c == 0x20;
+        out_ += form.form;
+        if (!form.byteWise.empty()) {
+            byteWiseStart_ = start;
+            byteWiseEnd_ = out_.size();
+            byteWise_ = form.byteWise;
         }
     }
 
     bool bytes() const { return units_ == SubjectUnits::GbkBytes; }
 
-    std::vector<Range> Complement(std::vector<Range> set) const
-    {
-        std::vector<Range> result;
-        char32_t next = 0;
-        for (const auto& [lo, hi] : set) {
-            if (lo > next) {
-                result.emplace_back(next, lo - 1);
-            }
-            next = hi + 1;
-        }
-        if (next <= maxCharacter_) {
-            result.emplace_back(next, maxCharacter_);
-        }
-        return result;
-    }
-
-    // Surrogate code points are not characters in UTF mode: ranges skip them. Counted in code
-    // units they are, and nothing lies beyond U+FFFF.
-    void AppendRanges(const std::vector<Range>& ranges)
-    {
-        const auto emit = [&](char32_t lo, char32_t hi) {
-            AppendHex(out_, lo);
-            if (hi != lo) {
-                out_.push_back('-');
-                AppendHex(out_, hi);
-            }
-        };
-        for (auto [lo, hi] : ranges) {
-            if (units_ == SubjectUnits::CodeUnits) {
-                if (lo <= maxCharacter_) {
-                    emit(lo, std::min(hi, maxCharacter_));
-                }
-                continue;
-            }
-            if (lo < text::kFirstSurrogate && hi > text::kLastSurrogate) {
-                emit(lo, text::kFirstSurrogate - 1);
-                emit(text::kLastSurrogate + 1, hi);
-                continue;
-            }
-            if (text::IsSurrogate(lo)) {
-                lo = text::kLastSurrogate + 1;
-            }
-            if (text::IsSurrogate(hi)) {
-                hi = text::kFirstSurrogate - 1;
-            }
-            if (lo <= hi) {
-                emit(lo, hi);
-            }
-        }
-    }
+    bool codeUnits() const { return units_ != SubjectUnits::CodePoints; }
 
     std::u16string_view p_;
     bool multiline_;

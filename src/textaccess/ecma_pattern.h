@@ -18,7 +18,7 @@ namespace textaccess {
 // What one character of the subject is to the compiled pattern: a code point (PCRE2_UTF); a
 // UTF-16 code unit (no PCRE2_UTF), which is ECMAScript's own view and matches about twice as
 // fast, but folds case for ASCII letters only; or, for the 8-bit library, an ASCII byte or a
-// pair of high bytes, in a subject made only of these (see gb18030_pairs.h), where U+3000 is
+// pair of high bytes, in a subject made only of these (see gbk_byte_forms.h), where U+3000 is
 // the one white space beyond ASCII. Over GBK bytes a repeated class that takes every pair
 // takes bytes instead, and the callout after the repeat must refuse positions inside a pair;
 // matches must begin on a character (see regex_matcher.cpp).

@@ -52,7 +52,7 @@ struct CalloutData {
 };
 
 // Charges the work since the last callout. Over GBK bytes a repeat can also stop inside a pair
-// (see ecma_pattern.cpp); the path is then refused, as a failed lookahead would be.
+// (see gbk_byte_forms.h); the path is then refused, as a failed lookahead would be.
 template <typename Unit> int ChargeWork(typename Pcre2<Unit>::CalloutBlock* block, void* data)
 {
     auto& callout = *static_cast<CalloutData*>(data);
