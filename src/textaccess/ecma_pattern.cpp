@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ecma_case.h"
 #include "ecma_syntax.h"
 #include "gbk_byte_forms.h"
 #include "pcre_syntax.h"
@@ -12,6 +13,8 @@ namespace textaccess {
 namespace {
 
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
+// The largest count PCRE2 takes in "{n,m}".
+constexpr unsigned long kMaxRepeat = 65535;
 constexpr std::u16string_view kLineTerminators = u"\\x{a}\\x{d}\\x{2028}\\x{2029}";
 
 // One member of a bracketed class: a single character or one of the class escapes.
@@ -23,27 +26,30 @@ struct ClassAtom {
 class Translator
 {
 public:
-    Translator(std::u16string_view pattern, bool multiline, SubjectUnits units)
-        : p_(pattern), multiline_(multiline), units_(units),
-          lineTerminators_(units == SubjectUnits::GbkBytes ? u"\\x{a}\\x{d}" : kLineTerminators),
-          maxCharacter_(units == SubjectUnits::CodePoints ? kMaxCodePoint : 0xFFFF),
-          anyCharacter_(units == SubjectUnits::CodePoints ? u"\\x{0}-\\x{10ffff}" : u"\\x{0}-\\x{ffff}")
+    Translator(std::u16string_view pattern, const EcmaOptions& options)
+        : p_(pattern), multiline_(options.multiline), units_(options.units),
+          exactCase_(options.ignoreCase && options.units == SubjectUnits::CodePoints),
+          lineTerminators_(units_ == SubjectUnits::GbkBytes ? u"\\x{a}\\x{d}" : kLineTerminators),
+          maxCharacter_(units_ == SubjectUnits::CodePoints ? kMaxCodePoint : 0xFFFF),
+          anyCharacter_(units_ == SubjectUnits::CodePoints ? u"\\x{0}-\\x{10ffff}" : u"\\x{0}-\\x{ffff}")
     {
     }
 
-    std::optional<EcmaTranslation> Run()
+    std::optional<EcmaTranslation> Run(PatternError* error)
     {
         groupCount_ = CountCapturingGroups(p_);
         out_.reserve(p_.size() * 4);
-        while (i_ < p_.size()) {
-            if (!Step()) {
-                return std::nullopt;
-            }
+        bool valid = true;
+        while (valid && i_ < p_.size()) {
+            valid = Step();
         }
-        if (depth_ != 0) {
+        if (error != nullptr) {
+            *error = valid && depth_ == 0 ? PatternError::None : error_;
+        }
+        if (!valid || depth_ != 0) {
             return std::nullopt;
         }
-        return EcmaTranslation{std::move(out_), groupCount_, asciiOnly_};
+        return EcmaTranslation{std::move(out_), groupCount_, asciiOnly_, backReference_};
     }
 
 private:
@@ -57,7 +63,9 @@ private:
     void EmitLiteral(char32_t cp)
     {
         Name(cp);
-        if (cp < 0x80 && (IsDigit(static_cast<char16_t>(cp)) || IsAsciiLetter(static_cast<char16_t>(cp)))) {
+        if (exactCase_ && !ExactCaseLiteral(cp).empty()) {
+            out_ += ExactCaseLiteral(cp);
+        } else if (cp < 0x80 && (IsDigit(static_cast<char16_t>(cp)) || IsAsciiLetter(cp))) {
             out_.push_back(static_cast<char16_t>(cp));
         } else if (units_ == SubjectUnits::CodeUnits && cp > 0xFFFF) {
             AppendHex(out_, text::HighSurrogateOf(cp));
@@ -270,6 +278,10 @@ private:
         if (!canQuantify_ || (!unbounded && max < min)) {
             return false;
         }
+        if (min > kMaxRepeat || (!unbounded && max > kMaxRepeat)) {
+            error_ = PatternError::RepeatTooLarge;
+            return false;
+        }
         i_ = at + 1;
         out_.push_back('{');
         AppendNumber(out_, min);
@@ -421,6 +433,7 @@ private:
                 const bool closed = number <= opened_ && std::find(openGroups_.begin(), openGroups_.end(), number) ==
                                                              openGroups_.end();
                 if (closed) {
+                    backReference_ = true;
                     // In a group, so that a repeated reference to a group that took no part
                     // matches empty as one that is not repeated does.
                     out_ += u"(?:\\g{";
@@ -548,18 +561,16 @@ private:
             canQuantify_ = true;
             return true;
         }
-        const std::size_t before = out_.size();
-        out_ += negated ? u"[^" : u"[";
-        const std::size_t open = out_.size();
-        AppendRanges(out_, ranges, codeUnits());
-        out_ += escapes;
-        if (out_.size() == open) {
+        std::u16string written = negated ? u"[^" : u"[";
+        AppendRanges(written, ranges, codeUnits());
+        written += escapes;
+        if (written.size() == (negated ? 2u : 1u)) {
             // "[]" never matches, "[^]" matches any character, line breaks included.
-            out_.resize(before);
-            out_ += (negated ? u"[" : u"[^") + anyCharacter_ + u"]";
+            written = (negated ? u"[" : u"[^") + anyCharacter_ + u"]";
         } else {
-            out_.push_back(']');
+            written.push_back(']');
         }
+        out_ += exactCase_ ? ExactCaseClass(std::move(written), negated, ranges, escapes) : written;
         canQuantify_ = true;
         return true;
     }
@@ -583,10 +594,13 @@ private:
     std::u16string_view p_;
     bool multiline_;
     SubjectUnits units_;
+    bool exactCase_;
     std::u16string lineTerminators_;
     char32_t maxCharacter_;
     std::u16string anyCharacter_;
     bool asciiOnly_ = true;
+    bool backReference_ = false;
+    PatternError error_ = PatternError::Syntax;
     std::size_t i_ = 0;
     std::u16string out_;
     int groupCount_ = 0;
@@ -603,9 +617,10 @@ private:
 
 } // namespace
 
-std::optional<EcmaTranslation> TranslateEcmaPattern(std::u16string_view pattern, bool multiline, SubjectUnits units)
+std::optional<EcmaTranslation> TranslateEcmaPattern(std::u16string_view pattern, const EcmaOptions& options,
+                                                    PatternError* error)
 {
-    return Translator(pattern, multiline, units).Run();
+    return Translator(pattern, options).Run(error);
 }
 
 } // namespace textaccess

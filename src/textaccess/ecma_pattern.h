@@ -24,15 +24,29 @@ namespace textaccess {
 // matches must begin on a character (see regex_matcher.cpp).
 enum class SubjectUnits { CodePoints, CodeUnits, GbkBytes };
 
+struct EcmaOptions {
+    bool multiline = true;
+    // Compiled with PCRE2_CASELESS: over code points the translation then keeps PCRE2 from pairing
+    // characters that ECMAScript keeps apart (see ecma_case.h).
+    bool ignoreCase = false;
+    SubjectUnits units = SubjectUnits::CodePoints;
+};
+
 struct EcmaTranslation {
     std::u16string pcrePattern;
     int groupCount = 0;
     // Every character the pattern names (literally, by escape or as a class bound) is ASCII.
     bool asciiOnly = true;
+    // The pattern refers back to a group: ignoring case, it then compares characters beyond ASCII.
+    bool backReference = false;
 };
 
-// Nothing when the pattern is not a valid expression.
-std::optional<EcmaTranslation> TranslateEcmaPattern(std::u16string_view pattern, bool multiline,
-                                                    SubjectUnits units = SubjectUnits::CodePoints);
+// Why a pattern was refused: not an expression, or a counted repeat above 65,535 (which
+// ECMAScript accepts but the engine cannot take).
+enum class PatternError { None, Syntax, RepeatTooLarge };
+
+// Nothing when the pattern is refused; `error` then says why.
+std::optional<EcmaTranslation> TranslateEcmaPattern(std::u16string_view pattern, const EcmaOptions& options,
+                                                    PatternError* error = nullptr);
 
 } // namespace textaccess
