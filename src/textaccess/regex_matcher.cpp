@@ -189,51 +189,8 @@ std::uint32_t BaseOptions(bool caseSensitive)
     return PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C | (caseSensitive ? 0 : PCRE2_CASELESS);
 }
 
-// Whether every match of the code begins with an ASCII byte, so that no match can begin on
-// the second byte of a pair: what PCRE2 found out about how matches start.
-bool StartsOnAsciiOnly(const pcre2_code_8* code)
-{
-    std::uint32_t type = 0;
-    if (pcre2_pattern_info_8(code, PCRE2_INFO_FIRSTCODETYPE, &type) != 0) {
-        return false;
-    }
-    if (type == 1) {
-        std::uint32_t unit = 0;
-        return pcre2_pattern_info_8(code, PCRE2_INFO_FIRSTCODEUNIT, &unit) == 0 && unit < 0x80;
-    }
-    const std::uint8_t* bitmap = nullptr;
-    if (type != 0 || pcre2_pattern_info_8(code, PCRE2_INFO_FIRSTBITMAP, &bitmap) != 0 || bitmap == nullptr) {
-        return false;
-    }
-    return std::all_of(bitmap + 16, bitmap + 32, [](std::uint8_t bits) { return bits == 0; });
-}
-
-// The fast way, tried first: the GBK subject searched byte by byte with the 8-bit library. It
-// needs a pattern naming only ASCII characters, a subject of ASCII and high pairs only, and a
-// pattern whose matches begin with ASCII; then each of its matches begins on a character, and
-// every step of the translated pattern takes whole characters.
-bool CompileOverBytes(const std::u16string& source, std::string_view gbk, bool caseSensitive, bool multiline,
-                      RegexMatcher::Expression& expression, RegexMatcher::Subject& subject)
-{
-    const auto translation = TranslateEcmaPattern(source, {multiline, !caseSensitive, SubjectUnits::GbkBytes});
-    // Ignoring case, a back reference compares the characters beyond ASCII too, which bytes cannot.
-    const bool comparesWideCase = translation && translation->backReference && !caseSensitive;
-    if (!translation || !translation->asciiOnly || comparesWideCase || !subject.pairs.Read(gbk)) {
-        return false;
-    }
-    CodePtr<char> code = CompileTranslation<char>(*translation, BaseOptions(caseSensitive));
-    if (!code || !StartsOnAsciiOnly(code.get())) {
-        return false;
-    }
-    expression.jit = pcre2_jit_compile_8(code.get(), PCRE2_JIT_COMPLETE) == 0;
-    expression.byteCode = std::move(code);
-    expression.groupCount = translation->groupCount;
-    subject.bytes = true;
-    subject.gbk = Text(gbk);
-    return true;
-}
-
-// A pattern that names only ASCII characters matches a subject without characters beyond U+FFFF
+// The reference way, which takes any subject: the subject decoded to UTF-16 for the 16-bit
+// library. A pattern that names only ASCII characters matches a subject without characters beyond U+FFFF
 // alike in code units and in code points (ECMAScript itself counts code units), so it runs in
 // code units, at about twice the speed; but code units fold the case of ASCII letters only, which
 // a back reference ignoring case must not be limited to.
@@ -260,6 +217,51 @@ void CompileOverUtf16(const std::u16string& source, bool caseSensitive, bool mul
         expression.groupCount = translation->groupCount;
         expression.jit = pcre2_jit_compile_16(expression.utf16Code.get(), PCRE2_JIT_COMPLETE) == 0;
     }
+}
+
+// Whether every match of the code begins with an ASCII byte, so that no match can begin on
+// the second byte of a pair: what PCRE2 found out about how matches start.
+bool StartsOnAsciiOnly(const pcre2_code_8* code)
+{
+    std::uint32_t type = 0;
+    if (pcre2_pattern_info_8(code, PCRE2_INFO_FIRSTCODETYPE, &type) != 0) {
+        return false;
+    }
+    if (type == 1) {
+        std::uint32_t unit = 0;
+        return pcre2_pattern_info_8(code, PCRE2_INFO_FIRSTCODEUNIT, &unit) == 0 && unit < 0x80;
+    }
+    const std::uint8_t* bitmap = nullptr;
+    if (type != 0 || pcre2_pattern_info_8(code, PCRE2_INFO_FIRSTBITMAP, &bitmap) != 0 || bitmap == nullptr) {
+        return false;
+    }
+    return std::all_of(bitmap + 16, bitmap + 32, [](std::uint8_t bits) { return bits == 0; });
+}
+
+// The fast way, behind the searchGbkBytes switch and tried first when it is on: the GBK subject
+// searched byte by byte with the 8-bit library, with the same results as the UTF-16 way. It
+// needs a pattern naming only ASCII characters, a subject of ASCII and high pairs only, and a
+// pattern whose matches begin with ASCII; then each of its matches begins on a character, and
+// every step of the translated pattern takes whole characters.
+bool CompileOverBytes(const std::u16string& source, std::string_view gbk, bool caseSensitive, bool multiline,
+                      RegexMatcher::Expression& expression, RegexMatcher::Subject& subject)
+{
+    const auto translation = TranslateEcmaPattern(source, {multiline, !caseSensitive, SubjectUnits::GbkBytes});
+    // Ignoring case, a back reference compares the characters beyond ASCII too, which bytes cannot.
+    const bool comparesWideCase = translation && translation->backReference && !caseSensitive;
+    if (!translation || !translation->asciiOnly || comparesWideCase || !subject.pairs.Read(gbk)) {
+        return false;
+    }
+    CodePtr<char> code = CompileTranslation<char>(*translation, BaseOptions(caseSensitive));
+    if (!code || !StartsOnAsciiOnly(code.get())) {
+        return false;
+    }
+    expression.jit = pcre2_jit_compile_8(code.get(), PCRE2_JIT_COMPLETE) == 0;
+    expression.byteCode = std::move(code);
+    expression.groupCount = translation->groupCount;
+    subject.bytes = true;
+    subject.gbk = Text(gbk);
+    return true;
 }
 
 // ECMAScript's replacement patterns: "$$", "$&", "$`", "$'", "$n" and "$nn" (a two-digit
