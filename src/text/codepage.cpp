@@ -175,12 +175,16 @@ std::size_t AsciiRun(std::string_view s, std::size_t i)
 // (see CharLength); an invalid or unmapped one yields U+FFFD.
 char32_t DecodeGb(const Gb18030Tables& tables, std::string_view s, std::size_t& i)
 {
-    const std::size_t length = CharLength(s, i);
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    // Most of it: a two-byte code, which CharLength would step over as two bytes too.
+    if (IsLeadByte(byte(0)) && i + 1 < s.size() && IsPairTrail(byte(1))) {
+        const char32_t cp = DecodePair(tables, byte(0), byte(1));
+        i += 2;
+        return cp != 0 ? cp : kReplacement;
+    }
+    const std::size_t length = CharLength(s, i);
     char32_t cp = 0;
-    if (length == 2) {
-        cp = DecodePair(tables, byte(0), byte(1));
-    } else if (length == 4) {
+    if (length == 4) {
         cp = DecodeFourBytes(tables, byte(0), byte(1), byte(2), byte(3));
     }
     i += length;
