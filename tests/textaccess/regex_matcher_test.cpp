@@ -823,6 +823,8 @@ TEST(RegexMatcherNode, SameMatchesAndGroupsAsNode)
         {"[^\\u0080-\\uffff]", "kKsS\u212a\u017f\u4e2d"},
         {"\u4e2d[a-z]", "\u4e2d\u212a \u4e2ds \u4e2d\u017f \u4e2dK"},
         {"\u4e2d[^k]", "\u4e2d\u212a \u4e2dk \u4e2dK"},
+        {"\u4e2d[^\\u212a]", "\u4e2dk \u4e2dK \u4e2d\u212a \u4e2d\u017f \u4e2ds"},
+        {"\u4e2d[^\\u017fa-j]", "\u4e2dk \u4e2dS \u4e2d\u212a \u4e2d\u017f \u4e2dB"},
         {"\u4e2dk|\u4e2ds", "\u4e2d\u212a \u4e2dK \u4e2d\u017f \u4e2dS"},
         {"\u4e2d\\u212a|\u4e2d\\u017f", "\u4e2dk \u4e2dK \u4e2d\u212a \u4e2ds \u4e2d\u017f"},
         {"\u4e2d[\\W]", "\u4e2dk \u4e2d\u212a \u4e2d\u017f"},
