@@ -158,13 +158,16 @@ void SearchClient::OnHotKeywordChosen()
     KeywordSearch();
 }
 
-// ---- start-up work: counter page, then home configuration -------------------------------------
+// ---- start-up work: counter page and home configuration, side by side -------------------------
 
 void SearchClient::OnMainWindowCreated()
 {
     if (attachSkin_)
         attachSkin_();
+    // Apart, so a silent or slow counter host never holds back the hot keywords; the two write
+    // different controls.
     workers_.Start([this](const web::CancelToken& token) { CounterWorker(token); });
+    workers_.Start([this](const web::CancelToken& token) { HotKeywordWorker(token); });
 }
 
 void SearchClient::CounterWorker(const web::CancelToken& cancel)
@@ -179,9 +182,6 @@ void SearchClient::CounterWorker(const web::CancelToken& cancel)
         controls_.WriteCaption(ControlId::透明标签3, Text(kTotalVisitsPrefix) + captions.total);
         controls_.WriteCaption(ControlId::透明标签4, Text(kTodayVisitsPrefix) + captions.today);
     });
-    // Started only now, so the counter captions are always written first.
-    if (!cancel.Cancelled())
-        workers_.Start([this](const web::CancelToken& token) { HotKeywordWorker(token); });
 }
 
 void SearchClient::HotKeywordWorker(const web::CancelToken& cancel)

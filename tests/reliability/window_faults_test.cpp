@@ -554,9 +554,9 @@ TEST_F(WindowFaults, ClosingWithTwentyWorkersOnAStalledServerJoinsThemPromptly)
     constexpr std::size_t kWorkers = 20;
     support::RawServer stalled("", support::RawServer::Then::Hold);
     Open(stalled.BaseUrl(), stalled.Port());
-    // The counter request, then one search after another, every one left hanging.
-    ASSERT_TRUE(stalled.WaitForConnections(1, std::chrono::milliseconds(kDeadlineMs)));
-    for (std::size_t i = 1; i < kWorkers; ++i) {
+    // The counter and home-configuration requests, then one search after another, every one left hanging.
+    ASSERT_TRUE(stalled.WaitForConnections(2, std::chrono::milliseconds(kDeadlineMs)));
+    for (std::size_t i = 2; i < kWorkers; ++i) {
         TypeAndSearch(QStringLiteral("s%1").arg(i));
         ASSERT_TRUE(stalled.WaitForConnections(i + 1, std::chrono::milliseconds(kDeadlineMs)));
     }
