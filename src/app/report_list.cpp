@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/control_names.h"
+#include "app/display_text.h"
 
 namespace app {
 
@@ -58,7 +59,9 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return IsDivider(index.row()) ? QString() : Cell(index.row(), index.column());
+        if (IsDivider(index.row()) || !Exists(index.row(), index.column()))
+            return QString();
+        return DisplayText(rows_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())]);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     default:
@@ -98,18 +101,6 @@ int ReportListModel::AppendRow()
     return AppendTextRows(std::move(rows));
 }
 
-int ReportListModel::AppendRows(const std::vector<QStringList>& rows)
-{
-    std::vector<std::vector<text::Text>> converted;
-    converted.reserve(rows.size());
-    for (const QStringList& row : rows) {
-        std::vector<text::Text>& cells = converted.emplace_back();
-        for (const QString& cell : row)
-            cells.push_back(ToText(cell));
-    }
-    return AppendTextRows(std::move(converted));
-}
-
 int ReportListModel::AppendTextRows(std::vector<std::vector<text::Text>>&& rows)
 {
     const int first = rowCount();
@@ -125,11 +116,6 @@ int ReportListModel::AppendTextRows(std::vector<std::vector<text::Text>>&& rows)
         rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     endInsertRows();
     return first;
-}
-
-void ReportListModel::SetCell(int row, int column, const QString& value)
-{
-    SetCellText(row, column, ToText(value));
 }
 
 void ReportListModel::SetCellText(int row, int column, text::Text value)

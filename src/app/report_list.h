@@ -29,13 +29,11 @@ public:
     void Clear();
     // Each appends in one model insert and returns the index of the first new row.
     int AppendRow();
-    int AppendRows(const std::vector<QStringList>& rows);
     // Takes the rows over; each is cut or filled up to the column count.
     int AppendTextRows(std::vector<std::vector<text::Text>>&& rows);
     // A cell that does not exist is left alone.
-    void SetCell(int row, int column, const QString& value);
     void SetCellText(int row, int column, text::Text value);
-    // Empty for a cell that does not exist.
+    // The whole text; empty for a cell that does not exist. The list paints a bounded prefix.
     QString Cell(int row, int column) const;
     text::Text CellText(int row, int column) const;
     bool IsDivider(int row) const;

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "app/control_names.h"
+#include "app/display_text.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
@@ -203,8 +204,9 @@ void WindowControls::WriteContent(ControlId id, const Text& content)
 
 void WindowControls::WriteCaption(ControlId id, const Text& caption)
 {
+    // Converted and bounded on the caller's thread; a label lays out only what it shows.
+    const QString value = DisplayText(caption);
     Run([&] {
-        const QString value = ToQString(caption);
         QWidget* control = window_.Control(id);
         if (auto* label = qobject_cast<QLabel*>(control))
             label->setText(value);
@@ -336,7 +338,8 @@ void WindowControls::ShowMessage(const Text& message, const Text& caption)
 
 void WindowControls::CopyToClipboard(const Text& value)
 {
-    const QString converted = ToQString(value);
+    // Direction controls in a copied link would only hide what it points to.
+    const QString converted = WithoutBidiControls(ToQString(value));
     Run([&] {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(converted);
