@@ -225,12 +225,12 @@ void WindowControls::SetVisible(ControlId id, bool visible)
     });
 }
 
-void WindowControls::SetPicture(ControlId id, const Bytes& image)
+void WindowControls::SetPicture(ControlId id, Bytes image)
 {
+    // The bytes are handed on, never copied on the UI thread: the box decodes them on its worker.
     Run([&] {
         if (PictureBox* box = window_.Picture(id))
-            box->SetPictureBytes(
-                QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())));
+            box->SetPictureBytes(std::move(image));
     });
 }
 

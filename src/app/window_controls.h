@@ -34,7 +34,7 @@ public:
     void WriteContent(search::ControlId id, const Text& content) override;
     void WriteCaption(search::ControlId id, const Text& caption) override;
     void SetVisible(search::ControlId id, bool visible) override;
-    void SetPicture(search::ControlId id, const Bytes& image) override;
+    void SetPicture(search::ControlId id, Bytes image) override;
 
     void DeleteAllRows(search::ControlId list) override;
     int AppendRow(search::ControlId list) override;

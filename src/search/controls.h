@@ -49,8 +49,9 @@ public:
     virtual void WriteContent(ControlId id, const Text& content) = 0;
     virtual void WriteCaption(ControlId id, const Text& caption) = 0;
     virtual void SetVisible(ControlId id, bool visible) = 0;
-    // Bytes that are not a picture, or none, leave the box empty.
-    virtual void SetPicture(ControlId id, const Bytes& image) = 0;
+    // Bytes that are not a picture, or none, leave the box empty. Takes the bytes over, so a
+    // large picture is never copied on the UI thread.
+    virtual void SetPicture(ControlId id, Bytes image) = 0;
 
     virtual void DeleteAllRows(ControlId list) = 0;
     // Adds an empty row at the end; returns its index.

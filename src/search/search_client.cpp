@@ -254,7 +254,7 @@ void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, c
 {
     const Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, cancel);
     const DetailContent content = ReadDetailPage(Utf8BodyToText(page));
-    const Bytes picture = content.pictureAddress.empty() ? Bytes{} : web::PageFetch(content.pictureAddress, cancel);
+    Bytes picture = content.pictureAddress.empty() ? Bytes{} : web::PageFetch(content.pictureAddress, cancel);
 
     Text notice;
     if (!address.empty())
@@ -265,7 +265,7 @@ void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, c
             return;
         controls_.WriteCaption(ControlId::透明1, name);
         controls_.WriteCaption(ControlId::透明2, Text(kUpdatePrefix) + content.updateTime);
-        controls_.SetPicture(ControlId::图片框1, picture);
+        controls_.SetPicture(ControlId::图片框1, std::move(picture));
         controls_.DeleteAllRows(ControlId::超级列表框2);
         controls_.AppendRows(ControlId::超级列表框2, content.links);
         controls_.SetListNotice(ControlId::超级列表框2, notice);

@@ -70,7 +70,7 @@ void FakeControls::SetVisible(ControlId id, bool visible)
     visible_[id] = visible;
 }
 
-void FakeControls::SetPicture(ControlId id, const Bytes& image)
+void FakeControls::SetPicture(ControlId id, Bytes image)
 {
     Lock lock(mutex_);
     Record({.operation = "SetPicture", .control = id, .value = Text(image.begin(), image.end())});

@@ -44,7 +44,7 @@ public:
     void WriteContent(ControlId id, const Text& content) override;
     void WriteCaption(ControlId id, const Text& caption) override;
     void SetVisible(ControlId id, bool visible) override;
-    void SetPicture(ControlId id, const Bytes& image) override;
+    void SetPicture(ControlId id, Bytes image) override;
     void DeleteAllRows(ControlId list) override;
     int AppendRow(ControlId list) override;
     int AppendRows(ControlId list, const std::vector<Row>& rows) override;

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <algorithm>
+
+#include "app/picture_box.h"
 #include "text/codepage.h"
 
 namespace support {
@@ -27,7 +30,13 @@ void ProgramWindow::Close()
 
 bool ProgramWindow::Settle(int deadlineMs)
 {
-    const bool idle = QTest::qWaitFor([this] { return client->WaitIdle(std::chrono::milliseconds(0)); }, deadlineMs);
+    // Pictures are decoded after the worker that fetched them is done.
+    const auto decoding = [this] {
+        const QList<app::PictureBox*> boxes = window->findChildren<app::PictureBox*>();
+        return std::any_of(boxes.begin(), boxes.end(), [](const app::PictureBox* box) { return box->Decoding(); });
+    };
+    const bool idle = QTest::qWaitFor(
+        [&] { return client->WaitIdle(std::chrono::milliseconds(0)) && !decoding(); }, deadlineMs);
     QCoreApplication::processEvents();
     return idle;
 }
