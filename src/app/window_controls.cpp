@@ -252,15 +252,14 @@ int WindowControls::AppendRow(ControlId list)
     return index;
 }
 
-int WindowControls::AppendRows(ControlId list, const std::vector<search::Row>& rows)
+int WindowControls::AppendRows(ControlId list, std::vector<search::Row> rows)
 {
-    // Copied on the caller's thread; the UI thread only takes the rows over. The cells stay in
-    // the program's text until the list paints them.
-    std::vector<search::Row> copied = rows;
+    // The UI thread only takes the rows over. The cells stay in the program's text until the list
+    // paints them.
     int first = -1;
     Run([&] {
         if (ReportListView* view = window_.List(list))
-            first = view->Model()->AppendTextRows(std::move(copied));
+            first = view->Model()->AppendTextRows(std::move(rows));
     });
     return first;
 }

@@ -38,7 +38,7 @@ public:
 
     void DeleteAllRows(search::ControlId list) override;
     int AppendRow(search::ControlId list) override;
-    int AppendRows(search::ControlId list, const std::vector<search::Row>& rows) override;
+    int AppendRows(search::ControlId list, std::vector<search::Row> rows) override;
     void SetCell(search::ControlId list, int row, int column, const Text& value) override;
     Text GetCell(search::ControlId list, int row, int column) override;
     int CurrentRow(search::ControlId list) override;

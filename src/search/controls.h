@@ -57,7 +57,8 @@ public:
     // Adds an empty row at the end; returns its index.
     virtual int AppendRow(ControlId list) = 0;
     // Adds all rows in one step; returns the index of the first (the row count when rows is empty).
-    virtual int AppendRows(ControlId list, const std::vector<Row>& rows) = 0;
+    // Takes the rows over, so rows moved in are never copied on the UI thread.
+    virtual int AppendRows(ControlId list, std::vector<Row> rows) = 0;
     virtual void SetCell(ControlId list, int row, int column, const Text& value) = 0;
     // Empty text for a row or column that does not exist.
     virtual Text GetCell(ControlId list, int row, int column) = 0;

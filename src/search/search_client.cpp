@@ -125,7 +125,7 @@ void SearchClient::SearchWorker(std::uint64_t generation, const Text& keyword, c
 {
     // The body and the parse buffers go before the rows are handed over, so they never add to the
     // list's memory.
-    const SearchOutcome outcome = [&] {
+    SearchOutcome outcome = [&] {
         int status = 0;
         Bytes body = web::HttpRequestObjectClient(SearchListUrl(settings_) + EncodeQueryValue(keyword), 0, {},
                                                   nullptr, nullptr, nullptr, nullptr, &status, false, {}, {}, 0, {},
@@ -138,7 +138,7 @@ void SearchClient::SearchWorker(std::uint64_t generation, const Text& keyword, c
         if (!EndSearch(generation))
             return;
         controls_.DeleteAllRows(ControlId::超级列表框1);
-        controls_.AppendRows(ControlId::超级列表框1, outcome.rows);
+        controls_.AppendRows(ControlId::超级列表框1, std::move(outcome.rows));
         controls_.SetListNotice(ControlId::超级列表框1, outcome.notice);
         controls_.SetVisible(ControlId::图片框2, true);
         ShowBusy();
@@ -194,11 +194,11 @@ void SearchClient::HotKeywordLoader(const web::CancelToken& cancel)
     const Bytes body = web::HttpRequestObjectClient(HomeConfigUrl(settings_), 0, {}, nullptr, nullptr, nullptr, nullptr,
                                                     nullptr, false, {}, {}, 0, {}, {}, std::nullopt,
                                                     CancellableRequest(cancel));
-    const HomeConfig config = ReadHomeConfig(body);
+    HomeConfig config = ReadHomeConfig(body);
 
     controls_.RunOnUiThread([&] {
         controls_.WriteCaption(ControlId::透明标签2, config.announcement);
-        controls_.AppendRows(ControlId::超级列表框3, config.rows);
+        controls_.AppendRows(ControlId::超级列表框3, std::move(config.rows));
     });
 }
 
@@ -238,10 +238,10 @@ void SearchClient::LoadDetailPage()
     web::CancelToken cancel;
     const std::uint64_t generation = BeginDetail(cancel);
     const Text address = controls_.ReadContent(ControlId::跳转地址);
-    const Text name = controls_.GetCell(ControlId::超级列表框1, controls_.CurrentRow(ControlId::超级列表框1), 1);
+    Text name = controls_.GetCell(ControlId::超级列表框1, controls_.CurrentRow(ControlId::超级列表框1), 1);
     ShowBusy();
     const bool started = workers_.Start(
-        [this, generation, address, name](const web::CancelToken& token) {
+        [this, generation, address, name = std::move(name)](const web::CancelToken& token) {
             DetailWorker(generation, address, name, token);
         },
         cancel);
@@ -253,7 +253,7 @@ void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, c
                                 const web::CancelToken& cancel)
 {
     const Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, cancel);
-    const DetailContent content = ReadDetailPage(Utf8BodyToText(page));
+    DetailContent content = ReadDetailPage(Utf8BodyToText(page));
     Bytes picture = content.pictureAddress.empty() ? Bytes{} : web::PageFetch(content.pictureAddress, cancel);
 
     Text notice;
@@ -267,7 +267,7 @@ void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, c
         controls_.WriteCaption(ControlId::透明2, Text(kUpdatePrefix) + content.updateTime);
         controls_.SetPicture(ControlId::图片框1, std::move(picture));
         controls_.DeleteAllRows(ControlId::超级列表框2);
-        controls_.AppendRows(ControlId::超级列表框2, content.links);
+        controls_.AppendRows(ControlId::超级列表框2, std::move(content.links));
         controls_.SetListNotice(ControlId::超级列表框2, notice);
         ShowBusy();
     });

@@ -1,6 +1,4 @@
-#include <QBuffer>
 #include <QImage>
-#include <QImageWriter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -11,6 +9,7 @@
 #include "app/picture_box.h"
 #include "app/picture_decoder.h"
 #include "app/window_controls.h"
+#include "pictures/pictures.h"
 #include "qt_application.h"
 #include "search/controls.h"
 
@@ -18,43 +17,12 @@ namespace {
 
 using search::Bytes;
 using search::ControlId;
+using support::EncodedPicture;
+using support::FilledPicture;
+using support::LargeProgressiveJpeg;
 
 constexpr int kDeadlineMs = 20000;
 const QSize kPreviewInner(174, 238);
-
-Bytes Encoded(const QImage& image, const char* format, bool progressive = false)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setProgressiveScanWrite(progressive);
-    if (!writer.write(image))
-        return {};
-    return Bytes(data.begin(), data.end());
-}
-
-QImage Filled(QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
-// A 5700 x 5700 progressive JPEG with detail in it, made once: decoded whole it would take 126 MB.
-const Bytes& LargeProgressiveJpeg()
-{
-    static const Bytes bytes = [] {
-        QImage image(5700, 5700, QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                line[x] = qRgb((x * 7) & 255, (y * 3) & 255, (x ^ y) & 255);
-        }
-        return Encoded(image, "jpeg", true);
-    }();
-    return bytes;
-}
 
 TEST(DecodePicture, ScalesToTheBoxOrGivesNothing)
 {
@@ -66,12 +34,12 @@ TEST(DecodePicture, ScalesToTheBoxOrGivesNothing)
         bool shown;
     };
     const Case cases[] = {
-        {"PNG larger than the box", Encoded(Filled({1000, 800}, Qt::green), "png"), true},
-        {"PNG smaller than the box", Encoded(Filled({20, 10}, Qt::green), "png"), true},
+        {"PNG larger than the box", EncodedPicture(FilledPicture({1000, 800}, Qt::green), "png"), true},
+        {"PNG smaller than the box", EncodedPicture(FilledPicture({20, 10}, Qt::green), "png"), true},
         {"5700 x 5700 progressive JPEG", LargeProgressiveJpeg(), true},
         // PNG and JPEG decode straight to a smaller size; BMP only whole, here 64 MB: over the limit.
-        {"BMP over the allocation limit", Encoded(Filled({4096, 4096}, Qt::green), "bmp"), false},
-        {"BMP within the allocation limit", Encoded(Filled({2000, 2000}, Qt::green), "bmp"), true},
+        {"BMP over the allocation limit", EncodedPicture(FilledPicture({4096, 4096}, Qt::green), "bmp"), false},
+        {"BMP within the allocation limit", EncodedPicture(FilledPicture({2000, 2000}, Qt::green), "bmp"), true},
         {"not a picture", Bytes{'<', 'h', 't', 'm', 'l', '>'}, false},
         {"no bytes", Bytes{}, false},
     };
@@ -120,7 +88,7 @@ TEST_F(PictureWindow, ALargePictureIsDecodedOffTheUiThreadAtTheBoxSize)
 TEST_F(PictureWindow, OnlyTheNewestPictureIsShown)
 {
     window->Controls().SetPicture(ControlId::图片框1, LargeProgressiveJpeg());
-    window->Controls().SetPicture(ControlId::图片框1, Encoded(Filled({40, 40}, Qt::green), "png"));
+    window->Controls().SetPicture(ControlId::图片框1, EncodedPicture(FilledPicture({40, 40}, Qt::green), "png"));
     ASSERT_TRUE(WaitDecoded());
     const QImage shown = Preview().grab().toImage();
     const QRect inner = Preview().InnerRect();

@@ -345,9 +345,9 @@ TEST_F(SearchClientTest, StartUpRunsSkinThenCounterAndHotKeywords)
 class RowsWatch : public FakeControls
 {
 public:
-    int AppendRows(ControlId list, const std::vector<Row>& rows) override
+    int AppendRows(ControlId list, std::vector<Row> rows) override
     {
-        const int first = FakeControls::AppendRows(list, rows);
+        const int first = FakeControls::AppendRows(list, std::move(rows));
         if (list == ControlId::超级列表框3)
             rowsAppended.set_value();
         return first;

@@ -96,7 +96,7 @@ int FakeControls::AppendRow(ControlId list)
     return static_cast<int>(rows.size()) - 1;
 }
 
-int FakeControls::AppendRows(ControlId list, const std::vector<Row>& rows)
+int FakeControls::AppendRows(ControlId list, std::vector<Row> rows)
 {
     Lock lock(mutex_);
     Record({.operation = "AppendRows", .control = list, .rows = rows});

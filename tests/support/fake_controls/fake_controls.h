@@ -47,7 +47,7 @@ public:
     void SetPicture(ControlId id, Bytes image) override;
     void DeleteAllRows(ControlId list) override;
     int AppendRow(ControlId list) override;
-    int AppendRows(ControlId list, const std::vector<Row>& rows) override;
+    int AppendRows(ControlId list, std::vector<Row> rows) override;
     void SetCell(ControlId list, int row, int column, const Text& value) override;
     Text GetCell(ControlId list, int row, int column) override;
     int CurrentRow(ControlId list) override;

@@ -1,7 +1,10 @@
 #include "program_window.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -35,10 +38,30 @@ bool ProgramWindow::Settle(int deadlineMs)
         const QList<app::PictureBox*> boxes = window->findChildren<app::PictureBox*>();
         return std::any_of(boxes.begin(), boxes.end(), [](const app::PictureBox* box) { return box->Decoding(); });
     };
-    const bool idle = QTest::qWaitFor(
-        [&] { return client->WaitIdle(std::chrono::milliseconds(0)) && !decoding(); }, deadlineMs);
+    const bool idle =
+        WaitWithEventLoop([&] { return client->WaitIdle(std::chrono::milliseconds(0)) && !decoding(); }, deadlineMs);
     QCoreApplication::processEvents();
     return idle;
+}
+
+bool WaitWithEventLoop(const std::function<bool()>& condition, int deadlineMs)
+{
+    if (condition())
+        return true;
+    bool met = false;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        met = condition();
+        if (met || clock.elapsed() > deadlineMs)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return met;
 }
 
 } // namespace support
