@@ -1,4 +1,5 @@
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -99,13 +100,24 @@ TEST_F(LongTextWindow, ACellOrLabelOfMegabytesPaintsABoundedPrefixAndKeepsTheWho
     EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
     EXPECT_EQ(Controls().GetCell(ControlId::超级列表框1, 0, 1), title) << "the whole text stays for copying";
     EXPECT_EQ(Hits().Cell(0, 1).size(), static_cast<qsizetype>(title.size() / 2));
-    EXPECT_FALSE(PaintedHits().isNull());
+    // Elided once and kept, the cell paints as the list's own elision paints a shorter text.
+    const QImage painted = PaintedHits();
+    EXPECT_EQ(PaintedHits(), painted) << "painted again from what was kept";
+    search::Text shorter;
+    for (int i = 0; i < 150; ++i)
+        shorter += Gbk("长");
+    Controls().DeleteAllRows(ControlId::超级列表框1);
+    Controls().AppendRows(ControlId::超级列表框1, {{Gbk("电影"), shorter, "http://h/x"}});
+    EXPECT_EQ(PaintedHits(), painted);
+    Controls().DeleteAllRows(ControlId::超级列表框1);
+    Controls().AppendRows(ControlId::超级列表框1, {{Gbk("电影"), title, "http://h/x"}});
 
     Controls().WriteCaption(ControlId::透明1, title);
     QLabel* name = window->Label(ControlId::透明1);
     EXPECT_EQ(name->text().size(), app::kShownCharacters + 1);
     EXPECT_TRUE(name->text().startsWith(QStringLiteral("长长长")));
-    EXPECT_FALSE(name->grab().isNull());
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(QUVARIN_SCREENSHOT_DIR)));
+    EXPECT_TRUE(window->grab().save(QStringLiteral(QUVARIN_SCREENSHOT_DIR "/long_title.png")));
 
     Controls().CopyToClipboard(Controls().GetCell(ControlId::超级列表框1, 0, 1));
     EXPECT_EQ(QGuiApplication::clipboard()->text().size(), static_cast<qsizetype>(title.size() / 2));
