@@ -85,11 +85,6 @@ QLineEdit* MakeEdit(QWidget* parent, const QString& content)
     return edit;
 }
 
-QString DividerText()
-{
-    return ToQString(search::Text(search::kDividerRow));
-}
-
 } // namespace
 
 QString MainWindow::ChineseFace()
@@ -157,8 +152,8 @@ void MainWindow::CreateControls()
     透明标签3_ = MakeLabel(this, placeholderCaption, bold14, Qt::black, false);
     透明标签3_->setGeometry(456, 8, 144, 24);
 
-    超级列表框3_ =
-        new ReportListView(new ReportListModel({QStringLiteral("全网热搜")}, DividerText()), {148}, false, this);
+    超级列表框3_ = new ReportListView(
+        new ReportListModel({QStringLiteral("全网热搜")}, search::Text(search::kDividerRow)), {148}, false, this);
     超级列表框3_->setGeometry(640, 64, 152, 448);
 
     透明标签2_ = MakeLabel(this, placeholderCaption, bold14, Qt::black, false);

@@ -75,8 +75,8 @@ private:
 
 } // namespace
 
-ReportListModel::ReportListModel(QStringList columnTitles, QString dividerText, QObject* parent)
-    : QAbstractTableModel(parent), titles_(std::move(columnTitles)), dividerText_(ToText(dividerText)),
+ReportListModel::ReportListModel(QStringList columnTitles, text::Text dividerText, QObject* parent)
+    : QAbstractTableModel(parent), titles_(std::move(columnTitles)), dividerText_(std::move(dividerText)),
       columns_(static_cast<std::size_t>(titles_.size()))
 {
 }

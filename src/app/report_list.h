@@ -18,7 +18,7 @@ class ReportListModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    ReportListModel(QStringList columnTitles, QString dividerText, QObject* parent = nullptr);
+    ReportListModel(QStringList columnTitles, text::Text dividerText, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
