@@ -12,10 +12,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 
 #include "app/control_names.h"
@@ -120,9 +116,6 @@ MainWindow::MainWindow(QUrl invitationAddress, QWidget* parent)
 
     CreateControls();
     controls_ = std::make_unique<WindowControls>(*this);
-
-    const char* report = std::getenv("QUVARIN_REPORT_FIRST_PAINT");
-    reportFirstPaint_ = report != nullptr && std::strcmp(report, "1") == 0;
 }
 
 MainWindow::~MainWindow()
@@ -335,24 +328,6 @@ void MainWindow::showEvent(QShowEvent* event)
         // The frame is known only once the window system has decorated the window.
         QTimer::singleShot(0, this, &MainWindow::FitOuterSize);
     }
-}
-
-void MainWindow::paintEvent(QPaintEvent* event)
-{
-    QWidget::paintEvent(event);
-    if (!reportFirstPaint_)
-        return;
-    reportFirstPaint_ = false;
-    // Queued, so that it runs once the children have painted and the window has been flushed.
-    QMetaObject::invokeMethod(
-        this,
-        [] {
-            const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            std::fprintf(stderr, "first-paint %lld\n",
-                         static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-            std::fflush(stderr);
-        },
-        Qt::QueuedConnection);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event)
