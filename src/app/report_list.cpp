@@ -184,6 +184,14 @@ text::Text ReportListModel::CellText(int row, int column) const
     return Exists(row, column) ? rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] : text::Text();
 }
 
+text::Text ReportListModel::CellTextStart(int row, int column, std::size_t maxBytes) const
+{
+    if (!Exists(row, column))
+        return {};
+    const text::Text& cell = rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    return cell.substr(0, maxBytes);
+}
+
 bool ReportListModel::IsDivider(int row) const
 {
     return !dividerText_.empty() && Exists(row, 0) && rows_[static_cast<std::size_t>(row)][0] == dividerText_;

@@ -36,6 +36,7 @@ public:
     // The whole text; empty for a cell that does not exist. The list paints a bounded prefix.
     QString Cell(int row, int column) const;
     text::Text CellText(int row, int column) const;
+    text::Text CellTextStart(int row, int column, std::size_t maxBytes) const;
     bool IsDivider(int row) const;
 
     const QString& Notice() const { return notice_; }

@@ -282,6 +282,16 @@ Text WindowControls::GetCell(ControlId list, int row, int column)
     return value;
 }
 
+Text WindowControls::GetCellStart(ControlId list, int row, int column, std::size_t maxBytes)
+{
+    Text value;
+    Run([&] {
+        if (ReportListView* view = window_.List(list))
+            value = view->Model()->CellTextStart(row, column, maxBytes);
+    });
+    return value;
+}
+
 int WindowControls::CurrentRow(ControlId list)
 {
     int row = -1;

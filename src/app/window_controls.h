@@ -41,6 +41,7 @@ public:
     int AppendRows(search::ControlId list, std::vector<search::Row> rows) override;
     void SetCell(search::ControlId list, int row, int column, const Text& value) override;
     Text GetCell(search::ControlId list, int row, int column) override;
+    Text GetCellStart(search::ControlId list, int row, int column, std::size_t maxBytes) override;
     int CurrentRow(search::ControlId list) override;
     void SetListNotice(search::ControlId list, const Text& notice) override;
 

@@ -62,6 +62,9 @@ public:
     virtual void SetCell(ControlId list, int row, int column, const Text& value) = 0;
     // Empty text for a row or column that does not exist.
     virtual Text GetCell(ControlId list, int row, int column) = 0;
+    // At most the first `maxBytes` bytes of the cell (the end may cut a character): for a caption
+    // that shows far less, so a huge cell is never copied whole on the UI thread.
+    virtual Text GetCellStart(ControlId list, int row, int column, std::size_t maxBytes) = 0;
     // Index of the current row, -1 when there is none.
     virtual int CurrentRow(ControlId list) = 0;
     // A short line shown inside an otherwise empty list (a failed request); empty text removes it.

@@ -21,6 +21,9 @@ std::shared_ptr<web::HttpRequestObject> CancellableRequest(const web::CancelToke
     return request;
 }
 
+// The name goes to a label that shows a few thousand characters at most; the rest is never read.
+constexpr std::size_t kShownNameBytes = 16 * 1024;
+
 } // namespace
 
 SearchClient::SearchClient(Controls& controls, Settings settings, Text& counterPageText, AttachHook attachSkin)
@@ -238,7 +241,8 @@ void SearchClient::LoadDetailPage()
     web::CancelToken cancel;
     const std::uint64_t generation = BeginDetail(cancel);
     const Text address = controls_.ReadContent(ControlId::跳转地址);
-    Text name = controls_.GetCell(ControlId::超级列表框1, controls_.CurrentRow(ControlId::超级列表框1), 1);
+    Text name = controls_.GetCellStart(ControlId::超级列表框1, controls_.CurrentRow(ControlId::超级列表框1), 1,
+                                       kShownNameBytes);
     ShowBusy();
     const bool started = workers_.Start(
         [this, generation, address, name = std::move(name)](const web::CancelToken& token) {

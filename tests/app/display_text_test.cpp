@@ -99,6 +99,9 @@ TEST_F(LongTextWindow, ACellOrLabelOfMegabytesPaintsABoundedPrefixAndKeepsTheWho
     EXPECT_EQ(shown.size(), app::kShownCharacters + 1);
     EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
     EXPECT_EQ(Controls().GetCell(ControlId::超级列表框1, 0, 1), title) << "the whole text stays for copying";
+    EXPECT_EQ(Controls().GetCellStart(ControlId::超级列表框1, 0, 1, 6), title.substr(0, 6));
+    EXPECT_EQ(Controls().GetCellStart(ControlId::超级列表框1, 0, 2, 100), "http://h/x");
+    EXPECT_EQ(Controls().GetCellStart(ControlId::超级列表框1, 1, 1, 6), "") << "no such row";
     EXPECT_EQ(Hits().Cell(0, 1).size(), static_cast<qsizetype>(title.size() / 2));
     // Elided once and kept, the cell paints as the list's own elision paints a shorter text.
     const QImage painted = PaintedHits();

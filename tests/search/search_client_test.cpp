@@ -470,6 +470,20 @@ std::string DetailPage(const HttpServer& server)
     return page;
 }
 
+TEST_F(SearchClientTest, AChosenHitWithAHugeNameHandsOnlyItsStartToTheCaption)
+{
+    std::string name;
+    for (int i = 0; i < 400000; ++i)
+        name += "长"; // 1.2 MB in UTF-8, 800 KB in GB18030
+    router_.On("/detail/1", Page("<html></html>"));
+    SearchWithHits({{name, server_.Url("/detail/1")}});
+    ChooseHit(0);
+    WaitIdle();
+    const Text caption = controls_.Caption(ControlId::透明1);
+    EXPECT_EQ(caption.size(), 16u * 1024u) << "enough for any label, never the whole cell";
+    EXPECT_EQ(caption, controls_.GetCell(ControlId::超级列表框1, 0, 1).substr(0, caption.size()));
+}
+
 TEST_F(SearchClientTest, ChoosingAHitShowsItsDetailPage)
 {
     const std::string picture = "\x89PNG\r\n\x1a\n-picture-bytes";

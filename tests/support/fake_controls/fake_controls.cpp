@@ -124,10 +124,25 @@ search::Text FakeControls::GetCell(ControlId list, int row, int column)
 {
     Lock lock(mutex_);
     Record({.operation = "GetCell", .control = list, .row = row, .column = column});
-    const auto& rows = rows_[list];
-    if (row < 0 || row >= static_cast<int>(rows.size()) || column < 0 || column >= ColumnCount(list))
-        return {};
-    return rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    const Text* cell = Cell(list, row, column);
+    return cell != nullptr ? *cell : Text();
+}
+
+search::Text FakeControls::GetCellStart(ControlId list, int row, int column, std::size_t maxBytes)
+{
+    Lock lock(mutex_);
+    Record({.operation = "GetCellStart", .control = list, .row = row, .column = column});
+    const Text* cell = Cell(list, row, column);
+    return cell != nullptr ? cell->substr(0, maxBytes) : Text();
+}
+
+const search::Text* FakeControls::Cell(ControlId list, int row, int column) const
+{
+    const auto found = rows_.find(list);
+    if (found == rows_.end() || row < 0 || row >= static_cast<int>(found->second.size()) || column < 0 ||
+        column >= ColumnCount(list))
+        return nullptr;
+    return &found->second[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
 int FakeControls::CurrentRow(ControlId list)

@@ -50,6 +50,7 @@ public:
     int AppendRows(ControlId list, std::vector<Row> rows) override;
     void SetCell(ControlId list, int row, int column, const Text& value) override;
     Text GetCell(ControlId list, int row, int column) override;
+    Text GetCellStart(ControlId list, int row, int column, std::size_t maxBytes) override;
     int CurrentRow(ControlId list) override;
     void SetListNotice(ControlId list, const Text& notice) override;
     void ShowMessage(const Text& message, const Text& caption) override;
@@ -77,6 +78,8 @@ public:
 
 private:
     void Record(Call call);
+    // The cell's text, nullptr for a cell that does not exist; with the lock held.
+    const Text* Cell(ControlId list, int row, int column) const;
 
     // Recursive: work given to RunOnUiThread calls the other operations.
     mutable std::recursive_mutex mutex_;
