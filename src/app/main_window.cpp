@@ -137,7 +137,7 @@ void MainWindow::CreateControls()
 
     图片框2_ = new PictureBox(PictureBox::Border::None, this);
     图片框2_->setGeometry(659, 513, 117, 43);
-    图片框2_->SetPicture(QPixmap(QStringLiteral(":/app/invite.png")));
+    图片框2_->SetPictureOnFirstShow(QStringLiteral(":/app/invite.png"));
     图片框2_->hide();
 
     透明标签4_ = MakeLabel(this, placeholderCaption, bold14, Qt::black, false);

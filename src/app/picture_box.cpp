@@ -2,9 +2,12 @@
 
 #include "app/picture_decoder.h"
 
+#include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
 #include <qdrawutil.h>
+
+#include <utility>
 
 namespace app {
 
@@ -30,6 +33,35 @@ PictureBox::~PictureBox()
 
 void PictureBox::SetPictureBytes(text::Bytes bytes)
 {
+    Decode(std::move(bytes), InnerRect().size());
+}
+
+void PictureBox::SetPictureOnFirstShow(QString path)
+{
+    pictureOnFirstShow_ = std::move(path);
+    if (isVisible())
+        ReadPictureOnFirstShow();
+}
+
+void PictureBox::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    ReadPictureOnFirstShow();
+}
+
+void PictureBox::ReadPictureOnFirstShow()
+{
+    if (pictureOnFirstShow_.isEmpty())
+        return;
+    QFile file(std::exchange(pictureOnFirstShow_, QString()));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray data = file.readAll();
+    Decode(text::Bytes(data.begin(), data.end()), QSize());
+}
+
+void PictureBox::Decode(text::Bytes bytes, QSize size)
+{
     const std::uint64_t ticket = ++ticket_;
     SetPicture(QPixmap());
     decoding_ = !bytes.empty();
@@ -41,7 +73,7 @@ void PictureBox::SetPictureBytes(text::Bytes bytes)
                 this, [this, done, picture = std::move(picture)] { Decoded(done, picture); }, Qt::QueuedConnection);
         });
     }
-    decoder_->Decode(ticket, std::move(bytes), InnerRect().size());
+    decoder_->Decode(ticket, std::move(bytes), size);
 }
 
 void PictureBox::Decoded(std::uint64_t ticket, const QImage& picture)

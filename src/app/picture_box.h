@@ -27,6 +27,10 @@ public:
     // picture appears when it is done. Bytes that do not decode as a picture leave the box empty.
     void SetPictureBytes(text::Bytes bytes);
     void SetPicture(const QPixmap& picture);
+    // The picture of the file or resource at `path`, at its own size, read and decoded on the
+    // worker once the box is first shown: a box that stays hidden costs nothing (Qt loads every
+    // image plugin for the first picture it reads).
+    void SetPictureOnFirstShow(QString path);
     const QPixmap& Picture() const { return picture_; }
     QRect InnerRect() const;
     // True from SetPictureBytes until its picture (or its failure) has arrived.
@@ -38,12 +42,17 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Empties the box and decodes `bytes` at `size` (invalid: the picture's own size) on the worker.
+    void Decode(text::Bytes bytes, QSize size);
     void Decoded(std::uint64_t ticket, const QImage& picture);
+    void ReadPictureOnFirstShow();
 
     Border border_;
     QPixmap picture_;
+    QString pictureOnFirstShow_;
     std::uint64_t ticket_ = 0;
     bool decoding_ = false;
     // Made on first use; destroyed (joined) before the widget, so no result arrives for a gone box.

@@ -8,7 +8,7 @@ namespace app {
 
 QImage DecodePicture(const text::Bytes& bytes, QSize size)
 {
-    if (bytes.empty() || size.isEmpty())
+    if (bytes.empty() || (size.isValid() && size.isEmpty()))
         return {};
     // Read in place: the bytes are not copied.
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
@@ -20,9 +20,10 @@ QImage DecodePicture(const text::Bytes& bytes, QSize size)
     reader.setAllocationLimit(kPictureAllocationLimitMb);
     if (!reader.size().isValid())
         return {};
-    reader.setScaledSize(size);
+    if (size.isValid())
+        reader.setScaledSize(size);
     QImage picture = reader.read();
-    if (!picture.isNull() && picture.size() != size)
+    if (!picture.isNull() && size.isValid() && picture.size() != size)
         picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return picture;
 }

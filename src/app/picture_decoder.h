@@ -17,9 +17,10 @@ namespace app {
 // Memory a decode may allocate for one picture, in megabytes; a picture that needs more stays empty.
 inline constexpr int kPictureAllocationLimitMb = 32;
 
-// `bytes` decoded and scaled to exactly `size` (aspect ratio not kept). Formats that can decode
-// at a smaller scale (JPEG) do; the others decode whole within the allocation limit. A null image
-// when the bytes are no picture or would need more memory.
+// `bytes` decoded and scaled to exactly `size` (aspect ratio not kept), or at the picture's own
+// size when `size` is invalid. Formats that can decode at a smaller scale (JPEG, PNG) do; the
+// others decode whole within the allocation limit. A null image when the bytes are no picture or
+// would need more memory.
 QImage DecodePicture(const text::Bytes& bytes, QSize size);
 
 // Decodes pictures on a thread of its own, one at a time. A request that has not started yet is
