@@ -11,10 +11,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -87,11 +83,6 @@ QLineEdit* MakeEdit(QWidget* parent, const QString& content)
     return edit;
 }
 
-QString DividerText()
-{
-    return ToQString(search::Text(search::kDividerRow));
-}
-
 QString Utf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -147,9 +138,6 @@ MainWindow::MainWindow(QUrl invitationAddress, QWidget* parent)
 
     CreateControls();
     controls_ = std::make_unique<WindowControls>(*this);
-
-    const char* report = std::getenv("QUVARIN_REPORT_FIRST_PAINT");
-    reportFirstPaint_ = report != nullptr && std::strcmp(report, "1") == 0;
 }
 
 MainWindow::~MainWindow()
@@ -170,7 +158,7 @@ QWidget* MainWindow::CreateControl(const search::ControlSpec& spec)
         auto* box = new PictureBox(
             spec.look == ControlLook::DoubleFrame ? PictureBox::Border::DoubleFrame : PictureBox::Border::None, parent);
         if (!text.isEmpty())
-            box->SetPicture(QPixmap(text));
+            box->SetPictureOnFirstShow(text);
         control = box;
         break;
     }
@@ -185,7 +173,7 @@ QWidget* MainWindow::CreateControl(const search::ControlSpec& spec)
             titles << Utf8(column.title);
             widths.push_back(column.width);
         }
-        const QString divider = spec.id == ControlId::超级列表框3 ? DividerText() : QString();
+        const search::Text divider = spec.id == ControlId::超级列表框3 ? search::Text(search::kDividerRow) : search::Text();
         auto* view = new ReportListView(new ReportListModel(titles, divider), widths,
                                         spec.look == ControlLook::GridLines, parent);
         if (spec.font != search::ControlFont::Default) {
@@ -359,24 +347,6 @@ void MainWindow::showEvent(QShowEvent* event)
         // The frame is known only once the window system has decorated the window.
         QTimer::singleShot(0, this, &MainWindow::FitOuterSize);
     }
-}
-
-void MainWindow::paintEvent(QPaintEvent* event)
-{
-    QWidget::paintEvent(event);
-    if (!reportFirstPaint_)
-        return;
-    reportFirstPaint_ = false;
-    // Queued, so that it runs once the children have painted and the window has been flushed.
-    QMetaObject::invokeMethod(
-        this,
-        [] {
-            const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            std::fprintf(stderr, "first-paint %lld\n",
-                         static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-            std::fflush(stderr);
-        },
-        Qt::QueuedConnection);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event)

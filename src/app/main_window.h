@@ -70,7 +70,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
@@ -86,9 +85,6 @@ private:
     EntryHistory* searchHistory_ = nullptr;
     bool closing_ = false;
     bool fitted_ = false;
-    // QUVARIN_REPORT_FIRST_PAINT=1: once the first paint is done, one line "first-paint <ns>" with
-    // the steady clock goes to stderr (the start-up benchmark reads it).
-    bool reportFirstPaint_ = false;
     bool centredInFrame_ = false;
     int busyCount_ = 0;
 

@@ -1,6 +1,8 @@
 #include "app/report_list.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,37 +13,73 @@
 #include <algorithm>
 
 #include "app/control_names.h"
-#include "app/cut_off_text.h"
+#include "app/display_text.h"
 
 namespace app {
 
 namespace {
 
-// Draws a divider row as a thin line across the cell.
-class DividerDelegate : public QStyledItemDelegate
+// Texts longer than this are elided once per cell and width and kept; shorter ones are cheap to
+// lay out on every paint.
+constexpr qsizetype kElidedOnce = 200;
+constexpr qsizetype kKeptElisions = 4096;
+
+// Draws a divider row as a thin line across the cell. A long text is measured once: its elided
+// form is kept until the list's rows change.
+class CellDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    CellDelegate(const QAbstractItemModel* model, QObject* parent) : QStyledItemDelegate(parent)
+    {
+        const auto forget = [this] { elided_.clear(); };
+        connect(model, &QAbstractItemModel::modelReset, this, forget);
+        connect(model, &QAbstractItemModel::dataChanged, this, forget);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
+        connect(model, &QAbstractItemModel::layoutChanged, this, forget);
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         auto* model = qobject_cast<const ReportListModel*>(index.model());
-        if (model == nullptr || !model->IsDivider(index.row())) {
-            QStyledItemDelegate::paint(painter, option, index);
+        if (model != nullptr && model->IsDivider(index.row())) {
+            painter->save();
+            painter->setPen(QPen(QColor(160, 160, 160), 1));
+            const int y = option.rect.center().y();
+            painter->drawLine(option.rect.left() + 4, y, option.rect.right() - 4, y);
+            painter->restore();
             return;
         }
-        painter->save();
-        painter->setPen(QPen(QColor(160, 160, 160), 1));
-        const int y = option.rect.center().y();
-        painter->drawLine(option.rect.left() + 4, y, option.rect.right() - 4, y);
-        painter->restore();
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QStyle* style = item.widget != nullptr ? item.widget->style() : QApplication::style();
+        if (item.text.size() > kElidedOnce)
+            item.text = Elided(item, index, *style);
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
     }
+
+private:
+    QString Elided(const QStyleOptionViewItem& item, const QModelIndex& index, const QStyle& style) const
+    {
+        // The width the style lays the text out in: its text area less its margin on each side.
+        const int margin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, item.widget) + 1;
+        const int width = style.subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget).width() - 2 * margin;
+        const quint64 key = (static_cast<quint64>(static_cast<quint32>(index.row())) << 32) |
+                            (static_cast<quint64>(index.column() & 0xFFFF) << 16) | static_cast<quint64>(width & 0xFFFF);
+        if (const auto found = elided_.constFind(key); found != elided_.cend())
+            return *found;
+        if (elided_.size() >= kKeptElisions)
+            elided_.clear();
+        // The style's own elision then meets a text that fits.
+        return *elided_.insert(key, item.fontMetrics.elidedText(item.text, item.textElideMode, width));
+    }
+
+    mutable QHash<quint64, QString> elided_;
 };
 
 } // namespace
 
-ReportListModel::ReportListModel(QStringList columnTitles, QString dividerText, QObject* parent)
-    : QAbstractTableModel(parent), titles_(std::move(columnTitles)), dividerText_(ToText(dividerText)),
+ReportListModel::ReportListModel(QStringList columnTitles, text::Text dividerText, QObject* parent)
+    : QAbstractTableModel(parent), titles_(std::move(columnTitles)), dividerText_(std::move(dividerText)),
       columns_(static_cast<std::size_t>(titles_.size()))
 {
 }
@@ -76,7 +114,9 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
     }
     switch (role) {
     case Qt::DisplayRole:
-        return IsDivider(index.row()) ? QString() : Cell(index.row(), index.column());
+        if (IsDivider(index.row()) || !Exists(index.row(), index.column()))
+            return QString();
+        return DisplayText(rows_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())]);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     default:
@@ -116,18 +156,6 @@ int ReportListModel::AppendRow()
     return AppendTextRows(std::move(rows));
 }
 
-int ReportListModel::AppendRows(const std::vector<QStringList>& rows)
-{
-    std::vector<std::vector<text::Text>> converted;
-    converted.reserve(rows.size());
-    for (const QStringList& row : rows) {
-        std::vector<text::Text>& cells = converted.emplace_back();
-        for (const QString& cell : row)
-            cells.push_back(ToText(cell));
-    }
-    return AppendTextRows(std::move(converted));
-}
-
 int ReportListModel::AppendTextRows(std::vector<std::vector<text::Text>>&& rows)
 {
     SetNotice(QString());
@@ -143,11 +171,6 @@ int ReportListModel::AppendTextRows(std::vector<std::vector<text::Text>>&& rows)
         rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     endInsertRows();
     return first;
-}
-
-void ReportListModel::SetCell(int row, int column, const QString& value)
-{
-    SetCellText(row, column, ToText(value));
 }
 
 void ReportListModel::SetCellText(int row, int column, text::Text value)
@@ -176,6 +199,14 @@ QString ReportListModel::Cell(int row, int column) const
 text::Text ReportListModel::CellText(int row, int column) const
 {
     return Exists(row, column) ? rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] : text::Text();
+}
+
+text::Text ReportListModel::CellTextStart(int row, int column, std::size_t maxBytes) const
+{
+    if (!Exists(row, column))
+        return {};
+    const text::Text& cell = rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    return cell.substr(0, maxBytes);
 }
 
 bool ReportListModel::IsDivider(int row) const
@@ -209,7 +240,7 @@ ReportListView::ReportListView(ReportListModel* model, const std::vector<int>& c
 {
     model_->setParent(this);
     setModel(model_);
-    setItemDelegate(new DividerDelegate(this));
+    setItemDelegate(new CellDelegate(model_, this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -18,7 +18,7 @@ class ReportListModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    ReportListModel(QStringList columnTitles, QString dividerText, QObject* parent = nullptr);
+    ReportListModel(QStringList columnTitles, text::Text dividerText, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     // The rows the list was given (without a notice row).
@@ -31,15 +31,14 @@ public:
     void Clear();
     // Each appends in one model insert and returns the index of the first new row.
     int AppendRow();
-    int AppendRows(const std::vector<QStringList>& rows);
     // Takes the rows over; each is cut or filled up to the column count.
     int AppendTextRows(std::vector<std::vector<text::Text>>&& rows);
     // A cell that does not exist is left alone.
-    void SetCell(int row, int column, const QString& value);
     void SetCellText(int row, int column, text::Text value);
-    // Empty for a cell that does not exist.
+    // The whole text; empty for a cell that does not exist. The list paints a bounded prefix.
     QString Cell(int row, int column) const;
     text::Text CellText(int row, int column) const;
+    text::Text CellTextStart(int row, int column, std::size_t maxBytes) const;
     bool IsDivider(int row) const;
 
     // Shown in place of the rows while there are none, and as a last row that cannot be chosen

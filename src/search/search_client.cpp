@@ -23,6 +23,9 @@ std::shared_ptr<web::HttpRequestObject> CancellableRequest(const web::CancelToke
     return request;
 }
 
+// The name goes to a label that shows a few thousand characters at most; the rest is never read.
+constexpr std::size_t kShownNameBytes = 16 * 1024;
+
 } // namespace
 
 SearchClient::SearchClient(Controls& controls, Settings settings, Text& counterPageText, AttachHook attachSkin)
@@ -129,7 +132,7 @@ void SearchClient::SearchWorker(std::uint64_t generation, const Text& keyword, c
 {
     // The body and the document go before the rows are handed over, so they never add to the list's
     // memory; the thread's parse buffers go when it ends.
-    const SearchOutcome outcome = [&] {
+    SearchOutcome outcome = [&] {
         int status = 0;
         Bytes body = web::HttpRequestObjectClient(SearchListUrl(settings_) + EncodeQueryValue(keyword),
                                                   {.status = &status, .requestObject = CancellableRequest(cancel)});
@@ -142,7 +145,7 @@ void SearchClient::SearchWorker(std::uint64_t generation, const Text& keyword, c
         if (!EndSearch(generation))
             return;
         controls_.DeleteAllRows(ControlId::超级列表框1);
-        controls_.AppendRows(ControlId::超级列表框1, outcome.rows);
+        controls_.AppendRows(ControlId::超级列表框1, std::move(outcome.rows));
         controls_.SetListNotice(ControlId::超级列表框1, outcome.notice);
         controls_.SetVisible(ControlId::图片框2, true);
         ShowBusy();
@@ -162,13 +165,16 @@ void SearchClient::OnHotKeywordChosen()
     KeywordSearch();
 }
 
-// ---- start-up work: counter page, then home configuration -------------------------------------
+// ---- start-up work: counter page and home configuration, side by side -------------------------
 
 void SearchClient::OnMainWindowCreated()
 {
     if (attachSkin_)
         attachSkin_();
+    // Apart, so a silent or slow counter host never holds back the hot keywords; the two write
+    // different controls.
     workers_.Start([this](const web::CancelToken& token) { CounterWorker(token); });
+    workers_.Start([this](const web::CancelToken& token) { HotKeywordWorker(token); });
 }
 
 void SearchClient::CounterWorker(const web::CancelToken& cancel)
@@ -182,9 +188,6 @@ void SearchClient::CounterWorker(const web::CancelToken& cancel)
         controls_.WriteCaption(ControlId::透明标签3, Text(kTotalVisitsPrefix) + captions.total);
         controls_.WriteCaption(ControlId::透明标签4, Text(kTodayVisitsPrefix) + captions.today);
     });
-    // Started only now, so the counter captions are always written first.
-    if (!cancel.Cancelled())
-        workers_.Start([this](const web::CancelToken& token) { HotKeywordWorker(token); });
 }
 
 void SearchClient::HotKeywordWorker(const web::CancelToken& cancel)
@@ -196,11 +199,11 @@ void SearchClient::HotKeywordLoader(const web::CancelToken& cancel)
 {
     const Bytes body =
         web::HttpRequestObjectClient(HomeConfigUrl(settings_), {.requestObject = CancellableRequest(cancel)});
-    const HomeConfig config = ReadHomeConfig(body, [&cancel] { return cancel.Cancelled(); });
+    HomeConfig config = ReadHomeConfig(body, [&cancel] { return cancel.Cancelled(); });
 
     controls_.RunOnUiThread([&] {
         controls_.WriteCaption(ControlId::透明标签2, config.announcement);
-        controls_.AppendRows(ControlId::超级列表框3, config.rows);
+        controls_.AppendRows(ControlId::超级列表框3, std::move(config.rows));
         if (!config.notice.empty())
             controls_.SetListNotice(ControlId::超级列表框3, config.notice);
     });
@@ -242,8 +245,8 @@ void SearchClient::LoadDetailPage()
     web::CancelToken cancel;
     const std::uint64_t generation = BeginDetail(cancel);
     const Text address = controls_.ReadContent(ControlId::跳转地址);
-    const Text name =
-        controls_.GetCell(ControlId::超级列表框1, controls_.CurrentRow(ControlId::超级列表框1), HitColumn::Name);
+    Text name = controls_.GetCellStart(ControlId::超级列表框1, controls_.CurrentRow(ControlId::超级列表框1),
+                                       HitColumn::Name, kShownNameBytes);
     // The previous hit's detail goes at once; the links list says that the page is on its way.
     controls_.WriteCaption(ControlId::透明1, {});
     controls_.WriteCaption(ControlId::透明2, {});
@@ -251,7 +254,7 @@ void SearchClient::LoadDetailPage()
     controls_.SetListNotice(ControlId::超级列表框2, address.empty() ? Text() : Text(kLoadingNotice));
     ShowBusy();
     const bool started = workers_.Start(
-        [this, generation, address, name](const web::CancelToken& token) {
+        [this, generation, address, name = std::move(name)](const web::CancelToken& token) {
             DetailWorker(generation, address, name, token);
         },
         cancel);
@@ -265,7 +268,7 @@ void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, c
     bool answered = false;
     const Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, {.cancel = cancel, .answered = &answered});
     DetailContent content = ReadDetailPage(Utf8BodyToText(page));
-    const Bytes picture =
+    Bytes picture =
         content.pictureAddress.empty() ? Bytes{} : web::PageFetch(content.pictureAddress, {.cancel = cancel});
 
     // A page that answered, even with nothing, was reached: only a failed fetch says it was not.
@@ -285,9 +288,9 @@ void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, c
             return;
         controls_.WriteCaption(ControlId::透明1, name);
         controls_.WriteCaption(ControlId::透明2, Text(kUpdatePrefix) + content.updateTime);
-        controls_.SetPicture(ControlId::图片框1, picture);
+        controls_.SetPicture(ControlId::图片框1, std::move(picture));
         controls_.DeleteAllRows(ControlId::超级列表框2);
-        controls_.AppendRows(ControlId::超级列表框2, content.links);
+        controls_.AppendRows(ControlId::超级列表框2, std::move(content.links));
         controls_.SetListNotice(ControlId::超级列表框2, notice);
         ShowBusy();
     });

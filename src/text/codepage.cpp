@@ -225,6 +225,10 @@ std::string Utf16ToUtf8(std::u16string_view utf16)
 
 std::u16string GbkToUtf16(std::string_view gbk)
 {
+    // Plain ASCII needs no tables, so a program that has seen nothing else never builds them.
+    if (AsciiRun(gbk, 0) == gbk.size()) {
+        return std::u16string(gbk.begin(), gbk.end());
+    }
     const Gb18030Tables& tables = GetGb18030Tables();
     std::u16string out;
     out.reserve(gbk.size());
@@ -340,6 +344,10 @@ Text Wtf8ToGbk(std::string_view wtf8)
 
 void AppendGbkAsUtf8(std::string& out, std::string_view gbk)
 {
+    if (AsciiRun(gbk, 0) == gbk.size()) {
+        out.append(gbk);
+        return;
+    }
     const Gb18030Tables& tables = GetGb18030Tables();
     // A character takes at most half as many bytes again in UTF-8, except an invalid lead byte,
     // which becomes three.

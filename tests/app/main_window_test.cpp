@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "app/control_names.h"
-#include "app/cut_off_text.h"
+#include "app/display_text.h"
 #include "app/entry_history.h"
 #include "app/list_menus.h"
 #include "app/main_window.h"
@@ -254,10 +254,18 @@ TEST_F(MainWindowTest, StartsWithTheCaptionsContentsAndEmptyLists)
     EXPECT_FALSE(window->Button()->autoDefault());
     EXPECT_TRUE(window->GroupBox()->title().isEmpty());
     EXPECT_TRUE(window->Picture(ControlId::图片框1)->Picture().isNull());
-    EXPECT_EQ(window->Picture(ControlId::图片框2)->Picture().size(), QSize(187, 64));
 
     // Through the Controls interface the same start state reads back as GBK text.
     EXPECT_EQ(window->Controls().ReadContent(ControlId::编辑框1), Gbk("搜索内容,不支持同音字"));
+
+    // The hidden invitation box reads its picture only once it is first shown, at its own size.
+    app::PictureBox* invitation = window->Picture(ControlId::图片框2);
+    Show();
+    EXPECT_TRUE(invitation->Picture().isNull());
+    EXPECT_FALSE(invitation->Decoding());
+    window->Controls().SetVisible(ControlId::图片框2, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !invitation->Decoding(); }, 10000));
+    EXPECT_EQ(invitation->Picture().size(), QSize(187, 64));
 }
 
 TEST_F(MainWindowTest, TheSkinKeepsEveryControlInPlaceWithItsFontAndColours)
@@ -995,6 +1003,7 @@ TEST_F(MainWindowTest, SavesAScreenshotOfAFilledWindow)
     controls.WriteCaption(ControlId::透明1, Gbk("示例资源一（长名称会在这里换行显示）"));
     controls.WriteCaption(ControlId::透明2, Gbk("更新时间：2026-12-30"));
     controls.SetVisible(ControlId::图片框2, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Picture(ControlId::图片框2)->Decoding(); }, 10000));
     QImage preview(60, 80, QImage::Format_RGB32);
     preview.fill(QColor(90, 140, 200));
     window->Picture(ControlId::图片框1)->SetPicture(QPixmap::fromImage(preview));

@@ -517,7 +517,9 @@ TEST_F(WindowSearch, TheListsSayWhileASearchOrAPageIsOnItsWay)
     ClickRow(ControlId::超级列表框1, 0, 1);
     ASSERT_TRUE(QTest::qWaitFor([this] { return RowCount(ControlId::超级列表框2) == 1; }, kDeadlineMs));
     ASSERT_EQ(Caption(ControlId::透明1), Q("第一"));
-    ASSERT_FALSE(window_->Picture(ControlId::图片框1)->Picture().isNull());
+    // Pictures are decoded on a worker, so the picture may follow the links by a moment.
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return !window_->Picture(ControlId::图片框1)->Picture().isNull(); }, kDeadlineMs));
 
     ClickRow(ControlId::超级列表框1, 1, 1);
     EXPECT_EQ(Caption(ControlId::透明1), QString()) << "the previous hit's name goes at once";

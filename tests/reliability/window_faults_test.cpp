@@ -10,6 +10,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "answers/answers.h"
 #include "http_server/http_server.h"
 #include "lazy_body_server/lazy_body_server.h"
+#include "pictures/pictures.h"
 #include "program_window/program_window.h"
 #include "router/router.h"
 #include "search/answers.h"
@@ -84,21 +86,30 @@ private:
 const std::string kTwoLinks = "<a href=\"https://pan.test/s/one\" target=\"_blank\">pw01</a>\n"
                               "<a href=\"https://pan.test/s/two\" target=\"_blank\">pw02</a>\n";
 
-// Records the longest gap between ticks of a 5 ms timer on the UI thread: how long the event
-// loop was kept from running.
+// Records the longest gap between ticks of a zero timer, which ticks on every event-loop
+// iteration: how long the event loop was kept from running.
 class StallMeter
 {
 public:
     StallMeter()
     {
-        timer_.setInterval(5);
+        timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, clock_.restart());
+            longest_ = std::max(longest_, clock_.nsecsElapsed());
+            clock_.restart();
         });
         clock_.start();
         timer_.start();
     }
-    qint64 LongestMs() const { return longest_; }
+    qint64 LongestMs() const { return longest_ / 1000000; }
+    double LongestMsExact() const { return static_cast<double>(longest_) / 1e6; }
+    // Runs the test's own inspection, which is no work of the program's, outside the measure.
+    void Exclude(const std::function<void()>& inspect)
+    {
+        longest_ = std::max(longest_, clock_.nsecsElapsed());
+        inspect();
+        clock_.restart();
+    }
 
 private:
     QTimer timer_;
@@ -184,9 +195,17 @@ protected:
     void TypeAndSearch(const QString& keyword)
     {
         QLineEdit* box = window_->Edit(ControlId::编辑框1);
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, keyword);
+        // Typed in one go here, where a person's keys would come one per event-loop iteration:
+        // the typing stays out of the gap meter, the click that searches does not.
+        const auto type = [&] {
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Delete);
+            QTest::keyClicks(box, keyword);
+        };
+        if (meter_ != nullptr)
+            meter_->Exclude(type);
+        else
+            type();
         QTest::mouseClick(window_->Button(), Qt::LeftButton);
     }
 
@@ -219,6 +238,7 @@ protected:
     search::Settings settings_;
     search::Text counterPage_;
     support::ProgramWindow program_;
+    StallMeter* meter_ = nullptr; // set while a fault row is measured
     app::MainWindow* window_ = nullptr;
     search::SearchClient* client_ = nullptr;
 };
@@ -238,6 +258,8 @@ struct FaultRow
     // True: the fault holds its request open; the row is ended by the next search or the close.
     bool stalls;
     std::function<void(WindowFaults&, Bench&)> check;
+    // What the user does next, measured like the fault itself; runs before the check.
+    std::function<void()> then = {};
 };
 
 } // namespace
@@ -247,7 +269,7 @@ namespace {
 struct Measured
 {
     std::string name;
-    qint64 longestStallMs;
+    double longestStallMs;
     long peakKiB;
     qint64 durationMs;
 };
@@ -320,6 +342,12 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
         return head + std::string(depth, '[') + std::string(depth, ']') + "}}";
     };
     const QString tooLarge = Q("搜索结果过大");
+
+    // 10 M characters, 30 MB in UTF-8.
+    std::string longTitle;
+    longTitle.reserve(30u * 1024u * 1024u);
+    for (int i = 0; i < 10 * 1024 * 1024; ++i)
+        longTitle += "长";
 
     Reply bigHeaders = Page(text::Utf8ToGbk("<b>&nbsp;累计访问：77&#160;</b><b>今天访问：5&#160;</b>"));
     for (int i = 0; i < 60; ++i)
@@ -447,6 +475,34 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
          [&](WindowFaults&, Bench&) { expectSearchNotice(badAnswer); }},
         {"detail page of 20 MB on one line", Target::Detail, pageReply("/detail/long", Page(longLine)), false,
          [&](WindowFaults&, Bench&) { expectTwoLinks(); }},
+        {"hit title of 30 MB", Target::Search,
+         [&longTitle](Bench& bench) {
+             bench.router.On(bench.SearchTarget("fault"),
+                             Json(SearchAnswer({{"电影", longTitle, "http://h/long"}, {"电影", "短", "http://h/short"}})));
+             return std::string();
+         },
+         false,
+         [&](WindowFaults&, Bench&) {
+             ASSERT_EQ(RowCount(ControlId::超级列表框1), 2);
+             EXPECT_EQ(Cell(ControlId::超级列表框1, 0, 1).size(), 10 * 1024 * 1024);
+             EXPECT_TRUE(Caption(ControlId::透明1).startsWith(Q("长长长")));
+         },
+         // Chosen, the name goes to the label above the picture too.
+         [&] {
+             ClickRow(ControlId::超级列表框1, 0, 1);
+             ASSERT_TRUE(Settle());
+         }},
+        {"preview picture: 5700 x 5700 progressive JPEG", Target::Picture,
+         pageReply("/pic/large.jpg", [] {
+             const search::Bytes& jpeg = support::LargeProgressiveJpeg();
+             return Page(std::string(jpeg.begin(), jpeg.end()), "image/jpeg");
+         }()),
+         false,
+         [&](WindowFaults&, Bench&) {
+             const app::PictureBox* preview = window_->Picture(ControlId::图片框1);
+             EXPECT_EQ(preview->Picture().size(), preview->InnerRect().size());
+             expectTwoLinks();
+         }},
         {"preview picture that is not an image", Target::Picture,
          pageReply("/pic/fake.png", Page("<html>not a picture</html>", "image/png")), false,
          [&](WindowFaults&, Bench&) {
@@ -480,6 +536,7 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
             ASSERT_TRUE(Settle());
         }
         StallMeter meter;
+        meter_ = &meter;
         QElapsedTimer clock;
         clock.start();
         const std::size_t before = bench.server.Requests().size();
@@ -492,7 +549,7 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
         case Target::Detail:
         case Target::Picture:
             TypeAndSearch(QStringLiteral("hits"));
-            ASSERT_TRUE(QTest::qWaitFor([this] { return RowCount(ControlId::超级列表框1) == 1; }, kDeadlineMs));
+            ASSERT_TRUE(support::WaitWithEventLoop([this] { return RowCount(ControlId::超级列表框1) == 1; }, kDeadlineMs));
             ClickRow(ControlId::超级列表框1, 0, 1);
             break;
         }
@@ -500,30 +557,40 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
             ASSERT_TRUE(bench.server.WaitForRequests(before + 1 + (row.target == Target::Detail ? 1 : 0),
                                                      std::chrono::milliseconds(kDeadlineMs)));
             // The window keeps running while the request hangs.
-            QTest::qWait(300);
+            support::WaitWithEventLoop([] { return false; }, 300);
         } else {
             ASSERT_TRUE(Settle());
         }
-        row.check(*this, bench);
+        if (row.then)
+            row.then();
+        meter.Exclude([&] { row.check(*this, bench); });
 
         TypeAndSearch(QStringLiteral("next"));
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(support::WaitWithEventLoop(
             [this] { return RowCount(ControlId::超级列表框1) == 1 && Cell(ControlId::超级列表框1, 0, 1) == Q("下一个"); },
             kDeadlineMs));
-        EXPECT_FALSE(AllShownText().contains(QStringLiteral("root:")));
+        meter.Exclude([&] { EXPECT_FALSE(AllShownText().contains(QStringLiteral("root:"))); });
 
         const qint64 stall = meter.LongestMs();
+        const double stallExact = meter.LongestMsExact();
+        meter_ = nullptr;
         Close();
         const long peak = PeakMemoryKiB();
         EXPECT_LT(stall, kStallBoundMs);
         EXPECT_LT(peak, kPeakBoundKiB);
-        measured.push_back({row.name, stall, peak, clock.elapsed()});
+        measured.push_back({row.name, stallExact, peak, clock.elapsed()});
     }
 
-    std::printf("%-40s %16s %14s %10s\n", "fault", "longest stall ms", "peak RSS MiB", "row ms");
+    std::printf("%-44s %16s %14s %10s\n", "fault", "longest stall ms", "peak RSS MiB", "row ms");
     for (const Measured& m : measured)
-        std::printf("%-40s %16lld %14.1f %10lld\n", m.name.c_str(), static_cast<long long>(m.longestStallMs),
+        std::printf("%-44s %16.2f %14.1f %10lld\n", m.name.c_str(), m.longestStallMs,
                     static_cast<double>(m.peakKiB) / 1024.0, static_cast<long long>(m.durationMs));
+    // One figure line for the benchmark report: the worst row, by name.
+    const auto worst = std::max_element(measured.begin(), measured.end(), [](const Measured& a, const Measured& b) {
+        return a.longestStallMs < b.longestStallMs;
+    });
+    if (worst != measured.end())
+        std::printf("ui_gap_fault_worst %.2f ms %s\n", worst->longestStallMs, worst->name.c_str());
 }
 
 } // namespace
@@ -565,7 +632,7 @@ TEST_F(WindowFaults, FiftyQuickHotKeywordChoicesLeaveOnlyTheNewestRows)
     for (int i = 0; i < kChoices; ++i) {
         ClickRow(ControlId::超级列表框3, i);
         const std::size_t sent = before + static_cast<std::size_t>(i) + 1;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bench.server.Requests().size() >= sent; }, kDeadlineMs));
+        ASSERT_TRUE(support::WaitWithEventLoop([&] { return bench.server.Requests().size() >= sent; }, kDeadlineMs));
     }
     ASSERT_TRUE(Settle());
 
@@ -589,9 +656,9 @@ TEST_F(WindowFaults, ClosingWithTwentyWorkersOnAStalledServerJoinsThemPromptly)
     constexpr std::size_t kWorkers = 20;
     support::RawServer stalled("", support::RawServer::Then::Hold);
     Open(stalled.BaseUrl(), stalled.Port());
-    // The counter request, then one search after another, every one left hanging.
-    ASSERT_TRUE(stalled.WaitForConnections(1, std::chrono::milliseconds(kDeadlineMs)));
-    for (std::size_t i = 1; i < kWorkers; ++i) {
+    // The counter and home-configuration requests, then one search after another, every one left hanging.
+    ASSERT_TRUE(stalled.WaitForConnections(2, std::chrono::milliseconds(kDeadlineMs)));
+    for (std::size_t i = 2; i < kWorkers; ++i) {
         TypeAndSearch(QStringLiteral("s%1").arg(i));
         ASSERT_TRUE(stalled.WaitForConnections(i + 1, std::chrono::milliseconds(kDeadlineMs)));
     }

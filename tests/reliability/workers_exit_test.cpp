@@ -62,10 +62,10 @@ TEST_F(StalledServer, ClosingTheSearchClientWithTwentyStalledSearchesJoinsThemPr
     settings.counterHost = "127.0.0.1:" + std::to_string(server_.Port());
     search::Text counterPage;
     auto client = std::make_unique<search::SearchClient>(controls, settings, counterPage);
-    client->OnMainWindowCreated(); // the counter request stalls too
-    ASSERT_TRUE(server_.WaitForConnections(1, 10s));
+    client->OnMainWindowCreated(); // the counter and home-configuration requests stall too
+    ASSERT_TRUE(server_.WaitForConnections(2, 10s));
     // Each search once the one before is on the wire.
-    for (std::size_t i = 1; i < kWorkers; ++i) {
+    for (std::size_t i = 2; i < kWorkers; ++i) {
         controls.SetContent(ControlId::编辑框1, "k" + std::to_string(i));
         client->OnSearchClicked();
         ASSERT_TRUE(server_.WaitForConnections(i + 1, 10s));
@@ -76,7 +76,7 @@ TEST_F(StalledServer, ClosingTheSearchClientWithTwentyStalledSearchesJoinsThemPr
     client->OnClosing();
     client.reset();
     const double joinedMs = MillisecondsSince(start);
-    std::printf("search client with the counter and %zu searches on the wire closed in %.1f ms\n", kWorkers - 1, joinedMs);
+    std::printf("search client with the counter and %zu searches on the wire closed in %.1f ms\n", kWorkers - 2, joinedMs);
     EXPECT_LT(joinedMs, kHangBoundMs);
     EXPECT_TRUE(controls.Rows(ControlId::超级列表框1).empty());
 }

@@ -378,7 +378,7 @@ TEST_F(SearchClientTest, LosingTheHotKeywordRowNeitherPromptsNorSearches)
 
 // ---- start-up work ---------------------------------------------------------------------------
 
-TEST_F(SearchClientTest, StartUpRunsSkinThenCounterThenHotKeywords)
+TEST_F(SearchClientTest, StartUpRunsSkinThenCounterAndHotKeywords)
 {
     std::size_t requestsWhenSkinned = 99;
     attachHook_ = [&] { requestsWhenSkinned = server_.Requests().size(); };
@@ -390,12 +390,15 @@ TEST_F(SearchClientTest, StartUpRunsSkinThenCounterThenHotKeywords)
     WaitIdle();
 
     EXPECT_EQ(requestsWhenSkinned, 0u);
-    const auto requests = server_.Requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].target, "/count1/count.asp?id=71140&sx=2&ys=43");
-    EXPECT_EQ(requests[0].method, "GET");
-    EXPECT_EQ(requests[1].target, "//nav/sys/indexconfig?version_code=18&dev_id=" + settings_.deviceId + "&api_version=1");
-    EXPECT_EQ(requests[1].Header("Accept-Language"), "zh-cn");
+    EXPECT_EQ(server_.Requests().size(), 2u);
+    const auto counter = RequestsTo(kCounterPath);
+    ASSERT_EQ(counter.size(), 1u);
+    EXPECT_EQ(counter[0].target, "/count1/count.asp?id=71140&sx=2&ys=43");
+    EXPECT_EQ(counter[0].method, "GET");
+    const auto home = RequestsTo(kHomePath);
+    ASSERT_EQ(home.size(), 1u);
+    EXPECT_EQ(home[0].target, "//nav/sys/indexconfig?version_code=18&dev_id=" + settings_.deviceId + "&api_version=1");
+    EXPECT_EQ(home[0].Header("Accept-Language"), "zh-cn");
 
     EXPECT_EQ(controls_.Caption(ControlId::透明标签3), Utf8ToGbk("累计访问：1234"));
     EXPECT_EQ(controls_.Caption(ControlId::透明标签4), Utf8ToGbk("今天访问：56"));
@@ -404,14 +407,51 @@ TEST_F(SearchClientTest, StartUpRunsSkinThenCounterThenHotKeywords)
     const std::string divider(search::kDividerRow);
     const std::vector<Row> expected = {{"a"}, {"b"}, {divider}, {"c"}, {divider}};
     EXPECT_EQ(controls_.Rows(ControlId::超级列表框3), expected);
+}
 
-    // Both counter captions come before anything of the hot-keyword work.
-    const auto calls = controls_.Calls();
-    auto position = [&](ControlId id) {
-        return std::find_if(calls.begin(), calls.end(), [&](const auto& call) { return call.control == id; });
+// The fake, telling when the hot-keyword rows have arrived.
+class RowsWatch : public FakeControls
+{
+public:
+    int AppendRows(ControlId list, std::vector<Row> rows) override
+    {
+        const int first = FakeControls::AppendRows(list, std::move(rows));
+        if (list == ControlId::超级列表框3)
+            rowsAppended.set_value();
+        return first;
+    }
+    std::promise<void> rowsAppended;
+};
+
+TEST_F(SearchClientTest, HotKeywordsDoNotWaitForASilentOrDrippingCounterHost)
+{
+    struct Case
+    {
+        const char* name;
+        Reply counter;
     };
-    EXPECT_LT(position(ControlId::透明标签3), position(ControlId::透明标签2));
-    EXPECT_LT(position(ControlId::透明标签4), position(ControlId::透明标签2));
+    Reply dripping = Page(Utf8ToGbk(";累计访问：1234&#今天访问：56&#") + std::string(4000, ' '));
+    dripping.mode = Reply::Mode::Slow;
+    dripping.pieceSize = 2;
+    dripping.pieceDelay = 500ms;
+    const Case cases[] = {{"silent", Stalled()}, {"dripping", dripping}};
+    router_.On(std::string(kHomePath), Json(R"({"result":{"topInfo":"公告","hotKeyword":[{"keywords":["a"]}]}})"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        router_.On(std::string(kCounterPath), c.counter);
+        RowsWatch controls;
+        std::future<void> rowsShown = controls.rowsAppended.get_future();
+        Text counterPage;
+        search::SearchClient client(controls, settings_, counterPage);
+        client.OnMainWindowCreated();
+        ASSERT_EQ(rowsShown.wait_for(kDeadline), std::future_status::ready);
+        EXPECT_EQ(controls.Rows(ControlId::超级列表框3).size(), 2u);
+        EXPECT_EQ(controls.Caption(ControlId::透明标签2), Utf8ToGbk("公告"));
+        // The counter is still on the wire: its labels keep their start captions.
+        EXPECT_EQ(controls.Caption(ControlId::透明标签3), Utf8ToGbk("透明标签"));
+        EXPECT_EQ(controls.Caption(ControlId::透明标签4), Utf8ToGbk("透明标签"));
+        client.OnClosing();
+    }
 }
 
 TEST_F(SearchClientTest, CounterCaptionsFromTheFetchedPage)
@@ -496,6 +536,20 @@ std::string DetailPage(const HttpServer& server)
     std::string page = kDetailPage;
     page.replace(page.find("%BASE%"), 6, server.BaseUrl());
     return page;
+}
+
+TEST_F(SearchClientTest, AChosenHitWithAHugeNameHandsOnlyItsStartToTheCaption)
+{
+    std::string name;
+    for (int i = 0; i < 400000; ++i)
+        name += "长"; // 1.2 MB in UTF-8, 800 KB in GB18030
+    router_.On("/detail/1", Page("<html></html>"));
+    SearchWithHits({{name, server_.Url("/detail/1")}});
+    ChooseHit(0);
+    WaitIdle();
+    const Text caption = controls_.Caption(ControlId::透明1);
+    EXPECT_EQ(caption.size(), 16u * 1024u) << "enough for any label, never the whole cell";
+    EXPECT_EQ(caption, controls_.GetCell(ControlId::超级列表框1, 0, 1).substr(0, caption.size()));
 }
 
 TEST_F(SearchClientTest, ChoosingAHitShowsItsDetailPage)

@@ -66,7 +66,7 @@ void FakeControls::SetVisible(ControlId id, bool visible)
     visible_[id] = visible;
 }
 
-void FakeControls::SetPicture(ControlId id, const Bytes& image)
+void FakeControls::SetPicture(ControlId id, Bytes image)
 {
     Lock lock(mutex_);
     Record({.operation = "SetPicture", .control = id, .value = Text(image.begin(), image.end())});
@@ -92,7 +92,7 @@ int FakeControls::AppendRow(ControlId list)
     return static_cast<int>(rows.size()) - 1;
 }
 
-int FakeControls::AppendRows(ControlId list, const std::vector<Row>& rows)
+int FakeControls::AppendRows(ControlId list, std::vector<Row> rows)
 {
     Lock lock(mutex_);
     Record({.operation = "AppendRows", .control = list, .rows = rows});
@@ -120,10 +120,25 @@ search::Text FakeControls::GetCell(ControlId list, int row, int column)
 {
     Lock lock(mutex_);
     Record({.operation = "GetCell", .control = list, .row = row, .column = column});
-    const auto& rows = rows_[list];
-    if (row < 0 || row >= static_cast<int>(rows.size()) || column < 0 || column >= ColumnCount(list))
-        return {};
-    return rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    const Text* cell = Cell(list, row, column);
+    return cell != nullptr ? *cell : Text();
+}
+
+search::Text FakeControls::GetCellStart(ControlId list, int row, int column, std::size_t maxBytes)
+{
+    Lock lock(mutex_);
+    Record({.operation = "GetCellStart", .control = list, .row = row, .column = column});
+    const Text* cell = Cell(list, row, column);
+    return cell != nullptr ? cell->substr(0, maxBytes) : Text();
+}
+
+const search::Text* FakeControls::Cell(ControlId list, int row, int column) const
+{
+    const auto found = rows_.find(list);
+    if (found == rows_.end() || row < 0 || row >= static_cast<int>(found->second.size()) || column < 0 ||
+        column >= ColumnCount(list))
+        return nullptr;
+    return &found->second[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
 int FakeControls::RowCount(ControlId list)

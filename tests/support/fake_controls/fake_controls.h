@@ -44,13 +44,14 @@ public:
     void WriteContent(ControlId id, const Text& content) override;
     void WriteCaption(ControlId id, const Text& caption) override;
     void SetVisible(ControlId id, bool visible) override;
-    void SetPicture(ControlId id, const Bytes& image) override;
+    void SetPicture(ControlId id, Bytes image) override;
     void DeleteAllRows(ControlId list) override;
     int AppendRow(ControlId list) override;
-    int AppendRows(ControlId list, const std::vector<Row>& rows) override;
+    int AppendRows(ControlId list, std::vector<Row> rows) override;
     void SetCell(ControlId list, int row, int column, const Text& value) override;
     Text GetCell(ControlId list, int row, int column) override;
     int RowCount(ControlId list) override;
+    Text GetCellStart(ControlId list, int row, int column, std::size_t maxBytes) override;
     int CurrentRow(ControlId list) override;
     void SetListNotice(ControlId list, const Text& notice) override;
     void RememberEntry(ControlId edit, const Text& entry) override;
@@ -84,6 +85,8 @@ public:
 
 private:
     void Record(Call call);
+    // The cell's text, nullptr for a cell that does not exist; with the lock held.
+    const Text* Cell(ControlId list, int row, int column) const;
 
     // Recursive: work given to RunOnUiThread calls the other operations.
     mutable std::recursive_mutex mutex_;
