@@ -60,6 +60,30 @@ int WaitForExit(pid_t pid, std::chrono::milliseconds timeout)
     return -1;
 }
 
+void Kill(pid_t pid)
+{
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+struct Ending
+{
+    int status; // -1: still ran 10 s after the signal (then killed)
+    double ms;
+};
+
+Ending SignalAndWait(pid_t pid, int signal)
+{
+    const auto start = Clock::now();
+    if (::kill(pid, signal) != 0)
+        return {-1, 0};
+    const int status = WaitForExit(pid, 10s);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (status == -1)
+        Kill(pid);
+    return {status, ms};
+}
+
 TEST(ProgramExit, TerminationSignalsQuitCleanlyWhileAWorkerHangs)
 {
     for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}}) {
@@ -69,20 +93,11 @@ TEST(ProgramExit, TerminationSignalsQuitCleanlyWhileAWorkerHangs)
         ASSERT_GT(pid, 0);
         // The counter request of the start-up is taken in and never answered.
         const bool connected = stalled.WaitForConnections(1, 20s);
-        if (!connected) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
+        if (!connected)
+            Kill(pid);
         ASSERT_TRUE(connected);
 
-        const auto start = Clock::now();
-        ASSERT_EQ(::kill(pid, signal), 0);
-        const int status = WaitForExit(pid, 10s);
-        const double exitMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (status == -1) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
+        const auto [status, exitMs] = SignalAndWait(pid, signal);
         std::printf("program ended %.1f ms after %s\n", exitMs, name);
         ASSERT_NE(status, -1) << "still running 10 s after the signal";
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
@@ -128,20 +143,11 @@ TEST(ProgramExit, ATerminationSignalStopsTheReadingOfALargeAnswer)
         if (!reading)
             std::this_thread::sleep_for(1ms);
     }
-    if (!reading) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
+    if (!reading)
+        Kill(pid);
     ASSERT_TRUE(reading);
 
-    const auto start = Clock::now();
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    const int status = WaitForExit(pid, 10s);
-    const double exitMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (status == -1) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
+    const auto [status, exitMs] = SignalAndWait(pid, SIGTERM);
     std::printf("program ended %.1f ms after SIGTERM while reading a 64 MiB answer\n", exitMs);
     ASSERT_NE(status, -1) << "still running 10 s after the signal";
     ASSERT_TRUE(WIFEXITED(status));
