@@ -16,6 +16,7 @@ packages=(
     fonts-wqy-microhei fonts-noto-color-emoji
     xvfb xdotool imagemagick x11-utils
     desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin
+    gnuplot-nox
     nodejs
 )
 

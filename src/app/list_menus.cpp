@@ -3,9 +3,10 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
+#include <QUrl>
 
+#include "app/browser_address.h"
 #include "app/report_list.h"
-#include "app/web_address.h"
 #include "search/control_table.h"
 
 namespace app {
@@ -60,7 +61,7 @@ bool Offered(const ReportListView& list, const ListMenus::Item& item, int row)
     case Need::Rows:
         return model.DataRowCount() > 0;
     case Need::WebAddress:
-        return !WebAddress(model.Cell(row, item.column)).isEmpty();
+        return !BrowsableAddress(model.Cell(row, item.column)).isEmpty();
     }
     return false;
 }

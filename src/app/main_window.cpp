@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -19,13 +18,13 @@
 #include <limits>
 #include <string_view>
 
+#include "app/browser_address.h"
 #include "app/control_names.h"
 #include "app/entry_history.h"
 #include "app/list_menus.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
 #include "app/resources.h"
-#include "app/web_address.h"
 #include "app/window_controls.h"
 #include "app/window_geometry.h"
 #include "search/control_table.h"
@@ -405,9 +404,8 @@ void MainWindow::FitOuterSize()
 
 void MainWindow::OpenInvitation() const
 {
-    // Only a web address is handed to the browser; the result is not examined.
-    if (IsWebAddress(invitationAddress_))
-        QDesktopServices::openUrl(invitationAddress_);
+    // The result is not examined: a refused address or a missing browser changes nothing.
+    OpenInBrowser(invitationAddress_);
 }
 
 } // namespace app

@@ -1,7 +1,6 @@
 #include "app/window_controls.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -17,7 +16,7 @@
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
-#include "app/web_address.h"
+#include "app/browser_address.h"
 
 namespace app {
 
@@ -264,10 +263,10 @@ void WindowControls::CopyToClipboard(const Text& value)
 
 void WindowControls::OpenInBrowser(const Text& address)
 {
-    const QUrl url = WebAddress(ToQString(address));
+    const QUrl url = BrowsableAddress(ToQString(address));
     if (url.isEmpty())
         return;
-    Run([&] { QDesktopServices::openUrl(url); });
+    Run([&] { app::OpenInBrowser(url); });
 }
 
 void WindowControls::SetBusy(bool busy)

@@ -7,7 +7,6 @@
 #include "search/control_table.h"
 #include "search/copy_texts.h"
 #include "search/search_texts.h"
-#include "textaccess/json_document.h"
 #include "web/http_request_object_client.h"
 #include "web/http_socket_client.h"
 #include "web/page_fetch.h"
@@ -128,15 +127,16 @@ void SearchClient::KeywordSearch()
 
 void SearchClient::SearchWorker(std::uint64_t generation, const Text& keyword, const web::CancelToken& cancel)
 {
-    // The body and the parse buffers go before the rows are handed over, so they never add to the
-    // list's memory.
+    // The body and the document go before the rows are handed over, so they never add to the list's
+    // memory; the thread's parse buffers go when it ends.
     const SearchOutcome outcome = [&] {
         int status = 0;
         Bytes body = web::HttpRequestObjectClient(SearchListUrl(settings_) + EncodeQueryValue(keyword),
                                                   {.status = &status, .requestObject = CancellableRequest(cancel)});
-        return ReadSearchAnswer(std::move(body), status);
+        // One answer of this list is read at a time; an older one, cancelled by this search, stops first.
+        const std::lock_guard reading(searchReading_);
+        return ReadSearchAnswer(std::move(body), status, [&cancel] { return cancel.Cancelled(); });
     }();
-    textaccess::JsonDocument::ReleaseThreadBuffers();
 
     controls_.RunOnUiThread([&] {
         if (!EndSearch(generation))
@@ -196,11 +196,13 @@ void SearchClient::HotKeywordLoader(const web::CancelToken& cancel)
 {
     const Bytes body =
         web::HttpRequestObjectClient(HomeConfigUrl(settings_), {.requestObject = CancellableRequest(cancel)});
-    const HomeConfig config = ReadHomeConfig(body);
+    const HomeConfig config = ReadHomeConfig(body, [&cancel] { return cancel.Cancelled(); });
 
     controls_.RunOnUiThread([&] {
         controls_.WriteCaption(ControlId::透明标签2, config.announcement);
         controls_.AppendRows(ControlId::超级列表框3, config.rows);
+        if (!config.notice.empty())
+            controls_.SetListNotice(ControlId::超级列表框3, config.notice);
     });
 }
 
@@ -260,14 +262,22 @@ void SearchClient::LoadDetailPage()
 void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, const Text& name,
                                 const web::CancelToken& cancel)
 {
-    const Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, {.cancel = cancel});
-    const DetailContent content = ReadDetailPage(Utf8BodyToText(page));
-    const Bytes picture = content.pictureAddress.empty() ? Bytes{} : web::PageFetch(content.pictureAddress, {.cancel = cancel});
+    bool answered = false;
+    const Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, {.cancel = cancel, .answered = &answered});
+    DetailContent content = ReadDetailPage(Utf8BodyToText(page));
+    const Bytes picture =
+        content.pictureAddress.empty() ? Bytes{} : web::PageFetch(content.pictureAddress, {.cancel = cancel});
 
+    // A page that answered, even with nothing, was reached: only a failed fetch says it was not.
     Text notice;
     if (!address.empty())
-        notice = page.empty() ? Text(kPageUnreachableNotice) : content.links.empty() ? Text(kNoLinksNotice) : Text();
-    if (content.linksCut)
+        notice = !answered && page.empty() ? Text(kPageUnreachableNotice)
+                 : content.links.empty()   ? Text(kNoLinksNotice)
+                                           : Text();
+    // After the rows found, a last row that cannot be chosen says what is missing.
+    if (content.partial)
+        notice = Text(kPartialPageNotice);
+    else if (content.linksCut)
         notice = ListCutNotice(kMaxLinkRows, kLinksSuffix);
 
     controls_.RunOnUiThread([&] {

@@ -71,6 +71,8 @@ private:
     bool busyShown_ = false;
     web::CancelToken searchCancel_;
     web::CancelToken detailCancel_;
+    // Held while a search answer is read, so that two are never read at once.
+    std::mutex searchReading_;
 
     // Set while ChooseHit writes 跳转地址, to learn whether the window's event loaded the page.
     bool choosingHit_ = false;

@@ -171,33 +171,24 @@ std::size_t AsciiRun(std::string_view s, std::size_t i)
     return i - begin;
 }
 
-// Decodes one GB18030 character at `i` (not ASCII); an invalid one yields U+FFFD for the bytes
-// the text operations step over as one character (see CharLength).
+// Decodes one GB18030 character at `i` (not ASCII), stepping over it as the text operations do
+// (see CharLength); an invalid or unmapped one yields U+FFFD.
 char32_t DecodeGb(const Gb18030Tables& tables, std::string_view s, std::size_t& i)
 {
-    const auto b1 = static_cast<unsigned char>(s[i]);
-    if (IsLeadByte(b1) && i + 1 < s.size()) {
-        const auto b2 = static_cast<unsigned char>(s[i + 1]);
-        if (IsFourByteDigit(b2)) {
-            if (i + 3 < s.size()) {
-                const char32_t cp = DecodeFourBytes(tables, b1, b2, static_cast<unsigned char>(s[i + 2]),
-                                                    static_cast<unsigned char>(s[i + 3]));
-                if (cp != 0) {
-                    i += 4;
-                    return cp;
-                }
-            }
-            ++i; // the digit after the lead byte stays a character of its own
-            return kReplacement;
-        }
-        if (IsPairTrail(b2)) {
-            const char32_t cp = DecodePair(tables, b1, b2);
-            i += 2;
-            return cp != 0 ? cp : kReplacement;
-        }
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    // Most of it: a two-byte code, which CharLength would step over as two bytes too.
+    if (IsLeadByte(byte(0)) && i + 1 < s.size() && IsPairTrail(byte(1))) {
+        const char32_t cp = DecodePair(tables, byte(0), byte(1));
+        i += 2;
+        return cp != 0 ? cp : kReplacement;
     }
-    i += CharLength(s, i);
-    return kReplacement;
+    const std::size_t length = CharLength(s, i);
+    char32_t cp = 0;
+    if (length == 4) {
+        cp = DecodeFourBytes(tables, byte(0), byte(1), byte(2), byte(3));
+    }
+    i += length;
+    return cp != 0 ? cp : kReplacement;
 }
 
 } // namespace

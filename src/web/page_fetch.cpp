@@ -14,6 +14,9 @@ text::Bytes PageFetch(const text::Text& address) { return PageFetch(address, Pag
 
 text::Bytes PageFetch(const text::Text& address, const PageFetchOptions& options)
 {
+    if (options.answered != nullptr) {
+        *options.answered = false;
+    }
     if (address.empty()) {
         return {};
     }
@@ -34,6 +37,9 @@ text::Bytes PageFetch(const text::Text& address, const PageFetchOptions& options
     transfer.AddHeader("Accept", "*/*");
     // After a failure what arrived of the page's body is kept, never the body of a redirection.
     const std::optional<FailureReason> failure = transfer.Perform();
+    if (options.answered != nullptr) {
+        *options.answered = !failure || transfer.BodyCapped() || transfer.BodyBegan();
+    }
     if (failure && !transfer.BodyCapped() && !transfer.BodyBegan()) {
         return {};
     }

@@ -11,6 +11,8 @@ namespace web {
 struct PageFetchOptions
 {
     CancelToken cancel{};
+    // When given: whether the page answered (its body, also an empty one, is what was sent).
+    bool* answered = nullptr;
 };
 text::Bytes PageFetch(const text::Text& address, const PageFetchOptions& options);
 // The same with the address alone, as the pages are fetched.

@@ -33,7 +33,7 @@
 #include "qt_application.h"
 #include "recording_handlers.h"
 #include "search/controls.h"
-#include "text/codepage.h"
+#include "texts/texts.h"
 #include "url_recorder.h"
 
 namespace {
@@ -41,12 +41,8 @@ namespace {
 using app::MainWindow;
 using app::ReportListView;
 using search::ControlId;
+using support::Gbk;
 using Events = std::vector<std::string>;
-
-search::Text Gbk(const char* utf8)
-{
-    return text::Utf8ToGbk(utf8);
-}
 
 void ExpectControlsInPlace(MainWindow& window)
 {
@@ -389,6 +385,8 @@ TEST(InvitationPicture, APressOpensTheInvitationAddressInTheBrowser)
         {"web address", QStringLiteral("https://chat.example/invite?code=1"), true},
         {"plain http", QStringLiteral("http://127.0.0.1:9/invite"), true},
         {"local file", QStringLiteral("file:///etc/passwd"), false},
+        {"https without a host", QStringLiteral("https:/etc/passwd"), false},
+        {"http with an empty host", QStringLiteral("http:///etc/passwd"), false},
         {"other scheme", QStringLiteral("javascript:alert(1)"), false},
         {"no address", QString(), false},
     };

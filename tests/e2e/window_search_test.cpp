@@ -25,14 +25,17 @@
 #include "app/picture_box.h"
 #include "app/report_list.h"
 #include "app/window_controls.h"
+#include "answers/answers.h"
 #include "demo/demo_server.h"
 #include "demo/pictures.h"
 #include "http_server/http_server.h"
+#include "ports/ports.h"
 #include "program_window/program_window.h"
-#include "router.h"
+#include "router/router.h"
 #include "search/controls.h"
 #include "search/search_client.h"
 #include "text/codepage.h"
+#include "texts/texts.h"
 
 namespace {
 
@@ -43,6 +46,8 @@ using searchtest::Router;
 using searchtest::Stalled;
 using support::HttpServer;
 using support::RecordedRequest;
+using support::SearchAnswer;
+using support::Q;
 using support::Reply;
 
 constexpr int kDeadlineMs = 15000;
@@ -68,20 +73,6 @@ private:
 };
 
 [[maybe_unused]] testing::Environment* const kWindow = testing::AddGlobalTestEnvironment(new WindowEnvironment);
-
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-std::string SearchAnswer(const std::vector<std::array<const char*, 3>>& hits)
-{
-    std::string body = R"({"result":{"list":[)";
-    for (std::size_t i = 0; i < hits.size(); ++i)
-        body += std::string(i ? "," : "") + R"({"title":")" + hits[i][1] + R"(","link":")" + hits[i][2] +
-                R"(","tags":[{"title":")" + hits[i][0] + R"("}]})";
-    return body + "]}}";
-}
 
 class WindowSearch : public testing::Test
 {
@@ -222,7 +213,7 @@ TEST_F(WindowSearch, StartUpShowsCountsAnnouncementAndHotKeywords)
 
 TEST_F(WindowSearch, NetworkDownStillOpensWithBarePrefixes)
 {
-    const int closedPort = searchtest::ClosedPort();
+    const int closedPort = support::ClosedPort();
     settings_.serviceBase = "http://127.0.0.1:" + std::to_string(closedPort);
     settings_.counterHost = "127.0.0.1:" + std::to_string(closedPort);
     Open();
@@ -406,6 +397,42 @@ TEST_F(WindowSearch, TheListsMenusCopyALinkWithItsPasswordAndAHitsName)
         EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
     }
     EXPECT_EQ(RequestsTo("/detail/7.html").size(), 1u) << "a menu on the hit does not reload it";
+}
+
+TEST_F(WindowSearch, LinksAndPasswordsReadAsAPersonSeesThem)
+{
+    router_.On("/detail/8.html",
+               Page("<html><body>\n"
+                    "<a href=\"https://pan.test/s/1\"><span class=\"icon\"></span>提取码 1234</a>\n"
+                    "<a href=\"https://pan.test/s/2\"><img src=\"x.png\"></a>\n"
+                    "<a href=\"https://pan.test/s/3\" title=\"a>b\">pwG</a>\n"
+                    "<a href=\"https://pan.test/s/4?pwd=ab&amp;t=2\">…</a>\n"
+                    "<a href=\"https://pan.test/s/5\">&nbsp;提取码&#58;&nbsp;abcd </a>\n</body></html>"));
+    router_.On("//nav/search/list?",
+               Json(SearchAnswer({{"电影", "长安往事", server_.Url("/detail/8.html").c_str()}})));
+    Open();
+    Settle();
+    TypeAndSearch(Q("长安"));
+    Settle();
+    ClickRow(ControlId::超级列表框1, 0, 1);
+    Settle();
+
+    const std::vector<std::array<const char*, 2>> rows = {{"https://pan.test/s/1", "提取码 1234"},
+                                                          {"https://pan.test/s/2", ""},
+                                                          {"https://pan.test/s/3", "pwG"},
+                                                          {"https://pan.test/s/4?pwd=ab&t=2", "…"},
+                                                          {"https://pan.test/s/5", "提取码: abcd"}};
+    ASSERT_EQ(RowCount(ControlId::超级列表框2), int(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i][0]);
+        EXPECT_EQ(Cell(ControlId::超级列表框2, int(i), 0), Q(rows[i][0]));
+        EXPECT_EQ(Cell(ControlId::超级列表框2, int(i), 1), Q(rows[i][1]));
+    }
+    Screenshot("e2e-detail-links");
+
+    ClickRow(ControlId::超级列表框2, 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), Q("https://pan.test/s/4?pwd=ab&t=2"));
 }
 
 TEST_F(WindowSearch, HotKeywordSearchesButDividerDoesNot)

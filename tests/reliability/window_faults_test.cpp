@@ -26,14 +26,16 @@
 #include "app/picture_box.h"
 #include "app/report_list.h"
 #include "app/window_controls.h"
+#include "answers/answers.h"
 #include "http_server/http_server.h"
+#include "lazy_body_server/lazy_body_server.h"
 #include "program_window/program_window.h"
-#include "lazy_body_server.h"
-#include "router.h"
+#include "router/router.h"
 #include "search/answers.h"
 #include "search/controls.h"
 #include "search/search_client.h"
 #include "text/codepage.h"
+#include "texts/texts.h"
 #include "web/curl_global.h"
 
 namespace {
@@ -45,6 +47,8 @@ using searchtest::Page;
 using searchtest::Router;
 using support::HttpServer;
 using support::RecordedRequest;
+using support::SearchAnswer;
+using support::Q;
 using support::Reply;
 
 constexpr int kDeadlineMs = 20000;
@@ -76,20 +80,6 @@ private:
 };
 
 [[maybe_unused]] testing::Environment* const kWindow = testing::AddGlobalTestEnvironment(new WindowEnvironment);
-
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-std::string SearchAnswer(const std::vector<std::array<std::string, 3>>& hits)
-{
-    std::string body = R"({"result":{"list":[)";
-    for (std::size_t i = 0; i < hits.size(); ++i)
-        body += std::string(i ? "," : "") + R"({"title":")" + hits[i][1] + R"(","link":")" + hits[i][2] +
-                R"(","tags":[{"title":")" + hits[i][0] + R"("}]})";
-    return body + "]}}";
-}
 
 const std::string kTwoLinks = "<a href=\"https://pan.test/s/one\" target=\"_blank\">pw01</a>\n"
                               "<a href=\"https://pan.test/s/two\" target=\"_blank\">pw02</a>\n";
@@ -292,6 +282,13 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
             return std::string();
         };
     };
+    // For a large body: made when its row runs, so that the table does not hold every one at once.
+    auto searchReplyMade = [](std::function<Reply()> make) {
+        return [make](Bench& bench) {
+            bench.router.On(bench.SearchTarget("fault"), make());
+            return std::string();
+        };
+    };
     auto pageReply = [](const std::string& path, Reply reply) {
         return [path, reply](Bench& bench) {
             bench.router.On(path, reply);
@@ -308,6 +305,21 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
     while (longLine.size() < 20u * 1024u * 1024u)
         longLine += "<span class=\"f\">filler text</span>";
     longLine += kTwoLinks.substr(kTwoLinks.find('\n') + 1, kTwoLinks.size() - kTwoLinks.find('\n') - 2) + "</body>";
+
+    // Answers just under the 64 MiB body cap whose documents would cost the most per byte.
+    const auto capped = [](std::string_view item) {
+        std::string body = R"({"result":{"list":[)";
+        body.reserve(64u << 20);
+        while (body.size() + item.size() + 4 < (64u << 20))
+            body.append(body.back() == '[' ? "" : ",").append(item);
+        return body + "]}}";
+    };
+    const auto cappedNested = [] {
+        const std::string head = R"({"result":{"list":)";
+        const std::size_t depth = ((64u << 20) - head.size() - 2) / 2;
+        return head + std::string(depth, '[') + std::string(depth, ']') + "}}";
+    };
+    const QString tooLarge = Q("搜索结果过大");
 
     Reply bigHeaders = Page(text::Utf8ToGbk("<b>&nbsp;累计访问：77&#160;</b><b>今天访问：5&#160;</b>"));
     for (int i = 0; i < 60; ++i)
@@ -376,6 +388,16 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
              EXPECT_EQ(Cell(ControlId::超级列表框1, search::kMaxHitRows - 1, 2), Q("http://h/x"));
              ExpectLastRowSays(ControlId::超级列表框1, Q("只列出了前 20000 条结果"));
          }},
+        {"64 MiB answer of nested arrays", Target::Search, searchReplyMade([=] { return Json(cappedNested()); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
+        {"64 MiB answer of numbers", Target::Search, searchReplyMade([=] { return Json(capped("1")); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
+        {"64 MiB answer of empty hits", Target::Search, searchReplyMade([=] { return Json(capped("{}")); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
+        {"64 MiB answer of empty strings", Target::Search, searchReplyMade([=] { return Json(capped("\"\"")); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
+        {"64 MiB answer of small objects", Target::Search, searchReplyMade([=] { return Json(capped(R"({"a":1})")); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
         {"header block over 5000 bytes", Target::Counter,
          [bigHeaders](Bench& bench) {
              bench.router.On("/count1/count.asp?", bigHeaders);
