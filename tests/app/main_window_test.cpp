@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -963,6 +964,18 @@ TEST_F(MainWindowTest, TheSearchBoxOffersThisRunsEarlierKeywordsNewestFirst)
     EXPECT_EQ(Offered(completer), (QStringList{QStringLiteral("长安"), QStringLiteral("长安往事")}));
     QTest::keyClick(completer.popup(), Qt::Key_Escape);
     EXPECT_FALSE(completer.popup()->isVisible());
+
+    // With the offer open, one click on the search button closes it and searches.
+    box->clear();
+    TypeCommitted(*box, QStringLiteral("长"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completer.popup()->isVisible(); }, 5000));
+    const QPoint onButton = window->Button()->mapToGlobal(window->Button()->rect().center());
+    QMouseEvent press(QEvent::MouseButtonPress, completer.popup()->mapFromGlobal(onButton), onButton, Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(completer.popup(), &press);
+    EXPECT_FALSE(completer.popup()->isVisible());
+    EXPECT_EQ(handlers.events, Events{"OnSearchClicked"});
+    handlers.events.clear();
 
     box->setText(QStringLiteral("搜索内容,不支持同音字"));
     QTest::keyClick(box, Qt::Key_Down);
