@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "http_server/http_server.h"
-#include "router.h"
+#include "router/router.h"
 
 extern char** environ;
 
