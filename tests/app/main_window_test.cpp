@@ -193,6 +193,9 @@ TEST_F(MainWindowTest, StartsWithTheTitleAFixedFrameAndTheOuterSize)
 {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quvarin采集器————1.0版"));
     EXPECT_EQ(window->windowTitle().count(QChar(0x2014)), 4);
+    // The program's own icon, the one the desktop entry names, not a blank default.
+    EXPECT_EQ(window->windowIcon().pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32),
+              QImage(QStringLiteral(":/app/icon.png")).convertToFormat(QImage::Format_ARGB32));
     const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
