@@ -1,6 +1,5 @@
 // The comparison for start-up and memory: a plain Qt window with the same kinds of widgets as the
-// main window and none of the program. Writes "first-paint <ns>" (steady clock) to stderr once it
-// has first painted, as the main window does with QUVARIN_REPORT_FIRST_PAINT=1.
+// main window and none of the program. Reports its first paint as the program does.
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,8 +8,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-#include <chrono>
-#include <cstdio>
+#include "app/first_paint_report.h"
 
 namespace {
 
@@ -48,27 +46,6 @@ public:
             view->setGeometry(list.place);
         }
     }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QWidget::paintEvent(event);
-        if (reported_)
-            return;
-        reported_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [] {
-                const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                std::fprintf(stderr, "first-paint %lld\n",
-                             static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-                std::fflush(stderr);
-            },
-            Qt::QueuedConnection);
-    }
-
-private:
-    bool reported_ = false;
 };
 
 } // namespace
@@ -77,6 +54,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     BareWindow window;
+    app::ReportFirstPaint(window);
     window.show();
     return QApplication::exec();
 }

@@ -89,9 +89,11 @@ public:
     {
         auto& controls = window_.Controls();
         Measure(state, [&] {
+            // The search's rows are its worker's own, moved into the list.
+            std::vector<search::Row> rows = rows_;
             controls.RunOnUiThread([&] {
                 controls.DeleteAllRows(ControlId::超级列表框1);
-                controls.AppendRows(ControlId::超级列表框1, rows_);
+                controls.AppendRows(ControlId::超级列表框1, std::move(rows));
             });
         });
     }

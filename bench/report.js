@@ -14,6 +14,7 @@ const ours = {};
 const single = {};
 const peers = {};
 const units = {};
+const notes = {}; // text after a figure's unit, such as the name of the row it came from
 for (const folder of folders) {
     for (const file of fs.readdirSync(folder).filter((f) => f.endsWith('.json'))) {
         const data = JSON.parse(fs.readFileSync(path.join(folder, file), 'utf8'));
@@ -27,10 +28,11 @@ for (const folder of folders) {
     const peersFile = path.join(folder, 'peers.txt');
     if (!fs.existsSync(peersFile)) continue;
     for (const line of fs.readFileSync(peersFile, 'utf8').split('\n')) {
-        const m = /^(\S+) ([\d.]+) (ms|MB)/.exec(line);
+        const m = /^(\S+) ([\d.]+) (ms|MB)(?: (.+))?/.exec(line);
         if (m) {
             keepLower(peers, m[1], Number(m[2]));
             units[m[1]] = m[3];
+            if (m[4] && peers[m[1]] === Number(m[2])) notes[m[1]] = m[4];
         }
     }
 }
@@ -42,7 +44,10 @@ const value = (k) => ours[k] ?? peers[k];
 const rows = [
     ['UTF-8 -> GB18030, 3.5 MB answer', 'Utf8ToGbkOurs', 'Utf8ToGbkIconv', { ratio: 1.0 }],
     ['Search pipeline, 10,000 hits (via GB18030)', 'SearchPipeline', 'search_pipeline_node', { ratio: 1.0 }],
-    ['Search pipeline from UTF-8, as the search loads', 'SearchPipelineUtf8', 'search_pipeline_node', { ratio: 1.0 }],
+    ['Search pipeline from UTF-8, the search\'s own reading into rows', 'SearchPipelineUtf8', 'search_pipeline_node', { ratio: 0.6 }],
+    ['Search pipeline from UTF-8, on a fresh thread as each search runs', 'SearchPipelineUtf8FreshThread/real_time', 'search_pipeline_node', null],
+    ['Peak memory reading a 64 MiB search answer, worst shape, over idle', 'answer_peak_worst', null, { bound: 268 }],
+    ['Cancelled 64 MiB answer read returns after', 'answer_cancel', null, { bound: 1000 }],
     ['Link reading as shipped, 1 MB page', 'LinkReadingPage', 'link_reading_node_page', { ratio: 0.7 }],
     ['Link reading as shipped, 200 KB single line', 'LinkReadingSingleLine', 'link_reading_node_line', { ratio: 0.7 }],
     ['Link reading, 1 MB page with a character beyond GBK pairs (UTF-16 search)', 'LinkReadingPageUtf16', 'link_reading_node_page_utf16', null],
@@ -52,7 +57,8 @@ const rows = [
     ['Start-up to first paint, counter host silent / bare Qt window', 'startup_first_paint_with_search', 'startup_bare_window', { ratio: 2.0 }],
     ['Start-up to first paint, closed port / silent host', 'startup_first_paint_with_search_closed_port', 'startup_first_paint_with_search', null],
     ['Start-up to first paint, program as built / bare Qt window', 'startup_first_paint', 'startup_bare_window', { ratio: 2.0 }],
-    ['Longest event-loop gap, search + detail load', 'ui_longest_gap', null, { bound: 50 }],
+    ['Longest event-loop gap, search + detail load', 'ui_longest_gap', null, { bound: 16 }],
+    ['Longest event-loop gap, worst row of the fault table', 'ui_gap_fault_worst', null, { bound: 16 }],
     ['Peak RSS after start-up / bare Qt window', 'rss_idle_with_search_start', 'rss_bare_window', { ratio: 1.5 }],
     ['Peak RSS after start-up, program as built / bare Qt window', 'rss_idle', 'rss_bare_window', { ratio: 1.5 }],
     ['Peak RSS after a 10,000-hit search / after start-up', 'rss_after_search', 'rss_idle_with_search', { over: 30 }],
@@ -97,7 +103,8 @@ for (const [label, o, p, goal] of rows) {
     const b = p === null ? undefined : value(p);
     let ratio = a !== undefined && b !== undefined ? (a / b >= 0.01 ? (a / b).toFixed(2) : (a / b).toPrecision(2)) : '-';
     if (goal && goal.over !== undefined && ratio !== '-') ratio = `+${(a - b).toFixed(2)} ${unitOf(o)}`;
-    console.log(`| ${label} | ${fmt(o)} | ${p === null ? '' : fmt(p)} | ${ratio} | ${goalText(goal, o)} | ${met(goal, a, b)} |`);
+    const named = notes[o] ? `${label}: ${notes[o]}` : label;
+    console.log(`| ${named} | ${fmt(o)} | ${p === null ? '' : fmt(p)} | ${ratio} | ${goalText(goal, o)} | ${met(goal, a, b)} |`);
 }
 for (const k of Object.keys(peers)) {
     if (!rows.some((r) => r[1] === k || r[2] === k)) console.log(`| ${k} | ${fmt(k)} | | | | |`);

@@ -5,8 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUVARIN_BENCH=ON -DQUVARIN_TESTS=OFF -DQUVARIN_GUI=ON >/dev/null
-cmake --build build-bench -j "$(nproc)"
+# Tests on: the fault table of tests/reliability is measured in this Release build too.
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUVARIN_BENCH=ON -DQUVARIN_TESTS=ON -DQUVARIN_GUI=ON >/dev/null
+cmake --build build-bench -j "$(nproc)" --target quvarin_benchmarks
 
 # The window's benchmarks paint on a real X server: a private Xvfb unless a display is there.
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
@@ -58,6 +59,11 @@ for program in build-bench/bench/*_probe; do
     echo "probe: $(basename "$program")" >&2
     "$program" >> "$out/peers.txt" || echo "probe: $(basename "$program") failed" >&2
 done
+# The fault table prints its worst event-loop gap with the row's name.
+echo "probe: fault table" >&2
+QT_QPA_PLATFORM=offscreen build-bench/tests/reliability/reliability_window_test \
+    --gtest_filter='WindowFaults.EachNetworkFaultLeavesTheWindowWorking' | grep '^ui_gap_fault_worst ' >> "$out/peers.txt" ||
+    echo "probe: fault table failed" >&2
 
 node bench/report.js "$out" | tee "$out/table.md"
 

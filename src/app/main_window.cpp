@@ -2,24 +2,23 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <string_view>
 
+#include "app/browser_address.h"
 #include "app/control_names.h"
+#include "app/entry_history.h"
+#include "app/list_menus.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
 #include "app/resources.h"
@@ -85,11 +84,6 @@ QLineEdit* MakeEdit(QWidget* parent, const QString& content)
     return edit;
 }
 
-QString DividerText()
-{
-    return ToQString(search::Text(search::kDividerRow));
-}
-
 QString Utf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -128,6 +122,8 @@ MainWindow::MainWindow(QUrl invitationAddress, QWidget* parent)
     EnsureResources();
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Quvarin采集器————1.0版"));
+    // The desktop entry names the same icon; this one is for window managers that do not read it.
+    setWindowIcon(QIcon(QStringLiteral(":/app/icon.png")));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(ClientSizeFor({0, 0}));
@@ -145,9 +141,6 @@ MainWindow::MainWindow(QUrl invitationAddress, QWidget* parent)
 
     CreateControls();
     controls_ = std::make_unique<WindowControls>(*this);
-
-    const char* report = std::getenv("QUVARIN_REPORT_FIRST_PAINT");
-    reportFirstPaint_ = report != nullptr && std::strcmp(report, "1") == 0;
 }
 
 MainWindow::~MainWindow()
@@ -168,7 +161,7 @@ QWidget* MainWindow::CreateControl(const search::ControlSpec& spec)
         auto* box = new PictureBox(
             spec.look == ControlLook::DoubleFrame ? PictureBox::Border::DoubleFrame : PictureBox::Border::None, parent);
         if (!text.isEmpty())
-            box->SetPicture(QPixmap(text));
+            box->SetPictureOnFirstShow(text);
         control = box;
         break;
     }
@@ -183,7 +176,7 @@ QWidget* MainWindow::CreateControl(const search::ControlSpec& spec)
             titles << Utf8(column.title);
             widths.push_back(column.width);
         }
-        const QString divider = spec.id == ControlId::超级列表框3 ? DividerText() : QString();
+        const search::Text divider = spec.id == ControlId::超级列表框3 ? search::Text(search::kDividerRow) : search::Text();
         auto* view = new ReportListView(new ReportListModel(titles, divider), widths,
                                         spec.look == ControlLook::GridLines, parent);
         if (spec.font != search::ControlFont::Default) {
@@ -247,18 +240,23 @@ void MainWindow::CreateControls()
     };
     connect(Button(), &QPushButton::clicked, this, call(&search::EventHandlers::OnSearchClicked));
     connect(Edit(ControlId::编辑框1), &QLineEdit::returnPressed, this, call(&search::EventHandlers::OnSearchClicked));
-    connect(List(ControlId::超级列表框3), &ReportListView::currentRowChanged, this,
+    // Every choice counts, also of the row already chosen: a hit reloads, a link copies again.
+    connect(List(ControlId::超级列表框3), &ReportListView::rowChosen, this,
             call(&search::EventHandlers::OnHotKeywordChosen));
-    connect(List(ControlId::超级列表框1), &ReportListView::currentRowChanged, this,
-            call(&search::EventHandlers::OnHitChosen));
-    // Choosing the chosen hit again reloads its page.
-    connect(List(ControlId::超级列表框1), &ReportListView::currentRowPressedAgain, this,
-            call(&search::EventHandlers::OnHitChosen));
-    connect(List(ControlId::超级列表框2), &ReportListView::currentRowChanged, this,
-            call(&search::EventHandlers::OnLinkChosen));
+    connect(List(ControlId::超级列表框1), &ReportListView::rowChosen, this, call(&search::EventHandlers::OnHitChosen));
+    connect(List(ControlId::超级列表框2), &ReportListView::rowChosen, this, call(&search::EventHandlers::OnLinkChosen));
     connect(Edit(ControlId::跳转地址), &QLineEdit::textChanged, this,
             call(&search::EventHandlers::OnJumpAddressChanged));
     connect(Picture(ControlId::图片框2), &PictureBox::leftPressed, this, &MainWindow::OpenInvitation);
+
+    menus_ = new ListMenus(
+        *List(ControlId::超级列表框1), *List(ControlId::超级列表框2),
+        [this](search::RowAction action, int row) {
+            if (handlers_ != nullptr)
+                handlers_->OnRowAction(action, row);
+        },
+        this);
+    searchHistory_ = new EntryHistory(*Edit(ControlId::编辑框1));
 }
 
 search::Controls& MainWindow::Controls()
@@ -354,24 +352,6 @@ void MainWindow::showEvent(QShowEvent* event)
     }
 }
 
-void MainWindow::paintEvent(QPaintEvent* event)
-{
-    QWidget::paintEvent(event);
-    if (!reportFirstPaint_)
-        return;
-    reportFirstPaint_ = false;
-    // Queued, so that it runs once the children have painted and the window has been flushed.
-    QMetaObject::invokeMethod(
-        this,
-        [] {
-            const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            std::fprintf(stderr, "first-paint %lld\n",
-                         static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-            std::fflush(stderr);
-        },
-        Qt::QueuedConnection);
-}
-
 void MainWindow::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
@@ -397,10 +377,8 @@ void MainWindow::FitOuterSize()
 
 void MainWindow::OpenInvitation() const
 {
-    // Only a web address is handed to the browser; the result is not examined.
-    const QString scheme = invitationAddress_.scheme().toLower();
-    if (invitationAddress_.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-        QDesktopServices::openUrl(invitationAddress_);
+    // The result is not examined: a refused address or a missing browser changes nothing.
+    OpenInBrowser(invitationAddress_);
 }
 
 } // namespace app

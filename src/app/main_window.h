@@ -20,6 +20,8 @@ struct ControlSpec;
 
 namespace app {
 
+class EntryHistory;
+class ListMenus;
 class PictureBox;
 class ReportListView;
 class WindowControls;
@@ -51,6 +53,9 @@ public:
     QLabel* Label(search::ControlId id) const;
     QLineEdit* Edit(search::ControlId id) const;
     PictureBox* Picture(search::ControlId id) const;
+    ListMenus& Menus() const { return *menus_; }
+    // The earlier keywords the search box offers.
+    EntryHistory& SearchHistory() const { return *searchHistory_; }
     QPushButton* Button() const;
     QGroupBox* GroupBox() const;
 
@@ -65,7 +70,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
@@ -77,11 +81,10 @@ private:
     QUrl invitationAddress_;
     search::EventHandlers* handlers_ = nullptr;
     std::unique_ptr<WindowControls> controls_;
+    ListMenus* menus_ = nullptr;
+    EntryHistory* searchHistory_ = nullptr;
     bool closing_ = false;
     bool fitted_ = false;
-    // QUVARIN_REPORT_FIRST_PAINT=1: once the first paint is done, one line "first-paint <ns>" with
-    // the steady clock goes to stderr (the start-up benchmark reads it).
-    bool reportFirstPaint_ = false;
     bool centredInFrame_ = false;
     int busyCount_ = 0;
 

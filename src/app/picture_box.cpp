@@ -1,8 +1,13 @@
 #include "app/picture_box.h"
 
+#include "app/picture_decoder.h"
+
+#include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
 #include <qdrawutil.h>
+
+#include <utility>
 
 namespace app {
 
@@ -21,12 +26,63 @@ PictureBox::PictureBox(Border border, QWidget* parent) : QWidget(parent), border
     setFocusPolicy(Qt::NoFocus);
 }
 
-void PictureBox::SetPictureBytes(const QByteArray& bytes)
+PictureBox::~PictureBox()
 {
-    QPixmap picture;
-    if (!bytes.isEmpty())
-        picture.loadFromData(bytes);
-    SetPicture(picture);
+    decoder_.reset();
+}
+
+void PictureBox::SetPictureBytes(text::Bytes bytes)
+{
+    Decode(std::move(bytes), InnerRect().size());
+}
+
+void PictureBox::SetPictureOnFirstShow(QString path)
+{
+    pictureOnFirstShow_ = std::move(path);
+    if (isVisible())
+        ReadPictureOnFirstShow();
+}
+
+void PictureBox::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    ReadPictureOnFirstShow();
+}
+
+void PictureBox::ReadPictureOnFirstShow()
+{
+    if (pictureOnFirstShow_.isEmpty())
+        return;
+    QFile file(std::exchange(pictureOnFirstShow_, QString()));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray data = file.readAll();
+    Decode(text::Bytes(data.begin(), data.end()), QSize());
+}
+
+void PictureBox::Decode(text::Bytes bytes, QSize size)
+{
+    const std::uint64_t ticket = ++ticket_;
+    SetPicture(QPixmap());
+    decoding_ = !bytes.empty();
+    if (!decoding_)
+        return;
+    if (!decoder_) {
+        decoder_ = std::make_unique<PictureDecoder>([this](std::uint64_t done, QImage picture) {
+            QMetaObject::invokeMethod(
+                this, [this, done, picture = std::move(picture)] { Decoded(done, picture); }, Qt::QueuedConnection);
+        });
+    }
+    decoder_->Decode(ticket, std::move(bytes), size);
+}
+
+void PictureBox::Decoded(std::uint64_t ticket, const QImage& picture)
+{
+    // A picture asked for before the newest one is dropped.
+    if (ticket != ticket_)
+        return;
+    decoding_ = false;
+    SetPicture(QPixmap::fromImage(picture));
 }
 
 void PictureBox::SetPicture(const QPixmap& picture)

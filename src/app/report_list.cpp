@@ -1,50 +1,97 @@
 #include "app/report_list.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHash>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 
 #include "app/control_names.h"
+#include "app/display_text.h"
 
 namespace app {
 
 namespace {
 
-// Draws a divider row as a thin line across the cell.
-class DividerDelegate : public QStyledItemDelegate
+// Texts longer than this are elided once per cell and width and kept; shorter ones are cheap to
+// lay out on every paint.
+constexpr qsizetype kElidedOnce = 200;
+constexpr qsizetype kKeptElisions = 4096;
+
+// Draws a divider row as a thin line across the cell. A long text is measured once: its elided
+// form is kept until the list's rows change.
+class CellDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    CellDelegate(const QAbstractItemModel* model, QObject* parent) : QStyledItemDelegate(parent)
+    {
+        const auto forget = [this] { elided_.clear(); };
+        connect(model, &QAbstractItemModel::modelReset, this, forget);
+        connect(model, &QAbstractItemModel::dataChanged, this, forget);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
+        connect(model, &QAbstractItemModel::layoutChanged, this, forget);
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         auto* model = qobject_cast<const ReportListModel*>(index.model());
-        if (model == nullptr || !model->IsDivider(index.row())) {
-            QStyledItemDelegate::paint(painter, option, index);
+        if (model != nullptr && model->IsDivider(index.row())) {
+            painter->save();
+            painter->setPen(QPen(QColor(160, 160, 160), 1));
+            const int y = option.rect.center().y();
+            painter->drawLine(option.rect.left() + 4, y, option.rect.right() - 4, y);
+            painter->restore();
             return;
         }
-        painter->save();
-        painter->setPen(QPen(QColor(160, 160, 160), 1));
-        const int y = option.rect.center().y();
-        painter->drawLine(option.rect.left() + 4, y, option.rect.right() - 4, y);
-        painter->restore();
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QStyle* style = item.widget != nullptr ? item.widget->style() : QApplication::style();
+        if (item.text.size() > kElidedOnce)
+            item.text = Elided(item, index, *style);
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
     }
+
+private:
+    QString Elided(const QStyleOptionViewItem& item, const QModelIndex& index, const QStyle& style) const
+    {
+        // The width the style lays the text out in: its text area less its margin on each side.
+        const int margin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, item.widget) + 1;
+        const int width = style.subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget).width() - 2 * margin;
+        const quint64 key = (static_cast<quint64>(static_cast<quint32>(index.row())) << 32) |
+                            (static_cast<quint64>(index.column() & 0xFFFF) << 16) | static_cast<quint64>(width & 0xFFFF);
+        if (const auto found = elided_.constFind(key); found != elided_.cend())
+            return *found;
+        if (elided_.size() >= kKeptElisions)
+            elided_.clear();
+        // The style's own elision then meets a text that fits.
+        return *elided_.insert(key, item.fontMetrics.elidedText(item.text, item.textElideMode, width));
+    }
+
+    mutable QHash<quint64, QString> elided_;
 };
 
 } // namespace
 
-ReportListModel::ReportListModel(QStringList columnTitles, QString dividerText, QObject* parent)
-    : QAbstractTableModel(parent), titles_(std::move(columnTitles)), dividerText_(ToText(dividerText)),
+ReportListModel::ReportListModel(QStringList columnTitles, text::Text dividerText, QObject* parent)
+    : QAbstractTableModel(parent), titles_(std::move(columnTitles)), dividerText_(std::move(dividerText)),
       columns_(static_cast<std::size_t>(titles_.size()))
 {
 }
 
 int ReportListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : DataRowCount() + (HasNoticeRow() ? 1 : 0);
+}
+
+bool ReportListModel::HasNoticeRow() const
+{
+    return !rows_.empty() && !notice_.isEmpty();
 }
 
 int ReportListModel::columnCount(const QModelIndex& parent) const
@@ -56,9 +103,20 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
+    if (index.row() >= DataRowCount()) {
+        // The notice row, one cell across the list, in grey.
+        if (role == Qt::DisplayRole && index.column() == 0)
+            return notice_;
+        if (role == Qt::ForegroundRole)
+            return QColor(128, 128, 128);
+        return role == Qt::TextAlignmentRole ? QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter))
+                                             : QVariant();
+    }
     switch (role) {
     case Qt::DisplayRole:
-        return IsDivider(index.row()) ? QString() : Cell(index.row(), index.column());
+        if (IsDivider(index.row()) || !Exists(index.row(), index.column()))
+            return QString();
+        return DisplayText(rows_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())]);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     default:
@@ -79,7 +137,7 @@ QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, i
 
 Qt::ItemFlags ReportListModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid() || IsDivider(index.row()))
+    if (!index.isValid() || index.row() >= DataRowCount() || IsDivider(index.row()))
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
@@ -98,22 +156,10 @@ int ReportListModel::AppendRow()
     return AppendTextRows(std::move(rows));
 }
 
-int ReportListModel::AppendRows(const std::vector<QStringList>& rows)
-{
-    std::vector<std::vector<text::Text>> converted;
-    converted.reserve(rows.size());
-    for (const QStringList& row : rows) {
-        std::vector<text::Text>& cells = converted.emplace_back();
-        for (const QString& cell : row)
-            cells.push_back(ToText(cell));
-    }
-    return AppendTextRows(std::move(converted));
-}
-
 int ReportListModel::AppendTextRows(std::vector<std::vector<text::Text>>&& rows)
 {
-    const int first = rowCount();
-    notice_.clear();
+    SetNotice(QString());
+    const int first = DataRowCount();
     if (rows.empty())
         return first;
     for (std::vector<text::Text>& row : rows)
@@ -125,11 +171,6 @@ int ReportListModel::AppendTextRows(std::vector<std::vector<text::Text>>&& rows)
         rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     endInsertRows();
     return first;
-}
-
-void ReportListModel::SetCell(int row, int column, const QString& value)
-{
-    SetCellText(row, column, ToText(value));
 }
 
 void ReportListModel::SetCellText(int row, int column, text::Text value)
@@ -146,7 +187,7 @@ void ReportListModel::SetCellText(int row, int column, text::Text value)
 
 bool ReportListModel::Exists(int row, int column) const
 {
-    return row >= 0 && row < rowCount() && column >= 0 && column < columnCount();
+    return row >= 0 && row < DataRowCount() && column >= 0 && column < columnCount();
 }
 
 QString ReportListModel::Cell(int row, int column) const
@@ -160,6 +201,14 @@ text::Text ReportListModel::CellText(int row, int column) const
     return Exists(row, column) ? rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] : text::Text();
 }
 
+text::Text ReportListModel::CellTextStart(int row, int column, std::size_t maxBytes) const
+{
+    if (!Exists(row, column))
+        return {};
+    const text::Text& cell = rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    return cell.substr(0, maxBytes);
+}
+
 bool ReportListModel::IsDivider(int row) const
 {
     return !dividerText_.empty() && Exists(row, 0) && rows_[static_cast<std::size_t>(row)][0] == dividerText_;
@@ -167,7 +216,22 @@ bool ReportListModel::IsDivider(int row) const
 
 void ReportListModel::SetNotice(const QString& notice)
 {
-    notice_ = notice;
+    const bool had = HasNoticeRow();
+    const bool has = !rows_.empty() && !notice.isEmpty();
+    const int row = DataRowCount();
+    if (had && !has) {
+        beginRemoveRows({}, row, row);
+        notice_ = notice;
+        endRemoveRows();
+    } else if (!had && has) {
+        beginInsertRows({}, row, row);
+        notice_ = notice;
+        endInsertRows();
+    } else {
+        notice_ = notice;
+        if (has)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }
 }
 
 ReportListView::ReportListView(ReportListModel* model, const std::vector<int>& columnWidths, bool gridLines,
@@ -176,7 +240,7 @@ ReportListView::ReportListView(ReportListModel* model, const std::vector<int>& c
 {
     model_->setParent(this);
     setModel(model_);
-    setItemDelegate(new DividerDelegate(this));
+    setItemDelegate(new CellDelegate(model_, this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -213,6 +277,17 @@ ReportListView::ReportListView(ReportListModel* model, const std::vector<int>& c
     setPalette(colours);
 
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &ReportListView::OnCurrentChanged);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ReportListView::OnSelectionChanged);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { chosenRow_ = -1; });
+    // The notice row after the rows is one cell across the whole list.
+    const auto spanNotice = [this] {
+        clearSpans();
+        if (model_->HasNoticeRow() && model_->columnCount() > 1)
+            setSpan(model_->DataRowCount(), 0, 1, model_->columnCount());
+    };
+    connect(model_, &QAbstractItemModel::rowsInserted, this, spanNotice);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, spanNotice);
+    connect(model_, &QAbstractItemModel::modelReset, this, spanNotice);
 }
 
 int ReportListView::SelectedRow() const
@@ -232,48 +307,126 @@ void ReportListView::ShowNotice(const QString& notice)
     viewport()->update();
 }
 
+bool ReportListView::Choosable(const QModelIndex& index) const
+{
+    return index.isValid() && (model_->flags(index) & Qt::ItemIsSelectable);
+}
+
 void ReportListView::OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    if (reverting_)
+    if (reverting_ || !current.isValid() || Choosable(current))
         return;
-    if (current.isValid() && model_->IsDivider(current.row())) {
-        // A divider never stays current, whoever moved the cursor onto it.
-        reverting_ = true;
-        selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect);
-        reverting_ = false;
+    // A divider never stays current, whoever moved the cursor onto it.
+    reverting_ = true;
+    selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect);
+    reverting_ = false;
+}
+
+void ReportListView::OnSelectionChanged()
+{
+    if (reverting_ || quiet_)
         return;
-    }
-    if (current.row() != previous.row()) {
-        // A mouse press moves the current row before it selects it; announce the change once the
-        // selection has caught up, so a handler that reads the selected row sees the new one.
-        if (pressing_)
-            rowChangedDuringPress_ = true;
-        else
-            emit currentRowChanged();
-    }
+    // An emptied selection keeps the last choice, so stepping back onto it is no new one.
+    const int row = SelectedRow();
+    if (row < 0 || row == chosenRow_)
+        return;
+    chosenRow_ = row;
+    emit rowChosen();
 }
 
 void ReportListView::mousePressEvent(QMouseEvent* event)
 {
-    const int before = currentIndex().row();
-    pressing_ = true;
-    QTableView::mousePressEvent(event);
-    pressing_ = false;
-    if (rowChangedDuringPress_) {
-        rowChangedDuringPress_ = false;
-        emit currentRowChanged();
-    }
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton) {
+        // Only the left button chooses; the context menu acts on the row under the pointer.
+        event->accept();
         return;
+    }
+    quiet_ = true;
+    QTableView::mousePressEvent(event);
+    quiet_ = false;
     const QModelIndex pressed = indexAt(event->position().toPoint());
-    if (pressed.isValid() && before >= 0 && pressed.row() == before && currentIndex().row() == before)
-        emit currentRowPressedAgain();
+    const int row = SelectedRow();
+    if (Choosable(pressed) && row == pressed.row()) {
+        chosenRow_ = row;
+        emit rowChosen();
+    }
+}
+
+void ReportListView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool choose = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (!choose || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const QModelIndex current = currentIndex();
+    if (!Choosable(current))
+        return;
+    quiet_ = true;
+    selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+    quiet_ = false;
+    chosenRow_ = current.row();
+    emit rowChosen();
+}
+
+void ReportListView::focusInEvent(QFocusEvent* event)
+{
+    const bool hadCurrent = currentIndex().isValid();
+    QTableView::focusInEvent(event);
+    // Qt makes the first row current when the list gets the focus; that row was not chosen.
+    if (!hadCurrent && currentIndex().isValid() && SelectedRow() < 0) {
+        reverting_ = true;
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        reverting_ = false;
+    }
+}
+
+QString ReportListView::ToolTipAt(QPoint position) const
+{
+    const QModelIndex index = indexAt(position);
+    if (!index.isValid() || index.row() >= model_->DataRowCount() || model_->IsDivider(index.row()))
+        return {};
+    bool longer = false;
+    const QString text = TextPrefix(model_->CellText(index.row(), index.column()), kMaxTipChars, &longer);
+    // The item delegate keeps a small margin on both sides of the text.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const QRect area = visualRect(index).adjusted(margin, 0, -margin, 0);
+    return CutOffTip(text, longer, QFontMetrics(font()), area, false);
+}
+
+bool ReportListView::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = ToolTipAt(help->pos());
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(indexAt(help->pos())));
+    return true;
+}
+
+void ReportListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        emit menuRequested(indexAt(event->pos()).row(), event->globalPos());
+        return;
+    }
+    // From the keyboard: the chosen row, at the row itself.
+    const int row = SelectedRow();
+    const QModelIndex at = model_->index(std::max(row, 0), 0);
+    const QPoint local = row >= 0 ? visualRect(at).center() : QPoint(4, 4);
+    emit menuRequested(row, viewport()->mapToGlobal(local));
 }
 
 void ReportListView::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
-    if (model_->rowCount() != 0 || model_->Notice().isEmpty())
+    if (model_->DataRowCount() != 0 || model_->Notice().isEmpty())
         return;
     QPainter painter(viewport());
     painter.setPen(QColor(128, 128, 128));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/first_paint_report.h"
 #include "app/main_window.h"
 #include "app/quit_signals.h"
 
@@ -69,6 +70,7 @@ int RunProgram(int& argc, char** argv, const ProgramParts& parts)
     // A termination request closes the window like the user would, so the exit stays clean.
     const QuitSignals quitSignals(window);
     window.NotifyCreated();
+    ReportFirstPaint(window);
     window.show();
 
     // 6. Message loop until the window is closed.

@@ -10,10 +10,13 @@
 #include <QTimer>
 
 #include "app/control_names.h"
+#include "app/display_text.h"
+#include "app/entry_history.h"
 #include "app/log_categories.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
+#include "app/browser_address.h"
 
 namespace app {
 
@@ -96,12 +99,14 @@ void WindowControls::WriteContent(ControlId id, const Text& content)
 
 void WindowControls::WriteCaption(ControlId id, const Text& caption)
 {
+    // Converted and bounded on the caller's thread; a label lays out only what it shows.
+    const QString value = DisplayText(caption);
     Run([&] {
-        const QString value = ToQString(caption);
         QWidget* control = window_.Control(id);
-        if (auto* label = qobject_cast<QLabel*>(control))
+        if (auto* label = qobject_cast<QLabel*>(control)) {
             label->setText(value);
-        else if (auto* button = qobject_cast<QPushButton*>(control))
+            label->setToolTip(CutOffTip(value, false, label->fontMetrics(), label->contentsRect(), label->wordWrap()));
+        } else if (auto* button = qobject_cast<QPushButton*>(control))
             button->setText(value);
         else if (auto* group = qobject_cast<QGroupBox*>(control))
             group->setTitle(value);
@@ -116,12 +121,12 @@ void WindowControls::SetVisible(ControlId id, bool visible)
     });
 }
 
-void WindowControls::SetPicture(ControlId id, const Bytes& image)
+void WindowControls::SetPicture(ControlId id, Bytes image)
 {
+    // The bytes are handed on, never copied on the UI thread: the box decodes them on its worker.
     Run([&] {
         if (PictureBox* box = window_.Picture(id))
-            box->SetPictureBytes(
-                QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())));
+            box->SetPictureBytes(std::move(image));
     });
 }
 
@@ -143,16 +148,16 @@ int WindowControls::AppendRow(ControlId list)
     return index;
 }
 
-int WindowControls::AppendRows(ControlId list, const std::vector<search::Row>& rows)
+int WindowControls::AppendRows(ControlId list, std::vector<search::Row> rows)
 {
-    // Copied on the caller's thread; the UI thread only takes the rows over. The cells stay in
-    // the program's text until the list paints them.
-    std::vector<search::Row> copied = rows;
+    // The UI thread only takes the rows over. The cells stay in the program's text until the list
+    // paints them.
     int first = -1;
     Run([&] {
         if (ReportListView* view = window_.List(list)) {
-            first = view->Model()->AppendTextRows(std::move(copied));
-            qCInfo(lcWindow, "%s: %zu rows", qUtf8Printable(ControlName(list)), rows.size());
+            const std::size_t count = rows.size();
+            first = view->Model()->AppendTextRows(std::move(rows));
+            qCInfo(lcWindow, "%s: %zu rows", qUtf8Printable(ControlName(list)), count);
         }
     });
     return first;
@@ -176,6 +181,26 @@ Text WindowControls::GetCell(ControlId list, int row, int column)
     return value;
 }
 
+int WindowControls::RowCount(ControlId list)
+{
+    int count = 0;
+    Run([&] {
+        if (ReportListView* view = window_.List(list))
+            count = view->Model()->DataRowCount();
+    });
+    return count;
+}
+
+Text WindowControls::GetCellStart(ControlId list, int row, int column, std::size_t maxBytes)
+{
+    Text value;
+    Run([&] {
+        if (ReportListView* view = window_.List(list))
+            value = view->Model()->CellTextStart(row, column, maxBytes);
+    });
+    return value;
+}
+
 int WindowControls::CurrentRow(ControlId list)
 {
     int row = -1;
@@ -192,6 +217,15 @@ void WindowControls::SetListNotice(ControlId list, const Text& notice)
     Run([&] {
         if (ReportListView* view = window_.List(list))
             view->ShowNotice(converted);
+    });
+}
+
+void WindowControls::RememberEntry(ControlId edit, const Text& entry)
+{
+    const QString converted = ToQString(entry);
+    Run([&] {
+        if (edit == ControlId::编辑框1)
+            window_.SearchHistory().Add(converted);
     });
 }
 
@@ -231,11 +265,20 @@ void WindowControls::ShowMessage(const Text& message, const Text& caption)
 
 void WindowControls::CopyToClipboard(const Text& value)
 {
-    const QString converted = ToQString(value);
+    // Direction controls in a copied link would only hide what it points to.
+    const QString converted = WithoutBidiControls(ToQString(value));
     Run([&] {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(converted);
     });
+}
+
+void WindowControls::OpenInBrowser(const Text& address)
+{
+    const QUrl url = BrowsableAddress(ToQString(address));
+    if (url.isEmpty())
+        return;
+    Run([&] { app::OpenInBrowser(url); });
 }
 
 void WindowControls::SetBusy(bool busy)

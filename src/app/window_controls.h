@@ -31,18 +31,22 @@ public:
     void WriteContent(search::ControlId id, const Text& content) override;
     void WriteCaption(search::ControlId id, const Text& caption) override;
     void SetVisible(search::ControlId id, bool visible) override;
-    void SetPicture(search::ControlId id, const Bytes& image) override;
+    void SetPicture(search::ControlId id, Bytes image) override;
 
     void DeleteAllRows(search::ControlId list) override;
     int AppendRow(search::ControlId list) override;
-    int AppendRows(search::ControlId list, const std::vector<search::Row>& rows) override;
+    int AppendRows(search::ControlId list, std::vector<search::Row> rows) override;
     void SetCell(search::ControlId list, int row, int column, const Text& value) override;
     Text GetCell(search::ControlId list, int row, int column) override;
+    int RowCount(search::ControlId list) override;
+    Text GetCellStart(search::ControlId list, int row, int column, std::size_t maxBytes) override;
     int CurrentRow(search::ControlId list) override;
     void SetListNotice(search::ControlId list, const Text& notice) override;
+    void RememberEntry(search::ControlId edit, const Text& entry) override;
 
     void ShowMessage(const Text& message, const Text& caption) override;
     void CopyToClipboard(const Text& value) override;
+    void OpenInBrowser(const Text& address) override;
     void SetBusy(bool busy) override;
 
     void RunOnUiThread(const std::function<void()>& work) override;

@@ -82,6 +82,7 @@ static_assert(kHotKeywordColumns.size() == HotKeywordColumn::Keyword + 1);
 inline constexpr std::string_view kLabelPlaceholder = "透明标签";
 
 // In the order of the window data, which is also the order of ControlId.
+// clang-format off
 inline constexpr std::array<ControlSpec, 15> kControls{{
     {ControlId::图片框2, "图片框2", "chat-group invitation picture", ControlKind::PictureBox, {659, 513, 117, 43}, false,
      ControlFont::Default, ControlLook::Plain, {}, ":/app/invite.png", false, false},
@@ -114,6 +115,7 @@ inline constexpr std::array<ControlSpec, 15> kControls{{
     {ControlId::超级列表框1, "超级列表框1", "search results", ControlKind::ReportList, {264, 64, 368, 320}, false,
      ControlFont::Default, ControlLook::GridLines, kHitColumns, {}, true, true},
 }};
+// clang-format on
 
 constexpr bool TableFollowsControlIds()
 {

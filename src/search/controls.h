@@ -49,25 +49,39 @@ public:
     virtual void WriteContent(ControlId id, const Text& content) = 0;
     virtual void WriteCaption(ControlId id, const Text& caption) = 0;
     virtual void SetVisible(ControlId id, bool visible) = 0;
-    // Bytes that are not a picture, or none, leave the box empty.
-    virtual void SetPicture(ControlId id, const Bytes& image) = 0;
+    // Bytes that are not a picture, or none, leave the box empty. Takes the bytes over, so a
+    // large picture is never copied on the UI thread.
+    virtual void SetPicture(ControlId id, Bytes image) = 0;
 
     virtual void DeleteAllRows(ControlId list) = 0;
     // Adds an empty row at the end; returns its index.
     virtual int AppendRow(ControlId list) = 0;
     // Adds all rows in one step; returns the index of the first (the row count when rows is empty).
-    virtual int AppendRows(ControlId list, const std::vector<Row>& rows) = 0;
+    // Takes the rows over, so rows moved in are never copied on the UI thread.
+    virtual int AppendRows(ControlId list, std::vector<Row> rows) = 0;
     virtual void SetCell(ControlId list, int row, int column, const Text& value) = 0;
     // Empty text for a row or column that does not exist.
     virtual Text GetCell(ControlId list, int row, int column) = 0;
+    // The rows of a list; 0 for any other control.
+    virtual int RowCount(ControlId list) = 0;
+    // At most the first `maxBytes` bytes of the cell (the end may cut a character): for a caption
+    // that shows far less, so a huge cell is never copied whole on the UI thread.
+    virtual Text GetCellStart(ControlId list, int row, int column, std::size_t maxBytes) = 0;
     // Index of the current row, -1 when there is none.
     virtual int CurrentRow(ControlId list) = 0;
-    // A short line shown inside an otherwise empty list (a failed request); empty text removes it.
+    // A short line shown inside an empty list (a failed request, work under way), or as a last
+    // row that cannot be chosen after the rows (a cut answer); empty text removes it. Appending
+    // rows removes it too.
     virtual void SetListNotice(ControlId list, const Text& notice) = 0;
+
+    // The edit box offers `entry` first among this run's earlier entries (kept in memory only).
+    virtual void RememberEntry(ControlId edit, const Text& entry) = 0;
 
     // The task-modal message box with one OK button; returns when it is closed.
     virtual void ShowMessage(const Text& message, const Text& caption) = 0;
     virtual void CopyToClipboard(const Text& value) = 0;
+    // Hands an http or https address with a host to the browser; any other text is ignored.
+    virtual void OpenInBrowser(const Text& address) = 0;
     // While busy, the window shows that a search or a page load is running.
     virtual void SetBusy(bool busy) = 0;
 

@@ -176,8 +176,10 @@ Text DecodeAddress(std::string_view raw)
 bool TakeRows(const textaccess::RegexMatcher& matcher, std::size_t maxRows, PageLinks& links)
 {
     for (int i = 1; i <= matcher.MatchCount(); ++i) {
-        if (links.rows.size() >= maxRows)
+        if (links.rows.size() >= maxRows) {
+            links.cut = true;
             return false;
+        }
         Text link = matcher.GetSubMatchText(i, 1);
         if (link.empty())
             link = matcher.GetSubMatchText(i, 2);

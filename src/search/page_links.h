@@ -13,6 +13,8 @@ struct PageLinks
     std::vector<Row> rows; // link, password
     // The search stopped at a limit somewhere: an element there may be missing.
     bool partial = false;
+    // More elements than `maxRows`: the rows stop there.
+    bool cut = false;
 };
 
 // One row per `<a ... href="..." ...>...</a>` element (kLinkPattern), in page order, at most

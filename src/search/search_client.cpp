@@ -1,11 +1,12 @@
 #include "search_client.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "search/answers.h"
 #include "search/control_table.h"
+#include "search/copy_texts.h"
 #include "search/search_texts.h"
-#include "textaccess/json_document.h"
 #include "web/http_request_object_client.h"
 #include "web/http_socket_client.h"
 #include "web/page_fetch.h"
@@ -21,6 +22,9 @@ std::shared_ptr<web::HttpRequestObject> CancellableRequest(const web::CancelToke
     request->SetCancelToken(cancel);
     return request;
 }
+
+// The name goes to a label that shows a few thousand characters at most; the rest is never read.
+constexpr std::size_t kShownNameBytes = 16 * 1024;
 
 } // namespace
 
@@ -114,6 +118,8 @@ void SearchClient::KeywordSearch()
         controls_.ShowMessage(Text(kEmptyKeywordMessage), Text(kEmptyKeywordCaption));
         return;
     }
+    controls_.RememberEntry(ControlId::编辑框1, keyword);
+    controls_.SetListNotice(ControlId::超级列表框1, Text(kSearchingNotice));
     ShowBusy();
     const bool started = workers_.Start(
         [this, generation, keyword](const web::CancelToken& token) { SearchWorker(generation, keyword, token); },
@@ -124,21 +130,22 @@ void SearchClient::KeywordSearch()
 
 void SearchClient::SearchWorker(std::uint64_t generation, const Text& keyword, const web::CancelToken& cancel)
 {
-    // The body and the parse buffers go before the rows are handed over, so they never add to the
-    // list's memory.
-    const SearchOutcome outcome = [&] {
+    // The body and the document go before the rows are handed over, so they never add to the list's
+    // memory; the thread's parse buffers go when it ends.
+    SearchOutcome outcome = [&] {
         int status = 0;
         Bytes body = web::HttpRequestObjectClient(SearchListUrl(settings_) + EncodeQueryValue(keyword),
                                                   {.status = &status, .requestObject = CancellableRequest(cancel)});
-        return ReadSearchAnswer(std::move(body), status);
+        // One answer of this list is read at a time; an older one, cancelled by this search, stops first.
+        const std::lock_guard reading(searchReading_);
+        return ReadSearchAnswer(std::move(body), status, [&cancel] { return cancel.Cancelled(); });
     }();
-    textaccess::JsonDocument::ReleaseThreadBuffers();
 
     controls_.RunOnUiThread([&] {
         if (!EndSearch(generation))
             return;
         controls_.DeleteAllRows(ControlId::超级列表框1);
-        controls_.AppendRows(ControlId::超级列表框1, outcome.rows);
+        controls_.AppendRows(ControlId::超级列表框1, std::move(outcome.rows));
         controls_.SetListNotice(ControlId::超级列表框1, outcome.notice);
         controls_.SetVisible(ControlId::图片框2, true);
         ShowBusy();
@@ -158,13 +165,16 @@ void SearchClient::OnHotKeywordChosen()
     KeywordSearch();
 }
 
-// ---- start-up work: counter page, then home configuration -------------------------------------
+// ---- start-up work: counter page and home configuration, side by side -------------------------
 
 void SearchClient::OnMainWindowCreated()
 {
     if (attachSkin_)
         attachSkin_();
+    // Apart, so a silent or slow counter host never holds back the hot keywords; the two write
+    // different controls.
     workers_.Start([this](const web::CancelToken& token) { CounterWorker(token); });
+    workers_.Start([this](const web::CancelToken& token) { HotKeywordWorker(token); });
 }
 
 void SearchClient::CounterWorker(const web::CancelToken& cancel)
@@ -178,9 +188,6 @@ void SearchClient::CounterWorker(const web::CancelToken& cancel)
         controls_.WriteCaption(ControlId::透明标签3, Text(kTotalVisitsPrefix) + captions.total);
         controls_.WriteCaption(ControlId::透明标签4, Text(kTodayVisitsPrefix) + captions.today);
     });
-    // Started only now, so the counter captions are always written first.
-    if (!cancel.Cancelled())
-        workers_.Start([this](const web::CancelToken& token) { HotKeywordWorker(token); });
 }
 
 void SearchClient::HotKeywordWorker(const web::CancelToken& cancel)
@@ -192,11 +199,13 @@ void SearchClient::HotKeywordLoader(const web::CancelToken& cancel)
 {
     const Bytes body =
         web::HttpRequestObjectClient(HomeConfigUrl(settings_), {.requestObject = CancellableRequest(cancel)});
-    const HomeConfig config = ReadHomeConfig(body);
+    HomeConfig config = ReadHomeConfig(body, [&cancel] { return cancel.Cancelled(); });
 
     controls_.RunOnUiThread([&] {
         controls_.WriteCaption(ControlId::透明标签2, config.announcement);
-        controls_.AppendRows(ControlId::超级列表框3, config.rows);
+        controls_.AppendRows(ControlId::超级列表框3, std::move(config.rows));
+        if (!config.notice.empty())
+            controls_.SetListNotice(ControlId::超级列表框3, config.notice);
     });
 }
 
@@ -236,11 +245,16 @@ void SearchClient::LoadDetailPage()
     web::CancelToken cancel;
     const std::uint64_t generation = BeginDetail(cancel);
     const Text address = controls_.ReadContent(ControlId::跳转地址);
-    const Text name =
-        controls_.GetCell(ControlId::超级列表框1, controls_.CurrentRow(ControlId::超级列表框1), HitColumn::Name);
+    Text name = controls_.GetCellStart(ControlId::超级列表框1, controls_.CurrentRow(ControlId::超级列表框1),
+                                       HitColumn::Name, kShownNameBytes);
+    // The previous hit's detail goes at once; the links list says that the page is on its way.
+    controls_.WriteCaption(ControlId::透明1, {});
+    controls_.WriteCaption(ControlId::透明2, {});
+    controls_.SetPicture(ControlId::图片框1, {});
+    controls_.SetListNotice(ControlId::超级列表框2, address.empty() ? Text() : Text(kLoadingNotice));
     ShowBusy();
     const bool started = workers_.Start(
-        [this, generation, address, name](const web::CancelToken& token) {
+        [this, generation, address, name = std::move(name)](const web::CancelToken& token) {
             DetailWorker(generation, address, name, token);
         },
         cancel);
@@ -254,7 +268,7 @@ void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, c
     bool answered = false;
     const Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, {.cancel = cancel, .answered = &answered});
     DetailContent content = ReadDetailPage(Utf8BodyToText(page));
-    const Bytes picture =
+    Bytes picture =
         content.pictureAddress.empty() ? Bytes{} : web::PageFetch(content.pictureAddress, {.cancel = cancel});
 
     // A page that answered, even with nothing, was reached: only a failed fetch says it was not.
@@ -263,18 +277,20 @@ void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, c
         notice = !answered && page.empty() ? Text(kPageUnreachableNotice)
                  : content.links.empty()   ? Text(kNoLinksNotice)
                                            : Text();
-    // The list shows its notice only when it has no rows, so a partial reading ends in a row.
+    // After the rows found, a last row that cannot be chosen says what is missing.
     if (content.partial)
-        content.links.push_back({Text(kPartialPageNotice), {}});
+        notice = Text(kPartialPageNotice);
+    else if (content.linksCut)
+        notice = ListCutNotice(kMaxLinkRows, kLinksSuffix);
 
     controls_.RunOnUiThread([&] {
         if (!EndDetail(generation))
             return;
         controls_.WriteCaption(ControlId::透明1, name);
         controls_.WriteCaption(ControlId::透明2, Text(kUpdatePrefix) + content.updateTime);
-        controls_.SetPicture(ControlId::图片框1, picture);
+        controls_.SetPicture(ControlId::图片框1, std::move(picture));
         controls_.DeleteAllRows(ControlId::超级列表框2);
-        controls_.AppendRows(ControlId::超级列表框2, content.links);
+        controls_.AppendRows(ControlId::超级列表框2, std::move(content.links));
         controls_.SetListNotice(ControlId::超级列表框2, notice);
         ShowBusy();
     });
@@ -293,10 +309,56 @@ void SearchClient::CopyLink()
     // The links list loses its current row whenever it is emptied; that must not wipe the clipboard.
     if (row < 0)
         return;
-    const Text link = controls_.GetCell(ControlId::超级列表框2, row, LinkColumn::Link);
-    if (link == kPartialPageNotice)
+    controls_.CopyToClipboard(controls_.GetCell(ControlId::超级列表框2, row, LinkColumn::Link));
+}
+
+// ---- context menus of the links and results lists ------------------------------------------------
+
+void SearchClient::OnRowAction(RowAction action, int row)
+{
+    const auto link = [&](int column) { return controls_.GetCell(ControlId::超级列表框2, row, column); };
+    const auto hit = [&](int column) { return controls_.GetCell(ControlId::超级列表框1, row, column); };
+    const auto open = [&](const Text& address) {
+        if (!address.empty())
+            controls_.OpenInBrowser(address);
+    };
+    Text copied;
+    switch (action) {
+    case RowAction::CopyLink:
+        copied = link(LinkColumn::Link);
+        break;
+    case RowAction::CopyPassword:
+        copied = link(LinkColumn::Password);
+        break;
+    case RowAction::CopyLinkWithPassword:
+        if (const Text address = link(LinkColumn::Link); !address.empty())
+            copied = LinkWithPassword(address, link(LinkColumn::Password));
+        break;
+    case RowAction::CopyAllLinks: {
+        std::vector<Row> rows(static_cast<std::size_t>(std::max(controls_.RowCount(ControlId::超级列表框2), 0)));
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            for (int column : {LinkColumn::Link, LinkColumn::Password})
+                rows[r].push_back(controls_.GetCell(ControlId::超级列表框2, static_cast<int>(r), column));
+        }
+        copied = LinksWithPasswords(rows);
+        break;
+    }
+    case RowAction::OpenLink:
+        open(link(LinkColumn::Link));
         return;
-    controls_.CopyToClipboard(link);
+    case RowAction::CopyHitName:
+        copied = hit(HitColumn::Name);
+        break;
+    case RowAction::CopyHitAddress:
+        copied = hit(HitColumn::JumpAddress);
+        break;
+    case RowAction::OpenHit:
+        open(hit(HitColumn::JumpAddress));
+        return;
+    }
+    // Nothing to copy (no row, an empty cell) leaves the clipboard as it was.
+    if (!copied.empty())
+        controls_.CopyToClipboard(copied);
 }
 
 } // namespace search

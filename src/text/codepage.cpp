@@ -171,33 +171,24 @@ std::size_t AsciiRun(std::string_view s, std::size_t i)
     return i - begin;
 }
 
-// Decodes one GB18030 character at `i` (not ASCII); an invalid one yields U+FFFD for the bytes
-// the text operations step over as one character (see CharLength).
+// Decodes one GB18030 character at `i` (not ASCII), stepping over it as the text operations do
+// (see CharLength); an invalid or unmapped one yields U+FFFD.
 char32_t DecodeGb(const Gb18030Tables& tables, std::string_view s, std::size_t& i)
 {
-    const auto b1 = static_cast<unsigned char>(s[i]);
-    if (IsLeadByte(b1) && i + 1 < s.size()) {
-        const auto b2 = static_cast<unsigned char>(s[i + 1]);
-        if (IsFourByteDigit(b2)) {
-            if (i + 3 < s.size()) {
-                const char32_t cp = DecodeFourBytes(tables, b1, b2, static_cast<unsigned char>(s[i + 2]),
-                                                    static_cast<unsigned char>(s[i + 3]));
-                if (cp != 0) {
-                    i += 4;
-                    return cp;
-                }
-            }
-            ++i; // the digit after the lead byte stays a character of its own
-            return kReplacement;
-        }
-        if (IsPairTrail(b2)) {
-            const char32_t cp = DecodePair(tables, b1, b2);
-            i += 2;
-            return cp != 0 ? cp : kReplacement;
-        }
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    // Most of it: a two-byte code, which CharLength would step over as two bytes too.
+    if (IsLeadByte(byte(0)) && i + 1 < s.size() && IsPairTrail(byte(1))) {
+        const char32_t cp = DecodePair(tables, byte(0), byte(1));
+        i += 2;
+        return cp != 0 ? cp : kReplacement;
     }
-    i += CharLength(s, i);
-    return kReplacement;
+    const std::size_t length = CharLength(s, i);
+    char32_t cp = 0;
+    if (length == 4) {
+        cp = DecodeFourBytes(tables, byte(0), byte(1), byte(2), byte(3));
+    }
+    i += length;
+    return cp != 0 ? cp : kReplacement;
 }
 
 } // namespace
@@ -234,6 +225,10 @@ std::string Utf16ToUtf8(std::u16string_view utf16)
 
 std::u16string GbkToUtf16(std::string_view gbk)
 {
+    // Plain ASCII needs no tables, so a program that has seen nothing else never builds them.
+    if (AsciiRun(gbk, 0) == gbk.size()) {
+        return std::u16string(gbk.begin(), gbk.end());
+    }
     const Gb18030Tables& tables = GetGb18030Tables();
     std::u16string out;
     out.reserve(gbk.size());
@@ -349,6 +344,10 @@ Text Wtf8ToGbk(std::string_view wtf8)
 
 void AppendGbkAsUtf8(std::string& out, std::string_view gbk)
 {
+    if (AsciiRun(gbk, 0) == gbk.size()) {
+        out.append(gbk);
+        return;
+    }
     const Gb18030Tables& tables = GetGb18030Tables();
     // A character takes at most half as many bytes again in UTF-8, except an invalid lead byte,
     // which becomes three.

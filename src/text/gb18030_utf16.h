@@ -44,7 +44,8 @@ struct Utf16WithOffsets {
 };
 
 // How the decoder walks the text: the fastest way this processor has, sixteen bytes at a time
-// with SSE2 only, or one character at a time. All give the same result.
+// with SSE2 only, or one character at a time (the reference, which the others must equal; the
+// tests compare them).
 enum class DecodeSteps { Fastest, Sse2, OneByOne };
 
 // False at the first sequence that is not a mapped GB18030 character (the caller then converts

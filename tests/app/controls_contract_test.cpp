@@ -83,7 +83,8 @@ private:
     std::unique_ptr<app::MainWindow> window_;
 };
 
-template <typename Side> class ControlsContract : public testing::Test
+template <typename Side>
+class ControlsContract : public testing::Test
 {
 protected:
     Side side;
@@ -163,12 +164,14 @@ TYPED_TEST(ControlsContract, AppendingReturnsTheIndexOfTheFirstNewRow)
     EXPECT_EQ(controls.AppendRows(list, {}), 3) << "no rows: the row count";
     EXPECT_EQ(controls.AppendRows(list, {{"c"}}), 3);
     EXPECT_EQ(side.RowCount(list), 4);
+    EXPECT_EQ(controls.RowCount(list), 4);
+    EXPECT_EQ(controls.RowCount(ControlId::编辑框1), 0) << "not a list";
     controls.DeleteAllRows(list);
-    EXPECT_EQ(side.RowCount(list), 0);
+    EXPECT_EQ(controls.RowCount(list), 0);
     EXPECT_EQ(controls.AppendRow(list), 0);
 }
 
-TYPED_TEST(ControlsContract, EmptyingAListLosesItsCurrentRowAndRowsReplaceANotice)
+TYPED_TEST(ControlsContract, EmptyingAListLosesItsCurrentRowAndItsNotice)
 {
     auto& side = this->side;
     search::Controls& controls = side.Controls();
@@ -182,6 +185,11 @@ TYPED_TEST(ControlsContract, EmptyingAListLosesItsCurrentRowAndRowsReplaceANotic
         controls.SetListNotice(list, "n");
         EXPECT_EQ(side.Notice(list), "n");
         controls.AppendRow(list);
+        EXPECT_EQ(side.Notice(list), "");
+        controls.SetListNotice(list, "cut");
+        EXPECT_EQ(side.Notice(list), "cut") << "a notice after the rows stays";
+        EXPECT_EQ(controls.RowCount(list), 1);
+        controls.DeleteAllRows(list);
         EXPECT_EQ(side.Notice(list), "");
     }
 }

@@ -10,6 +10,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -26,14 +27,17 @@
 #include "app/picture_box.h"
 #include "app/report_list.h"
 #include "app/window_controls.h"
+#include "answers/answers.h"
 #include "http_server/http_server.h"
+#include "lazy_body_server/lazy_body_server.h"
+#include "pictures/pictures.h"
 #include "program_window/program_window.h"
-#include "lazy_body_server.h"
-#include "router.h"
+#include "router/router.h"
 #include "search/answers.h"
 #include "search/controls.h"
 #include "search/search_client.h"
 #include "text/codepage.h"
+#include "texts/texts.h"
 #include "web/curl_global.h"
 
 namespace {
@@ -45,6 +49,8 @@ using searchtest::Page;
 using searchtest::Router;
 using support::HttpServer;
 using support::RecordedRequest;
+using support::SearchAnswer;
+using support::Q;
 using support::Reply;
 
 constexpr int kDeadlineMs = 20000;
@@ -77,38 +83,33 @@ private:
 
 [[maybe_unused]] testing::Environment* const kWindow = testing::AddGlobalTestEnvironment(new WindowEnvironment);
 
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-std::string SearchAnswer(const std::vector<std::array<std::string, 3>>& hits)
-{
-    std::string body = R"({"result":{"list":[)";
-    for (std::size_t i = 0; i < hits.size(); ++i)
-        body += std::string(i ? "," : "") + R"({"title":")" + hits[i][1] + R"(","link":")" + hits[i][2] +
-                R"(","tags":[{"title":")" + hits[i][0] + R"("}]})";
-    return body + "]}}";
-}
-
 const std::string kTwoLinks = "<a href=\"https://pan.test/s/one\" target=\"_blank\">pw01</a>\n"
                               "<a href=\"https://pan.test/s/two\" target=\"_blank\">pw02</a>\n";
 
-// Records the longest gap between ticks of a 5 ms timer on the UI thread: how long the event
-// loop was kept from running.
+// Records the longest gap between ticks of a zero timer, which ticks on every event-loop
+// iteration: how long the event loop was kept from running.
 class StallMeter
 {
 public:
     StallMeter()
     {
-        timer_.setInterval(5);
+        timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, clock_.restart());
+            longest_ = std::max(longest_, clock_.nsecsElapsed());
+            clock_.restart();
         });
         clock_.start();
         timer_.start();
     }
-    qint64 LongestMs() const { return longest_; }
+    qint64 LongestMs() const { return longest_ / 1000000; }
+    double LongestMsExact() const { return static_cast<double>(longest_) / 1e6; }
+    // Runs the test's own inspection, which is no work of the program's, outside the measure.
+    void Exclude(const std::function<void()>& inspect)
+    {
+        longest_ = std::max(longest_, clock_.nsecsElapsed());
+        inspect();
+        clock_.restart();
+    }
 
 private:
     QTimer timer_;
@@ -177,16 +178,34 @@ protected:
 
     app::ReportListModel* Model(ControlId id) const { return window_->List(id)->Model(); }
     QString Cell(ControlId id, int row, int column) const { return Model(id)->Cell(row, column); }
-    int RowCount(ControlId id) const { return Model(id)->rowCount(); }
+    int RowCount(ControlId id) const { return Model(id)->DataRowCount(); }
+    // The list shows one more row after its rows, saying `notice`, which cannot be chosen.
+    void ExpectLastRowSays(ControlId id, const QString& notice) const
+    {
+        const app::ReportListModel& model = *Model(id);
+        ASSERT_EQ(model.rowCount(), model.DataRowCount() + 1);
+        const QModelIndex last = model.index(model.rowCount() - 1, 0);
+        EXPECT_EQ(model.data(last, Qt::DisplayRole).toString(), notice);
+        EXPECT_EQ(model.flags(last), Qt::NoItemFlags);
+        EXPECT_EQ(window_->List(id)->columnSpan(last.row(), 0), model.columnCount());
+    }
     QString Notice(ControlId id) const { return Model(id)->Notice(); }
     QString Caption(ControlId id) const { return window_->Label(id)->text(); }
 
     void TypeAndSearch(const QString& keyword)
     {
         QLineEdit* box = window_->Edit(ControlId::编辑框1);
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, keyword);
+        // Typed in one go here, where a person's keys would come one per event-loop iteration:
+        // the typing stays out of the gap meter, the click that searches does not.
+        const auto type = [&] {
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Delete);
+            QTest::keyClicks(box, keyword);
+        };
+        if (meter_ != nullptr)
+            meter_->Exclude(type);
+        else
+            type();
         QTest::mouseClick(window_->Button(), Qt::LeftButton);
     }
 
@@ -219,6 +238,7 @@ protected:
     search::Settings settings_;
     search::Text counterPage_;
     support::ProgramWindow program_;
+    StallMeter* meter_ = nullptr; // set while a fault row is measured
     app::MainWindow* window_ = nullptr;
     search::SearchClient* client_ = nullptr;
 };
@@ -238,6 +258,8 @@ struct FaultRow
     // True: the fault holds its request open; the row is ended by the next search or the close.
     bool stalls;
     std::function<void(WindowFaults&, Bench&)> check;
+    // What the user does next, measured like the fault itself; runs before the check.
+    std::function<void()> then = {};
 };
 
 } // namespace
@@ -247,7 +269,7 @@ namespace {
 struct Measured
 {
     std::string name;
-    qint64 longestStallMs;
+    double longestStallMs;
     long peakKiB;
     qint64 durationMs;
 };
@@ -260,7 +282,7 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
     auto expectStalled = [this](ControlId list) {
         EXPECT_GT(window_->BusyCount(), 0);
         EXPECT_EQ(RowCount(list), 0);
-        EXPECT_EQ(Notice(list), QString());
+        EXPECT_EQ(Notice(list), list == ControlId::超级列表框1 ? Q("正在搜索…") : Q("正在加载…"));
     };
     auto expectSearchNotice = [this](const QString& notice) {
         EXPECT_EQ(RowCount(ControlId::超级列表框1), 0);
@@ -282,6 +304,13 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
             return std::string();
         };
     };
+    // For a large body: made when its row runs, so that the table does not hold every one at once.
+    auto searchReplyMade = [](std::function<Reply()> make) {
+        return [make](Bench& bench) {
+            bench.router.On(bench.SearchTarget("fault"), make());
+            return std::string();
+        };
+    };
     auto pageReply = [](const std::string& path, Reply reply) {
         return [path, reply](Bench& bench) {
             bench.router.On(path, reply);
@@ -298,6 +327,27 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
     while (longLine.size() < 20u * 1024u * 1024u)
         longLine += "<span class=\"f\">filler text</span>";
     longLine += kTwoLinks.substr(kTwoLinks.find('\n') + 1, kTwoLinks.size() - kTwoLinks.find('\n') - 2) + "</body>";
+
+    // Answers just under the 64 MiB body cap whose documents would cost the most per byte.
+    const auto capped = [](std::string_view item) {
+        std::string body = R"({"result":{"list":[)";
+        body.reserve(64u << 20);
+        while (body.size() + item.size() + 4 < (64u << 20))
+            body.append(body.back() == '[' ? "" : ",").append(item);
+        return body + "]}}";
+    };
+    const auto cappedNested = [] {
+        const std::string head = R"({"result":{"list":)";
+        const std::size_t depth = ((64u << 20) - head.size() - 2) / 2;
+        return head + std::string(depth, '[') + std::string(depth, ']') + "}}";
+    };
+    const QString tooLarge = Q("搜索结果过大");
+
+    // 10 M characters, 30 MB in UTF-8.
+    std::string longTitle;
+    longTitle.reserve(30u * 1024u * 1024u);
+    for (int i = 0; i < 10 * 1024 * 1024; ++i)
+        longTitle += "长";
 
     Reply bigHeaders = Page(text::Utf8ToGbk("<b>&nbsp;累计访问：77&#160;</b><b>今天访问：5&#160;</b>"));
     for (int i = 0; i < 60; ++i)
@@ -350,6 +400,7 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
              ASSERT_EQ(RowCount(ControlId::超级列表框2), search::kMaxLinkRows);
              EXPECT_EQ(Cell(ControlId::超级列表框2, 0, 0), Q("https://pan.test/s/one"));
              EXPECT_EQ(Cell(ControlId::超级列表框2, search::kMaxLinkRows - 1, 1), Q("pw02"));
+             ExpectLastRowSays(ControlId::超级列表框2, Q("只列出了前 20000 条连接"));
          }},
         {"search answer with 400000 hits", Target::Search,
          [](Bench& bench) {
@@ -363,7 +414,18 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
              ASSERT_EQ(RowCount(ControlId::超级列表框1), search::kMaxHitRows);
              EXPECT_EQ(Cell(ControlId::超级列表框1, 0, 1), Q("第一"));
              EXPECT_EQ(Cell(ControlId::超级列表框1, search::kMaxHitRows - 1, 2), Q("http://h/x"));
+             ExpectLastRowSays(ControlId::超级列表框1, Q("只列出了前 20000 条结果"));
          }},
+        {"64 MiB answer of nested arrays", Target::Search, searchReplyMade([=] { return Json(cappedNested()); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
+        {"64 MiB answer of numbers", Target::Search, searchReplyMade([=] { return Json(capped("1")); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
+        {"64 MiB answer of empty hits", Target::Search, searchReplyMade([=] { return Json(capped("{}")); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
+        {"64 MiB answer of empty strings", Target::Search, searchReplyMade([=] { return Json(capped("\"\"")); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
+        {"64 MiB answer of small objects", Target::Search, searchReplyMade([=] { return Json(capped(R"({"a":1})")); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
         {"header block over 5000 bytes", Target::Counter,
          [bigHeaders](Bench& bench) {
              bench.router.On("/count1/count.asp?", bigHeaders);
@@ -413,6 +475,34 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
          [&](WindowFaults&, Bench&) { expectSearchNotice(badAnswer); }},
         {"detail page of 20 MB on one line", Target::Detail, pageReply("/detail/long", Page(longLine)), false,
          [&](WindowFaults&, Bench&) { expectTwoLinks(); }},
+        {"hit title of 30 MB", Target::Search,
+         [&longTitle](Bench& bench) {
+             bench.router.On(bench.SearchTarget("fault"),
+                             Json(SearchAnswer({{"电影", longTitle, "http://h/long"}, {"电影", "短", "http://h/short"}})));
+             return std::string();
+         },
+         false,
+         [&](WindowFaults&, Bench&) {
+             ASSERT_EQ(RowCount(ControlId::超级列表框1), 2);
+             EXPECT_EQ(Cell(ControlId::超级列表框1, 0, 1).size(), 10 * 1024 * 1024);
+             EXPECT_TRUE(Caption(ControlId::透明1).startsWith(Q("长长长")));
+         },
+         // Chosen, the name goes to the label above the picture too.
+         [&] {
+             ClickRow(ControlId::超级列表框1, 0, 1);
+             ASSERT_TRUE(Settle());
+         }},
+        {"preview picture: 5700 x 5700 progressive JPEG", Target::Picture,
+         pageReply("/pic/large.jpg", [] {
+             const search::Bytes& jpeg = support::LargeProgressiveJpeg();
+             return Page(std::string(jpeg.begin(), jpeg.end()), "image/jpeg");
+         }()),
+         false,
+         [&](WindowFaults&, Bench&) {
+             const app::PictureBox* preview = window_->Picture(ControlId::图片框1);
+             EXPECT_EQ(preview->Picture().size(), preview->InnerRect().size());
+             expectTwoLinks();
+         }},
         {"preview picture that is not an image", Target::Picture,
          pageReply("/pic/fake.png", Page("<html>not a picture</html>", "image/png")), false,
          [&](WindowFaults&, Bench&) {
@@ -446,6 +536,7 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
             ASSERT_TRUE(Settle());
         }
         StallMeter meter;
+        meter_ = &meter;
         QElapsedTimer clock;
         clock.start();
         const std::size_t before = bench.server.Requests().size();
@@ -458,7 +549,7 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
         case Target::Detail:
         case Target::Picture:
             TypeAndSearch(QStringLiteral("hits"));
-            ASSERT_TRUE(QTest::qWaitFor([this] { return RowCount(ControlId::超级列表框1) == 1; }, kDeadlineMs));
+            ASSERT_TRUE(support::WaitWithEventLoop([this] { return RowCount(ControlId::超级列表框1) == 1; }, kDeadlineMs));
             ClickRow(ControlId::超级列表框1, 0, 1);
             break;
         }
@@ -466,30 +557,40 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
             ASSERT_TRUE(bench.server.WaitForRequests(before + 1 + (row.target == Target::Detail ? 1 : 0),
                                                      std::chrono::milliseconds(kDeadlineMs)));
             // The window keeps running while the request hangs.
-            QTest::qWait(300);
+            support::WaitWithEventLoop([] { return false; }, 300);
         } else {
             ASSERT_TRUE(Settle());
         }
-        row.check(*this, bench);
+        if (row.then)
+            row.then();
+        meter.Exclude([&] { row.check(*this, bench); });
 
         TypeAndSearch(QStringLiteral("next"));
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(support::WaitWithEventLoop(
             [this] { return RowCount(ControlId::超级列表框1) == 1 && Cell(ControlId::超级列表框1, 0, 1) == Q("下一个"); },
             kDeadlineMs));
-        EXPECT_FALSE(AllShownText().contains(QStringLiteral("root:")));
+        meter.Exclude([&] { EXPECT_FALSE(AllShownText().contains(QStringLiteral("root:"))); });
 
         const qint64 stall = meter.LongestMs();
+        const double stallExact = meter.LongestMsExact();
+        meter_ = nullptr;
         Close();
         const long peak = PeakMemoryKiB();
         EXPECT_LT(stall, kStallBoundMs);
         EXPECT_LT(peak, kPeakBoundKiB);
-        measured.push_back({row.name, stall, peak, clock.elapsed()});
+        measured.push_back({row.name, stallExact, peak, clock.elapsed()});
     }
 
-    std::printf("%-40s %16s %14s %10s\n", "fault", "longest stall ms", "peak RSS MiB", "row ms");
+    std::printf("%-44s %16s %14s %10s\n", "fault", "longest stall ms", "peak RSS MiB", "row ms");
     for (const Measured& m : measured)
-        std::printf("%-40s %16lld %14.1f %10lld\n", m.name.c_str(), static_cast<long long>(m.longestStallMs),
+        std::printf("%-44s %16.2f %14.1f %10lld\n", m.name.c_str(), m.longestStallMs,
                     static_cast<double>(m.peakKiB) / 1024.0, static_cast<long long>(m.durationMs));
+    // One figure line for the benchmark report: the worst row, by name.
+    const auto worst = std::max_element(measured.begin(), measured.end(), [](const Measured& a, const Measured& b) {
+        return a.longestStallMs < b.longestStallMs;
+    });
+    if (worst != measured.end())
+        std::printf("ui_gap_fault_worst %.2f ms %s\n", worst->longestStallMs, worst->name.c_str());
 }
 
 } // namespace
@@ -531,7 +632,7 @@ TEST_F(WindowFaults, FiftyQuickHotKeywordChoicesLeaveOnlyTheNewestRows)
     for (int i = 0; i < kChoices; ++i) {
         ClickRow(ControlId::超级列表框3, i);
         const std::size_t sent = before + static_cast<std::size_t>(i) + 1;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bench.server.Requests().size() >= sent; }, kDeadlineMs));
+        ASSERT_TRUE(support::WaitWithEventLoop([&] { return bench.server.Requests().size() >= sent; }, kDeadlineMs));
     }
     ASSERT_TRUE(Settle());
 
@@ -555,9 +656,9 @@ TEST_F(WindowFaults, ClosingWithTwentyWorkersOnAStalledServerJoinsThemPromptly)
     constexpr std::size_t kWorkers = 20;
     support::RawServer stalled("", support::RawServer::Then::Hold);
     Open(stalled.BaseUrl(), stalled.Port());
-    // The counter request, then one search after another, every one left hanging.
-    ASSERT_TRUE(stalled.WaitForConnections(1, std::chrono::milliseconds(kDeadlineMs)));
-    for (std::size_t i = 1; i < kWorkers; ++i) {
+    // The counter and home-configuration requests, then one search after another, every one left hanging.
+    ASSERT_TRUE(stalled.WaitForConnections(2, std::chrono::milliseconds(kDeadlineMs)));
+    for (std::size_t i = 2; i < kWorkers; ++i) {
         TypeAndSearch(QStringLiteral("s%1").arg(i));
         ASSERT_TRUE(stalled.WaitForConnections(i + 1, std::chrono::milliseconds(kDeadlineMs)));
     }

@@ -6,9 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "answers/answers.h"
 #include "fake_controls/fake_controls.h"
 #include "http_server/http_server.h"
-#include "router.h"
+#include "router/router.h"
 #include "search/search_client.h"
 #include "search/workers.h"
 #include "web/page_fetch.h"
@@ -61,10 +62,10 @@ TEST_F(StalledServer, ClosingTheSearchClientWithTwentyStalledSearchesJoinsThemPr
     settings.counterHost = "127.0.0.1:" + std::to_string(server_.Port());
     search::Text counterPage;
     auto client = std::make_unique<search::SearchClient>(controls, settings, counterPage);
-    client->OnMainWindowCreated(); // the counter request stalls too
-    ASSERT_TRUE(server_.WaitForConnections(1, 10s));
+    client->OnMainWindowCreated(); // the counter and home-configuration requests stall too
+    ASSERT_TRUE(server_.WaitForConnections(2, 10s));
     // Each search once the one before is on the wire.
-    for (std::size_t i = 1; i < kWorkers; ++i) {
+    for (std::size_t i = 2; i < kWorkers; ++i) {
         controls.SetContent(ControlId::编辑框1, "k" + std::to_string(i));
         client->OnSearchClicked();
         ASSERT_TRUE(server_.WaitForConnections(i + 1, 10s));
@@ -75,7 +76,7 @@ TEST_F(StalledServer, ClosingTheSearchClientWithTwentyStalledSearchesJoinsThemPr
     client->OnClosing();
     client.reset();
     const double joinedMs = MillisecondsSince(start);
-    std::printf("search client with the counter and %zu searches on the wire closed in %.1f ms\n", kWorkers - 1, joinedMs);
+    std::printf("search client with the counter and %zu searches on the wire closed in %.1f ms\n", kWorkers - 2, joinedMs);
     EXPECT_LT(joinedMs, kHangBoundMs);
     EXPECT_TRUE(controls.Rows(ControlId::超级列表框1).empty());
 }
@@ -96,9 +97,8 @@ TEST(QuickChoices, FiftyHotKeywordChoicesLeaveOnlyTheNewestRows)
               searchtest::Json(R"({"result":{"hotKeyword":[{"keywords":[)" + keywords + "]}]}}"));
     router.On("//nav/search/list?", [](const support::RecordedRequest& request) {
         const std::string keyword = request.target.substr(request.target.rfind("q=") + 2);
-        support::Reply reply = searchtest::Json(R"({"result":{"list":[{"title":")" + keyword +
-                                                R"(-a","link":"http://h/a","tags":[{"title":"t"}]},{"title":")" +
-                                                keyword + R"(-b","link":"http://h/b","tags":[{"title":"t"}]}]}})");
+        support::Reply reply = searchtest::Json(
+            support::SearchAnswer({{"t", keyword + "-a", "http://h/a"}, {"t", keyword + "-b", "http://h/b"}}));
         reply.mode = support::Reply::Mode::Slow;
         reply.pieceSize = 24;
         reply.pieceDelay = std::chrono::milliseconds(std::hash<std::string>{}(keyword) % 40);

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "answers/answers.h"
 #include "fake_controls/eventing_controls.h"
 #include "http_server/http_server.h"
-#include "router.h"
+#include "ports/ports.h"
+#include "router/router.h"
+#include "search/answers.h"
 #include "search/search_client.h"
 #include "search/search_texts.h"
 #include "text/codepage.h"
@@ -20,10 +23,10 @@ using search::ControlId;
 using search::Row;
 using search::Text;
 using support::FakeControls;
+using support::ClosedPort;
 using support::HttpServer;
 using support::RecordedRequest;
 using support::Reply;
-using searchtest::ClosedPort;
 using searchtest::Json;
 using searchtest::Page;
 using searchtest::Router;
@@ -79,15 +82,20 @@ protected:
         Client().OnSearchClicked();
     }
 
-    // Fills the results list through a real search, so that hits can be chosen.
-    void SearchWithHits(const std::vector<std::pair<std::string, std::string>>& titlesAndLinks)
+    using TitlesAndLinks = std::vector<std::pair<std::string, std::string>>;
+
+    static Reply SearchAnswer(const TitlesAndLinks& titlesAndLinks)
     {
-        std::string body = R"({"result":{"list":[)";
-        for (std::size_t i = 0; i < titlesAndLinks.size(); ++i) {
-            body += (i ? "," : "") + std::string(R"({"title":")") + titlesAndLinks[i].first + R"(","link":")" +
-                    titlesAndLinks[i].second + R"(","tags":[{"title":"电影"}]})";
-        }
-        router_.On(std::string(kSearchPath), Json(body + "]}}"));
+        std::vector<std::array<std::string, 3>> hits;
+        for (const auto& [title, link] : titlesAndLinks)
+            hits.push_back({"电影", title, link});
+        return Json(support::SearchAnswer(hits));
+    }
+
+    // Fills the results list through a real search, so that hits can be chosen.
+    void SearchWithHits(const TitlesAndLinks& titlesAndLinks)
+    {
+        router_.On(std::string(kSearchPath), SearchAnswer(titlesAndLinks));
         Search("hits");
         WaitIdle();
         ASSERT_EQ(controls_.Rows(ControlId::超级列表框1).size(), titlesAndLinks.size());
@@ -192,8 +200,14 @@ TEST_F(SearchClientTest, FailuresShowANoticeInsideTheListAndNoMessage)
     };
     Reply serverError = Json(R"({"result":{"list":[{"title":"a"}]}})");
     serverError.status = 503;
+    // 20 M numbers: a document far over the answer budget.
+    std::string tooLarge = R"({"result":{"list":[)";
+    for (int i = 0; i < 20'000'000; ++i)
+        tooLarge += "1,";
+    tooLarge += "1]}}";
     const Case cases[] = {
         {"service down", true, Json("{}"), search::kSearchUnreachableNotice},
+        {"answer too large", false, Json(tooLarge), search::kSearchTooLargeNotice},
         {"server error", false, serverError, search::kSearchBadAnswerNotice},
         {"not json", false, Page("<html>maintenance</html>"), search::kSearchBadAnswerNotice},
         {"no hits", false, Json(R"({"result":{"list":[]}})"), search::kNoHitsNotice},
@@ -260,6 +274,65 @@ TEST_F(SearchClientTest, NewestSearchOwnsTheList)
     EXPECT_EQ(controls_.BusyCount(), 0);
 }
 
+TEST_F(SearchClientTest, WhileASearchRunsTheResultsListSaysSo)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    router_.On(std::string(kSearchPath), [released](const RecordedRequest&) {
+        released.wait();
+        return SearchAnswer({{"a", "http://h/1"}, {"b", "http://h/2"}});
+    });
+    Search("x");
+    EXPECT_TRUE(controls_.Rows(ControlId::超级列表框1).empty());
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框1), search::kSearchingNotice);
+    release.set_value();
+    WaitIdle();
+    EXPECT_EQ(controls_.Rows(ControlId::超级列表框1).size(), 2u);
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框1), "");
+
+    controls_.SetContent(ControlId::编辑框1, "");
+    Client().OnSearchClicked();
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框1), "") << "an empty box starts no search";
+}
+
+TEST_F(SearchClientTest, AResultsListCutToItsFirstRowsSaysSoAfterThem)
+{
+    struct Case
+    {
+        const char* name;
+        int hits;
+        Text notice;
+    };
+    const Case cases[] = {
+        {"one over the limit", search::kMaxHitRows + 1, Utf8ToGbk("只列出了前 20000 条结果")},
+        {"exactly the limit", search::kMaxHitRows, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        router_.On(std::string(kSearchPath), SearchAnswer(TitlesAndLinks(std::size_t(c.hits), {"t", "http://h/1"})));
+        Search("x");
+        WaitIdle();
+        EXPECT_EQ(controls_.Rows(ControlId::超级列表框1).size(), std::size_t(search::kMaxHitRows));
+        EXPECT_EQ(controls_.Notice(ControlId::超级列表框1), c.notice);
+    }
+}
+
+TEST_F(SearchClientTest, EverySearchedKeywordIsOfferedAgainButAnEmptyBoxIsNot)
+{
+    router_.On(std::string(kSearchPath), SearchAnswer({{"a", "http://h/1"}}));
+    for (const char* keyword : {"长安", "", "星辰"}) {
+        controls_.SetContent(ControlId::编辑框1, Utf8ToGbk(keyword));
+        Client().OnSearchClicked();
+        WaitIdle();
+    }
+    controls_.AppendRows(ControlId::超级列表框3, {{Utf8ToGbk("侦探")}});
+    controls_.SetCurrentRow(ControlId::超级列表框3, 0);
+    Client().OnHotKeywordChosen();
+    WaitIdle();
+    EXPECT_EQ(controls_.Remembered(ControlId::编辑框1),
+              (std::vector<Text>{Utf8ToGbk("长安"), Utf8ToGbk("星辰"), Utf8ToGbk("侦探")}));
+}
+
 // ---- hot keywords ----------------------------------------------------------------------------
 
 TEST_F(SearchClientTest, ChoosingAHotKeywordFillsTheBoxAndSearchesForIt)
@@ -311,7 +384,7 @@ TEST_F(SearchClientTest, LosingTheHotKeywordRowNeitherPromptsNorSearches)
 
 // ---- start-up work ---------------------------------------------------------------------------
 
-TEST_F(SearchClientTest, StartUpRunsSkinThenCounterThenHotKeywords)
+TEST_F(SearchClientTest, StartUpRunsSkinThenCounterAndHotKeywords)
 {
     std::size_t requestsWhenSkinned = 99;
     attachHook_ = [&] { requestsWhenSkinned = server_.Requests().size(); };
@@ -323,12 +396,15 @@ TEST_F(SearchClientTest, StartUpRunsSkinThenCounterThenHotKeywords)
     WaitIdle();
 
     EXPECT_EQ(requestsWhenSkinned, 0u);
-    const auto requests = server_.Requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].target, "/count1/count.asp?id=71140&sx=2&ys=43");
-    EXPECT_EQ(requests[0].method, "GET");
-    EXPECT_EQ(requests[1].target, "//nav/sys/indexconfig?version_code=18&dev_id=" + settings_.deviceId + "&api_version=1");
-    EXPECT_EQ(requests[1].Header("Accept-Language"), "zh-cn");
+    EXPECT_EQ(server_.Requests().size(), 2u);
+    const auto counter = RequestsTo(kCounterPath);
+    ASSERT_EQ(counter.size(), 1u);
+    EXPECT_EQ(counter[0].target, "/count1/count.asp?id=71140&sx=2&ys=43");
+    EXPECT_EQ(counter[0].method, "GET");
+    const auto home = RequestsTo(kHomePath);
+    ASSERT_EQ(home.size(), 1u);
+    EXPECT_EQ(home[0].target, "//nav/sys/indexconfig?version_code=18&dev_id=" + settings_.deviceId + "&api_version=1");
+    EXPECT_EQ(home[0].Header("Accept-Language"), "zh-cn");
 
     EXPECT_EQ(controls_.Caption(ControlId::透明标签3), Utf8ToGbk("累计访问：1234"));
     EXPECT_EQ(controls_.Caption(ControlId::透明标签4), Utf8ToGbk("今天访问：56"));
@@ -337,14 +413,51 @@ TEST_F(SearchClientTest, StartUpRunsSkinThenCounterThenHotKeywords)
     const std::string divider(search::kDividerRow);
     const std::vector<Row> expected = {{"a"}, {"b"}, {divider}, {"c"}, {divider}};
     EXPECT_EQ(controls_.Rows(ControlId::超级列表框3), expected);
+}
 
-    // Both counter captions come before anything of the hot-keyword work.
-    const auto calls = controls_.Calls();
-    auto position = [&](ControlId id) {
-        return std::find_if(calls.begin(), calls.end(), [&](const auto& call) { return call.control == id; });
+// The fake, telling when the hot-keyword rows have arrived.
+class RowsWatch : public FakeControls
+{
+public:
+    int AppendRows(ControlId list, std::vector<Row> rows) override
+    {
+        const int first = FakeControls::AppendRows(list, std::move(rows));
+        if (list == ControlId::超级列表框3)
+            rowsAppended.set_value();
+        return first;
+    }
+    std::promise<void> rowsAppended;
+};
+
+TEST_F(SearchClientTest, HotKeywordsDoNotWaitForASilentOrDrippingCounterHost)
+{
+    struct Case
+    {
+        const char* name;
+        Reply counter;
     };
-    EXPECT_LT(position(ControlId::透明标签3), position(ControlId::透明标签2));
-    EXPECT_LT(position(ControlId::透明标签4), position(ControlId::透明标签2));
+    Reply dripping = Page(Utf8ToGbk(";累计访问：1234&#今天访问：56&#") + std::string(4000, ' '));
+    dripping.mode = Reply::Mode::Slow;
+    dripping.pieceSize = 2;
+    dripping.pieceDelay = 500ms;
+    const Case cases[] = {{"silent", Stalled()}, {"dripping", dripping}};
+    router_.On(std::string(kHomePath), Json(R"({"result":{"topInfo":"公告","hotKeyword":[{"keywords":["a"]}]}})"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        router_.On(std::string(kCounterPath), c.counter);
+        RowsWatch controls;
+        std::future<void> rowsShown = controls.rowsAppended.get_future();
+        Text counterPage;
+        search::SearchClient client(controls, settings_, counterPage);
+        client.OnMainWindowCreated();
+        ASSERT_EQ(rowsShown.wait_for(kDeadline), std::future_status::ready);
+        EXPECT_EQ(controls.Rows(ControlId::超级列表框3).size(), 2u);
+        EXPECT_EQ(controls.Caption(ControlId::透明标签2), Utf8ToGbk("公告"));
+        // The counter is still on the wire: its labels keep their start captions.
+        EXPECT_EQ(controls.Caption(ControlId::透明标签3), Utf8ToGbk("透明标签"));
+        EXPECT_EQ(controls.Caption(ControlId::透明标签4), Utf8ToGbk("透明标签"));
+        client.OnClosing();
+    }
 }
 
 TEST_F(SearchClientTest, CounterCaptionsFromTheFetchedPage)
@@ -394,6 +507,19 @@ TEST_F(SearchClientTest, StartUpWithTheNetworkDownLeavesBarePrefixes)
     EXPECT_TRUE(controls_.Rows(ControlId::超级列表框3).empty());
 }
 
+TEST_F(SearchClientTest, AHomeConfigurationTooLargeSaysSoInTheHotKeywordList)
+{
+    std::string answer = R"({"result":{"topInfo":"t","hotKeyword":[{"keywords":[)";
+    for (int i = 0; i < 20'000'000; ++i)
+        answer += "1,";
+    router_.On(std::string(kHomePath), Json(answer + "1]}]}}"));
+    Client().OnMainWindowCreated();
+    WaitIdle();
+    EXPECT_TRUE(controls_.Rows(ControlId::超级列表框3).empty());
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框3), search::kHotKeywordsTooLargeNotice);
+    EXPECT_EQ(controls_.Caption(ControlId::透明标签2), "");
+}
+
 TEST_F(SearchClientTest, HotKeywordsStillLoadWhenOnlyTheCounterIsDown)
 {
     settings_.counterHost = "127.0.0.1:" + std::to_string(ClosedPort());
@@ -429,6 +555,20 @@ std::string DetailPage(const HttpServer& server)
     std::string page = kDetailPage;
     page.replace(page.find("%BASE%"), 6, server.BaseUrl());
     return page;
+}
+
+TEST_F(SearchClientTest, AChosenHitWithAHugeNameHandsOnlyItsStartToTheCaption)
+{
+    std::string name;
+    for (int i = 0; i < 400000; ++i)
+        name += "长"; // 1.2 MB in UTF-8, 800 KB in GB18030
+    router_.On("/detail/1", Page("<html></html>"));
+    SearchWithHits({{name, server_.Url("/detail/1")}});
+    ChooseHit(0);
+    WaitIdle();
+    const Text caption = controls_.Caption(ControlId::透明1);
+    EXPECT_EQ(caption.size(), 16u * 1024u) << "enough for any label, never the whole cell";
+    EXPECT_EQ(caption, controls_.GetCell(ControlId::超级列表框1, 0, 1).substr(0, caption.size()));
 }
 
 TEST_F(SearchClientTest, ChoosingAHitShowsItsDetailPage)
@@ -567,6 +707,49 @@ TEST_F(SearchClientTest, NewestDetailLoadWins)
     EXPECT_EQ(controls_.BusyCount(), 0);
 }
 
+TEST_F(SearchClientTest, WhileAPageLoadsThePreviousHitsDetailIsGoneAndTheLinksListSaysSo)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    router_.On("/detail/1", Page(DetailPage(server_)));
+    router_.On("/pic/1.png", Page("\x89PNG-bytes", "image/png"));
+    router_.On("/detail/2", [released](const RecordedRequest&) {
+        released.wait();
+        return Page("<a href=\"https://pan.test/s/2\">pw2</a>");
+    });
+    SearchWithHits({{"one", server_.Url("/detail/1")}, {"two", server_.Url("/detail/2")}});
+    ChooseHit(0);
+    WaitIdle();
+    ASSERT_EQ(controls_.Caption(ControlId::透明1), "one");
+    ASSERT_FALSE(controls_.Picture(ControlId::图片框1).empty());
+    ASSERT_FALSE(controls_.Rows(ControlId::超级列表框2).empty());
+
+    ChooseHit(1);
+    EXPECT_EQ(controls_.Caption(ControlId::透明1), "");
+    EXPECT_EQ(controls_.Caption(ControlId::透明2), "");
+    EXPECT_TRUE(controls_.Picture(ControlId::图片框1).empty());
+    EXPECT_TRUE(controls_.Rows(ControlId::超级列表框2).empty());
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框2), search::kLoadingNotice);
+    release.set_value();
+    WaitIdle();
+    EXPECT_EQ(controls_.Caption(ControlId::透明1), "two");
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框2), "");
+    EXPECT_EQ(controls_.Rows(ControlId::超级列表框2), std::vector<Row>{GbkRow({"https://pan.test/s/2", "pw2"})});
+}
+
+TEST_F(SearchClientTest, APageWithMoreLinksThanTheListTakesSaysSoAfterThem)
+{
+    std::string page;
+    for (int i = 0; i <= search::kMaxLinkRows; ++i)
+        page += "<a href=\"https://pan.test/s/" + std::to_string(i) + "\">p</a>\n";
+    router_.On("/detail/many", Page(page));
+    SearchWithHits({{"many", server_.Url("/detail/many")}});
+    ChooseHit(0);
+    WaitIdle();
+    EXPECT_EQ(controls_.Rows(ControlId::超级列表框2).size(), std::size_t(search::kMaxLinkRows));
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框2), Utf8ToGbk("只列出了前 20000 条连接"));
+}
+
 // Serves each page at its own address, lists them as hits and loads every one in turn through the
 // window's events; gives each page's links list (rows, then the list's notice).
 struct LoadedLinks
@@ -681,15 +864,9 @@ TEST_F(DetailPageLinesTest, APageReadInPartSaysSoAfterTheLinksFound)
     const std::string page = "<a href=\"https://pan.test/s/1\">one</a>\n" + stuck +
                              "\n<a href=\"https://pan.test/s/2\">two</a>\n";
     const std::vector<LoadedLinks> loaded = LoadAll({page});
-    const std::vector<Row> expected = {
-        {"https://pan.test/s/1", "one"}, {"https://pan.test/s/2", "two"}, {Text(search::kPartialPageNotice), ""}};
-    EXPECT_EQ(loaded[0].rows, expected);
-
-    controls_.SetCurrentRow(ControlId::超级列表框2, 1);
-    Client().OnLinkChosen();
-    controls_.SetCurrentRow(ControlId::超级列表框2, 2);
-    Client().OnLinkChosen();
-    EXPECT_EQ(controls_.Clipboard(), "https://pan.test/s/2") << "the notice row is not a link to copy";
+    const std::vector<Row> expected = {{"https://pan.test/s/1", "one"}, {"https://pan.test/s/2", "two"}};
+    EXPECT_EQ(loaded[0].rows, expected) << "the notice is no row of links";
+    EXPECT_EQ(loaded[0].notice, search::kPartialPageNotice);
 }
 
 TEST_F(DetailPageLinesTest, AnAnsweredEmptyPageHasNoLinksAndAFailedFetchSaysItFailed)

@@ -107,6 +107,35 @@ TEST(RegexMatcherSearch, InvalidPatternGivesFalseAndNothing)
     EXPECT_FALSE(matcher.LimitReached());
 }
 
+// ECMAScript takes any count; the engine takes at most 65,535, and the caller is told.
+TEST(RegexMatcherSearch, CountedRepeatsAboveTheEngineLimitAreReported)
+{
+    using Failure = RegexMatcher::Failure;
+    const struct {
+        const char* name;
+        std::string pattern;
+        bool found;
+        Failure failure;
+    } cases[] = {
+        {"largest count", "a{65535}", true, Failure::None},
+        {"exact count too large", "a{65536}", false, Failure::RepeatTooLarge},
+        {"upper bound too large", "a{0,65536}", false, Failure::RepeatTooLarge},
+        {"lower bound too large", "a{65536,}", false, Failure::RepeatTooLarge},
+        {"far too large", "(?:ab){99999999999}", false, Failure::RepeatTooLarge},
+        {"not an expression", "a(", false, Failure::InvalidPattern},
+        {"a brace that is no repeat", "a{65536", true, Failure::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool gbkBytes : {true, false}) {
+            RegexMatcher matcher(gbkBytes);
+            EXPECT_EQ(matcher.Search(c.pattern, "aaa"), c.found);
+            EXPECT_EQ(matcher.LastFailure(), c.failure);
+            EXPECT_EQ(matcher.MatchCount(), 0);
+        }
+    }
+}
+
 TEST(RegexMatcherSearch, QuoteMarkersStandForDoubleQuotes)
 {
     const Text page = G(R"(<a href="http://u.cn/1" target="_blank">abcd</a>)");
@@ -173,9 +202,8 @@ TEST(RegexMatcherSearch, SubMatchCountIsThatOfTheFirstMatch)
     EXPECT_EQ(matcher.SubMatchCount(), 0);
 }
 
-// Positions are found by looking the text up again in the GBK subject from byte offset
-// FirstIndex - 1, with the reverse of the expression's case rule.
-TEST(RegexMatcherPositions, FoundFromFirstIndex)
+// Positions are the byte offsets in the GBK subject where each match or group starts.
+TEST(RegexMatcherPositions, TrueByteOffsets)
 {
     struct Case {
         const char* name;
@@ -192,12 +220,21 @@ TEST(RegexMatcherPositions, FoundFromFirstIndex)
         {"first match at 0", "a", "abc", false, 1, 0, "a", 0},
         {"double-byte characters before the match", "abc", "中文 abc", false, 1, 0, "abc", 5},
         {"group of a later match", "(\\d+)-", "中1-文22-", false, 2, 1, "22", 6},
-        {"lands on an earlier occurrence", "a", "中中aXa", false, 2, 0, "a", 4},
-        {"case-insensitive expression looks up respecting case", "a", "中中A a", false, 2, 0, "a", 6},
-        {"case-sensitive expression looks up ignoring case", "a", "中中A a", true, 1, 0, "a", 4},
-        {"group that took no part", "(x)?a", "中a", false, 1, 1, "", 0},
-        {"empty match at the end", "$", "ab", false, 1, 0, "", 1},
-        {"empty match in an empty subject", "x*", "", false, 1, 0, "", -2},
+        {"group after the start of its match", "-(\\d)", "中-1", false, 1, 1, "1", 3},
+        {"same text earlier in the subject", "a", "中中aXa", false, 2, 0, "a", 6},
+        {"ignoring case", "a", "中中A a", false, 2, 0, "a", 6},
+        {"respecting case", "a", "中中A a", true, 1, 0, "a", 6},
+        {"repeated matches, first", "a", "aaaa", false, 1, 0, "a", 0},
+        {"repeated matches, second", "a", "aaaa", false, 2, 0, "a", 1},
+        {"repeated matches, third", "a", "aaaa", false, 3, 0, "a", 2},
+        {"repeated matches, fourth", "a", "aaaa", false, 4, 0, "a", 3},
+        {"repeated two-byte matches", "中", "中中", false, 2, 0, "中", 2},
+        {"group that took no part", "(x)?a", "中a", false, 1, 1, "", -2},
+        {"empty match at the end", "$", "abc", false, 1, 0, "", 3},
+        {"empty match after a two-byte character", "x*", "中a", false, 2, 0, "", 2},
+        {"empty match in an empty subject", "x*", "", false, 1, 0, "", 0},
+        {"match number out of range", "a", "ab", false, 2, 0, "", 0},
+        {"match number out of range, empty subject", "a", "", false, 1, 0, "", -2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -677,7 +714,10 @@ for (const line of fs.readFileSync(process.argv[2], 'utf8').split('\n')) {
     if (m[0].length === 0) re.lastIndex++;
   }
   out.push(String(found.length));
-  for (const f of found) out.push(f.map((g) => (g === undefined ? '-' : 'x' + hex(g))).join(' '));
+  for (const f of found) {
+    const groups = f.map((g) => (g === undefined ? '-' : 'x' + hex(g)));
+    out.push(['@' + hex(s.slice(0, f.index)), ...groups].join(' '));
+  }
 }
 process.stdout.write(out.join('\n') + '\n');
 )JS";
@@ -722,8 +762,10 @@ std::string RunNode(const std::vector<NodeCase>& cases)
             in << (flags.empty() ? "-" : flags) << ' ' << Hex(c.pattern) << ' ' << Hex(c.subject) << '\n';
         }
     }
-    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(("node '" + script + "' '" + input + "'").c_str(), "r"),
-                                                   &pclose);
+    // V8's compiled matcher has been seen to miss a match its interpreter finds: the interpreter
+    // is the reference.
+    const std::string command = "node --regexp-interpret-all '" + script + "' '" + input + "'";
+    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);
     if (!pipe) {
         return {};
     }
@@ -771,6 +813,34 @@ TEST(RegexMatcherNode, SameMatchesAndGroupsAsNode)
         }
     }
 
+    // Ignoring case as ECMAScript canonicalises; positions of repeated and empty matches.
+    const NodeCase edges[] = {
+        {"[\\u0080-\\uffff]", "kKsS\u212a\u017f\u4e2d"},
+        {"[^\\u0080-\\uffff]", "kKsS\u212a\u017f\u4e2d"},
+        {"\u4e2d[a-z]", "\u4e2d\u212a \u4e2ds \u4e2d\u017f \u4e2dK"},
+        {"\u4e2d[^k]", "\u4e2d\u212a \u4e2dk \u4e2dK"},
+        {"\u4e2d[^\\u212a]", "\u4e2dk \u4e2dK \u4e2d\u212a \u4e2d\u017f \u4e2ds"},
+        {"\u4e2d[^\\u017fa-j]", "\u4e2dk \u4e2dS \u4e2d\u212a \u4e2d\u017f \u4e2dB"},
+        {"\u4e2dk|\u4e2ds", "\u4e2d\u212a \u4e2dK \u4e2d\u017f \u4e2dS"},
+        {"\u4e2d\\u212a|\u4e2d\\u017f", "\u4e2dk \u4e2dK \u4e2d\u212a \u4e2ds \u4e2d\u017f"},
+        {"\u4e2d[\\W]", "\u4e2dk \u4e2d\u212a \u4e2d\u017f"},
+        {"\u4e2d[\\w]", "\u4e2dk \u4e2d\u212a \u4e2d\u017f"},
+        {"\u4e2d[\\S]", "\u4e2dk \u4e2d\u212a"},
+        {"\u03c9|\u00e5|\u03b8|\u00df", "\u2126\u03a9 \u212b\u00c5 \u03f4\u03d1\u0398 \u1e9e\u00df"},
+        {"\\u2126|\\u212b|\\u03f4|\\u1e9e", "\u2126\u03a9\u03c9 \u212b\u00e5 \u03f4\u03b8 \u1e9e\u00df"},
+        {"[\u03a9-\u03c9]", "\u2126\u03a9 \u03f4\u03b8"},
+        {"[^\u00e5\u00df]", "\u212b\u00c5\u1e9e\u00df"},
+        {"\u4e2d[\\W]", "\u4e2d\u2126 \u4e2d\u00e5 \u4e2dK"},
+        {"(.)\\1", "\u03a3\u03c3 \u03a3\u03c2 aA \u4e2d\u4e2d"},
+        {"(\\w)(.)\\2", "a\u03a3\u03c3"},
+        {"(.)\\1", "\u03a3\u03c3", true},
+        {"a", "aaaa"},
+        {"$", "abc"},
+        {"x*", "\u4e2da"},
+        {"\\b", "\u4e2d ab c"},
+    };
+    cases.insert(cases.end(), std::begin(edges), std::end(edges));
+
     std::istringstream node(RunNode(cases));
     for (std::size_t k = 0; k < cases.size(); ++k) {
         const auto& c = cases[k];
@@ -785,6 +855,10 @@ TEST(RegexMatcherNode, SameMatchesAndGroupsAsNode)
             ASSERT_TRUE(std::getline(node, line));
             std::istringstream fields(line);
             std::string field;
+            ASSERT_TRUE(fields >> field);
+            int position = -1;
+            matcher.GetMatchText(i, &position);
+            EXPECT_EQ(position, static_cast<int>(G(Unhex(field.substr(1))).size())) << "position of match " << i;
             int group = 0;
             while (fields >> field) {
                 const Text expected = field == "-" ? Text() : G(Unhex(field.substr(1)));

@@ -66,7 +66,7 @@ void FakeControls::SetVisible(ControlId id, bool visible)
     visible_[id] = visible;
 }
 
-void FakeControls::SetPicture(ControlId id, const Bytes& image)
+void FakeControls::SetPicture(ControlId id, Bytes image)
 {
     Lock lock(mutex_);
     Record({.operation = "SetPicture", .control = id, .value = Text(image.begin(), image.end())});
@@ -92,7 +92,7 @@ int FakeControls::AppendRow(ControlId list)
     return static_cast<int>(rows.size()) - 1;
 }
 
-int FakeControls::AppendRows(ControlId list, const std::vector<Row>& rows)
+int FakeControls::AppendRows(ControlId list, std::vector<Row> rows)
 {
     Lock lock(mutex_);
     Record({.operation = "AppendRows", .control = list, .rows = rows});
@@ -120,10 +120,32 @@ search::Text FakeControls::GetCell(ControlId list, int row, int column)
 {
     Lock lock(mutex_);
     Record({.operation = "GetCell", .control = list, .row = row, .column = column});
-    const auto& rows = rows_[list];
-    if (row < 0 || row >= static_cast<int>(rows.size()) || column < 0 || column >= ColumnCount(list))
-        return {};
-    return rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    const Text* cell = Cell(list, row, column);
+    return cell != nullptr ? *cell : Text();
+}
+
+search::Text FakeControls::GetCellStart(ControlId list, int row, int column, std::size_t maxBytes)
+{
+    Lock lock(mutex_);
+    Record({.operation = "GetCellStart", .control = list, .row = row, .column = column});
+    const Text* cell = Cell(list, row, column);
+    return cell != nullptr ? cell->substr(0, maxBytes) : Text();
+}
+
+const search::Text* FakeControls::Cell(ControlId list, int row, int column) const
+{
+    const auto found = rows_.find(list);
+    if (found == rows_.end() || row < 0 || row >= static_cast<int>(found->second.size()) || column < 0 ||
+        column >= ColumnCount(list))
+        return nullptr;
+    return &found->second[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+
+int FakeControls::RowCount(ControlId list)
+{
+    Lock lock(mutex_);
+    Record({.operation = "RowCount", .control = list});
+    return ColumnCount(list) == 0 ? 0 : static_cast<int>(rows_[list].size());
 }
 
 int FakeControls::CurrentRow(ControlId list)
@@ -144,6 +166,13 @@ void FakeControls::SetListNotice(ControlId list, const Text& notice)
         notices_[list] = notice;
 }
 
+void FakeControls::RememberEntry(ControlId edit, const Text& entry)
+{
+    Lock lock(mutex_);
+    Record({.operation = "RememberEntry", .control = edit, .value = entry});
+    remembered_[edit].push_back(entry);
+}
+
 void FakeControls::ShowMessage(const Text& message, const Text& caption)
 {
     Lock lock(mutex_);
@@ -156,6 +185,13 @@ void FakeControls::CopyToClipboard(const Text& value)
     Lock lock(mutex_);
     Record({.operation = "CopyToClipboard", .value = value});
     clipboard_ = value;
+}
+
+void FakeControls::OpenInBrowser(const Text& address)
+{
+    Lock lock(mutex_);
+    Record({.operation = "OpenInBrowser", .value = address});
+    opened_.push_back(address);
 }
 
 void FakeControls::SetBusy(bool busy)
@@ -253,6 +289,19 @@ search::Text FakeControls::Clipboard() const
 {
     Lock lock(mutex_);
     return clipboard_;
+}
+
+std::vector<search::Text> FakeControls::Remembered(ControlId edit) const
+{
+    Lock lock(mutex_);
+    auto it = remembered_.find(edit);
+    return it == remembered_.end() ? std::vector<Text>() : it->second;
+}
+
+std::vector<search::Text> FakeControls::Opened() const
+{
+    Lock lock(mutex_);
+    return opened_;
 }
 
 std::vector<FakeControls::Message> FakeControls::Messages() const

@@ -26,7 +26,7 @@ public:
         std::optional<ControlId> control{};
         int row = -1;
         int column = -1;
-        Text value{};            // content, caption, cell text, notice, message, clipboard
+        Text value{};            // content, caption, cell text, notice, message, clipboard, address
         Text caption{};          // ShowMessage's caption
         bool flag = false;       // SetVisible, SetBusy
         std::vector<Row> rows{}; // AppendRows
@@ -44,16 +44,20 @@ public:
     void WriteContent(ControlId id, const Text& content) override;
     void WriteCaption(ControlId id, const Text& caption) override;
     void SetVisible(ControlId id, bool visible) override;
-    void SetPicture(ControlId id, const Bytes& image) override;
+    void SetPicture(ControlId id, Bytes image) override;
     void DeleteAllRows(ControlId list) override;
     int AppendRow(ControlId list) override;
-    int AppendRows(ControlId list, const std::vector<Row>& rows) override;
+    int AppendRows(ControlId list, std::vector<Row> rows) override;
     void SetCell(ControlId list, int row, int column, const Text& value) override;
     Text GetCell(ControlId list, int row, int column) override;
+    int RowCount(ControlId list) override;
+    Text GetCellStart(ControlId list, int row, int column, std::size_t maxBytes) override;
     int CurrentRow(ControlId list) override;
     void SetListNotice(ControlId list, const Text& notice) override;
+    void RememberEntry(ControlId edit, const Text& entry) override;
     void ShowMessage(const Text& message, const Text& caption) override;
     void CopyToClipboard(const Text& value) override;
+    void OpenInBrowser(const Text& address) override;
     void SetBusy(bool busy) override;
     void RunOnUiThread(const std::function<void()>& work) override;
 
@@ -72,11 +76,17 @@ public:
     std::vector<Row> Rows(ControlId list) const;
     Text Notice(ControlId list) const;
     Text Clipboard() const;
+    // The entries remembered for an edit box, in the order given.
+    std::vector<Text> Remembered(ControlId edit) const;
+    // Every address handed to the browser, in order.
+    std::vector<Text> Opened() const;
     std::vector<Message> Messages() const;
     int BusyCount() const;
 
 private:
     void Record(Call call);
+    // The cell's text, nullptr for a cell that does not exist; with the lock held.
+    const Text* Cell(ControlId list, int row, int column) const;
 
     // Recursive: work given to RunOnUiThread calls the other operations.
     mutable std::recursive_mutex mutex_;
@@ -89,6 +99,8 @@ private:
     std::map<ControlId, int> currentRows_;
     std::map<ControlId, Text> notices_;
     Text clipboard_;
+    std::vector<Text> opened_;
+    std::map<ControlId, std::vector<Text>> remembered_;
     std::vector<Message> messages_;
     int busy_ = 0;
 };

@@ -14,6 +14,7 @@ public:
     void OnHitChosen() override {}
     void OnLinkChosen() override {}
     void OnJumpAddressChanged() override {}
+    void OnRowAction(search::RowAction, int) override {}
     void OnClosing() override {}
 };
 

@@ -1,8 +1,14 @@
 #include "program_window.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
+
+#include "app/picture_box.h"
 #include "text/codepage.h"
 
 namespace support {
@@ -27,9 +33,35 @@ void ProgramWindow::Close()
 
 bool ProgramWindow::Settle(int deadlineMs)
 {
-    const bool idle = QTest::qWaitFor([this] { return client->WaitIdle(std::chrono::milliseconds(0)); }, deadlineMs);
+    // Pictures are decoded after the worker that fetched them is done.
+    const auto decoding = [this] {
+        const QList<app::PictureBox*> boxes = window->findChildren<app::PictureBox*>();
+        return std::any_of(boxes.begin(), boxes.end(), [](const app::PictureBox* box) { return box->Decoding(); });
+    };
+    const bool idle =
+        WaitWithEventLoop([&] { return client->WaitIdle(std::chrono::milliseconds(0)) && !decoding(); }, deadlineMs);
     QCoreApplication::processEvents();
     return idle;
+}
+
+bool WaitWithEventLoop(const std::function<bool()>& condition, int deadlineMs)
+{
+    if (condition())
+        return true;
+    bool met = false;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        met = condition();
+        if (met || clock.elapsed() > deadlineMs)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return met;
 }
 
 } // namespace support

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/main_window.h"
@@ -23,5 +24,10 @@ struct ProgramWindow
     // `deadlineMs` passed first.
     bool Settle(int deadlineMs);
 };
+
+// Runs the event loop until `condition` holds, checking it every millisecond; false when
+// `deadlineMs` passed first. Unlike QTest::qWaitFor it never sleeps outside the event loop, so a
+// meter of event-loop gaps sees only the program's own work.
+bool WaitWithEventLoop(const std::function<bool()>& condition, int deadlineMs);
 
 } // namespace support
