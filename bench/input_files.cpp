@@ -27,13 +27,7 @@ const std::string& InputFile(const std::string& name)
         bytes = all.str();
     }
     if (bytes.empty()) {
-        if (name == "search_answer.json") {
-            bytes = SearchAnswerUtf8(10000);
-        } else if (name == "detail_page.html") {
-            bytes = DetailPageUtf8(2000);
-        } else if (name == "single_line_page.html") {
-            bytes = SingleLinePageUtf8(200 * 1024);
-        }
+        bytes = Generate(name);
     }
     return cache.emplace(name, std::move(bytes)).first->second;
 }

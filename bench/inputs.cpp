@@ -1,8 +1,12 @@
 #include "inputs.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <random>
 #include <vector>
+
+#include "search/search_texts.h"
 
 namespace bench {
 namespace {
@@ -99,6 +103,52 @@ std::string SingleLinePageUtf8(std::size_t bytes)
     }
     out += "</body></html>";
     return out;
+}
+
+std::string WithCharacterBeyondPairs(std::string page)
+{
+    // U+1F4E6 (package), four bytes in GB18030, after the first line.
+    page.insert(page.find('\n') + 1, "<p>\xF0\x9F\x93\xA6</p>\n");
+    return page;
+}
+
+namespace {
+
+const std::map<std::string, std::function<std::string()>>& Generators()
+{
+    static const std::map<std::string, std::function<std::string()>> generators = {
+        {"search_answer.json", [] { return SearchAnswerUtf8(10000); }},
+        {"search_answer_1000.json", [] { return SearchAnswerUtf8(1000); }},
+        {"search_answer_100000.json", [] { return SearchAnswerUtf8(100000); }},
+        {"detail_page.html", [] { return DetailPageUtf8(2000); }},
+        {"detail_page_200.html", [] { return DetailPageUtf8(200); }},
+        {"detail_page_20000.html", [] { return DetailPageUtf8(20000); }},
+        {"detail_page_utf16.html", [] { return WithCharacterBeyondPairs(DetailPageUtf8(2000)); }},
+        {"single_line_page.html", [] { return SingleLinePageUtf8(200 * 1024); }},
+        {"single_line_page_utf16.html", [] { return WithCharacterBeyondPairs(SingleLinePageUtf8(200 * 1024)); }},
+        // The pattern the program ships, for the peer to run the same one (ASCII, so as UTF-8 too).
+        {"link_pattern.txt", [] { return std::string(search::kLinkPattern); }},
+    };
+    return generators;
+}
+
+} // namespace
+
+const std::vector<std::string>& InputNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const auto& entry : Generators())
+            all.push_back(entry.first);
+        return all;
+    }();
+    return names;
+}
+
+std::string Generate(const std::string& name)
+{
+    const auto it = Generators().find(name);
+    return it == Generators().end() ? std::string() : it->second();
 }
 
 } // namespace bench

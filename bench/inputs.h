@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Deterministic benchmark inputs (seeded), shaped like the service's real answers.
 namespace bench {
@@ -11,5 +12,12 @@ std::string SearchAnswerUtf8(int hits);
 std::string DetailPageUtf8(int links);
 // A detail page whose link elements all stand on one line, about `bytes` long.
 std::string SingleLinePageUtf8(std::size_t bytes);
+// The same page with one character that no GBK pair holds, so its search runs in UTF-16.
+std::string WithCharacterBeyondPairs(std::string page);
+
+// Every input the benchmarks and their peers read, by file name; `Generate` gives its bytes
+// (empty for an unknown name).
+const std::vector<std::string>& InputNames();
+std::string Generate(const std::string& name);
 
 } // namespace bench

@@ -45,10 +45,10 @@ const rows = [
     ['UTF-8 -> GB18030, 3.5 MB answer', 'Utf8ToGbkOurs', 'Utf8ToGbkIconv', { ratio: 1.0 }],
     ['Search pipeline, 10,000 hits (via GB18030)', 'SearchPipeline', 'search_pipeline_node', { ratio: 1.0 }],
     ['Search pipeline from UTF-8, as the search loads', 'SearchPipelineUtf8', 'search_pipeline_node', { ratio: 1.0 }],
-    ['Link pattern, 1 MB page', 'LinkPatternPage', 'link_pattern_node_page', { ratio: 1.0 }],
-    ['Link pattern, 200 KB single line', 'LinkPatternSingleLine', 'link_pattern_node_line', { ratio: 1.0 }],
-    ['Link pattern, 1 MB page, searched in UTF-16 (pages with other characters)', 'LinkPatternPageUtf16', 'link_pattern_node_page', null],
-    ['Link pattern, 200 KB single line, searched in UTF-16', 'LinkPatternSingleLineUtf16', 'link_pattern_node_line', null],
+    ['Link reading as shipped, 1 MB page', 'LinkReadingPage', 'link_reading_node_page', { ratio: 0.7 }],
+    ['Link reading as shipped, 200 KB single line', 'LinkReadingSingleLine', 'link_reading_node_line', { ratio: 0.7 }],
+    ['Link reading, 1 MB page with a character beyond GBK pairs (UTF-16 search)', 'LinkReadingPageUtf16', 'link_reading_node_page_utf16', null],
+    ['Link reading, 200 KB single line with such a character (UTF-16 search)', 'LinkReadingSingleLineUtf16', 'link_reading_node_line_utf16', null],
     ['10,000 hits into the list until painted: batch / per-cell calls', 'RowsBatch', 'RowsPerCellCalls', { bound: 100 }],
     ['10,000 hits into the list until painted, in the search\'s one UI block', 'RowsBatchInUiBlock', null, { bound: 100 }],
     ['Start-up to first paint, counter host silent / bare Qt window', 'startup_first_paint_with_search', 'startup_bare_window', { ratio: 2.0 }],
@@ -60,6 +60,26 @@ const rows = [
     ['Peak RSS after start-up, program as built / bare Qt window', 'rss_idle', 'rss_bare_window', { ratio: 1.5 }],
     ['Peak RSS after a 10,000-hit search / after start-up', 'rss_after_search', 'rss_idle_with_search', { over: 30 }],
 ];
+// The cost curves: each size with ours and the peer's figure, drawn by scripts/bench.sh.
+const curves = {
+    pipeline: [
+        ['Search pipeline from UTF-8, 1,000 hits', 1000, 'SearchPipelineUtf8Hits/1000', 'search_pipeline_node_1000'],
+        ['Search pipeline from UTF-8, 10,000 hits', 10000, 'SearchPipelineUtf8Hits/10000', 'search_pipeline_node'],
+        ['Search pipeline from UTF-8, 100,000 hits', 100000, 'SearchPipelineUtf8Hits/100000', 'search_pipeline_node_100000'],
+    ],
+    links: [
+        ['Link reading, 0.1 MB page', 0.1, 'LinkReadingSize/200', 'link_reading_node_size_200'],
+        ['Link reading, 1 MB page', 1, 'LinkReadingSize/2000', 'link_reading_node_page'],
+        ['Link reading, 10 MB page', 10, 'LinkReadingSize/20000', 'link_reading_node_size_20000'],
+    ],
+};
+for (const points of Object.values(curves)) for (const [label, , o, p] of points) rows.push([label, o, p, null]);
+for (const [name, points] of Object.entries(curves)) {
+    const lines = points
+        .filter(([, , o, p]) => value(o) !== undefined && value(p) !== undefined)
+        .map(([, size, o, p]) => `${size} ${value(o)} ${value(p)}`);
+    fs.writeFileSync(path.join(dir, `${name}_curve.dat`), `# size ours peer (ms)\n${lines.join('\n')}\n`);
+}
 const unitOf = (k) => units[k] ?? 'ms';
 const fmt = (k) => (value(k) === undefined ? '-' : `${value(k).toFixed(2)} ${unitOf(k)}`);
 const goalText = (goal, k) =>

@@ -166,30 +166,23 @@ private:
 };
 
 // The search logic as the program wires it, with the scenario started once the window is up.
-class DrivenHandlers : public search::EventHandlers
+class DrivenHandlers : public search::SearchClient
 {
 public:
     DrivenHandlers(search::Controls& controls, app::ProgramState& state, bool drive)
-        : client_(controls, search::Settings::FromEnvironment(), state.CounterPageText, state.AttachSkin),
-          drive_(drive), scenario_(controls, client_)
+        : SearchClient(controls, search::Settings::FromEnvironment(), state.CounterPageText, state.AttachSkin),
+          drive_(drive), scenario_(controls, *this)
     {
     }
 
     void OnMainWindowCreated() override
     {
-        client_.OnMainWindowCreated();
+        SearchClient::OnMainWindowCreated();
         if (drive_)
             QTimer::singleShot(500, &scenario_, [this] { scenario_.Start(); });
     }
-    void OnSearchClicked() override { client_.OnSearchClicked(); }
-    void OnHotKeywordChosen() override { client_.OnHotKeywordChosen(); }
-    void OnHitChosen() override { client_.OnHitChosen(); }
-    void OnLinkChosen() override { client_.OnLinkChosen(); }
-    void OnJumpAddressChanged() override { client_.OnJumpAddressChanged(); }
-    void OnClosing() override { client_.OnClosing(); }
 
 private:
-    search::SearchClient client_;
     bool drive_;
     Scenario scenario_;
 };

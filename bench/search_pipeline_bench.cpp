@@ -1,6 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "input_files.h"
+#include "search/answers.h"
 #include "text/codepage.h"
 #include "text/text.h"
 #include "textaccess/json_document.h"
@@ -33,17 +36,41 @@ void SearchPipeline(benchmark::State& state)
 }
 BENCHMARK(SearchPipeline)->Unit(benchmark::kMillisecond);
 
-// As the search itself loads the answer: straight from UTF-8, without the trip through GB18030.
+// What the search itself runs on an answer: straight from UTF-8 (without the trip through
+// GB18030) to the rows of the list, under the answer budget.
+void ReadAnswerFile(benchmark::State& state, const std::string& name, std::size_t hits)
+{
+    const search::Bytes body = text::ToBytes(bench::InputFile(name));
+    for (auto _ : state) {
+        const search::SearchOutcome outcome = search::ReadSearchAnswer(body, 200);
+        if (outcome.rows.size() != hits) {
+            state.SkipWithError("the answer did not read");
+            break;
+        }
+        benchmark::DoNotOptimize(outcome.rows.data());
+    }
+}
+
 void SearchPipelineUtf8(benchmark::State& state)
 {
-    const std::string& body = bench::InputFile("search_answer.json");
+    ReadAnswerFile(state, "search_answer.json", 10'000);
+}
+BENCHMARK(SearchPipelineUtf8)->Unit(benchmark::kMillisecond);
+
+// The cost curve: answers of 1,000, 10,000 and 100,000 hits, every hit read (the list itself
+// stops at 20,000 rows, the peer does not).
+void SearchPipelineUtf8Hits(benchmark::State& state)
+{
+    const auto hits = state.range(0);
+    const std::string& body =
+        bench::InputFile(hits == 10000 ? "search_answer.json" : "search_answer_" + std::to_string(hits) + ".json");
     for (auto _ : state) {
         textaccess::JsonDocument da;
         da.LoadUtf8(text::TextUpToNul(body));
         benchmark::DoNotOptimize(ReadHits(da));
     }
 }
-BENCHMARK(SearchPipelineUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchPipelineUtf8Hits)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void LoadOnly(benchmark::State& state)
 {

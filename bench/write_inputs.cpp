@@ -15,8 +15,8 @@ int main(int argc, char** argv)
     const auto write = [&](const std::string& name, const std::string& bytes) {
         std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
     };
-    write("search_answer.json", bench::SearchAnswerUtf8(10000));
-    write("detail_page.html", bench::DetailPageUtf8(2000));
-    write("single_line_page.html", bench::SingleLinePageUtf8(200 * 1024));
+    for (const std::string& name : bench::InputNames()) {
+        write(name, bench::Generate(name));
+    }
     return 0;
 }

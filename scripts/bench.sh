@@ -39,8 +39,14 @@ rm -rf "$out"/pass* "$out"/*.json
 for pass in 1 2; do
     mkdir -p "$out/pass$pass"
     node bench/peers/search_pipeline.js "$inputs/search_answer.json" 30 >> "$out/pass$pass/peers.txt"
-    node bench/peers/link_pattern.js "$inputs/detail_page.html" page 20 >> "$out/pass$pass/peers.txt"
-    node bench/peers/link_pattern.js "$inputs/single_line_page.html" line 5 >> "$out/pass$pass/peers.txt"
+    node bench/peers/search_pipeline.js "$inputs/search_answer_1000.json" 100 1000 >> "$out/pass$pass/peers.txt"
+    node bench/peers/search_pipeline.js "$inputs/search_answer_100000.json" 5 100000 >> "$out/pass$pass/peers.txt"
+    # The peer runs the program's own link pattern, written with the inputs.
+    for page in detail_page:page single_line_page:line detail_page_utf16:page_utf16 \
+        single_line_page_utf16:line_utf16 detail_page_200:size_200 detail_page_20000:size_20000; do
+        node bench/peers/link_pattern.js "$inputs/link_pattern.txt" "$inputs/${page%%:*}.html" "${page#*:}" 20 \
+            >> "$out/pass$pass/peers.txt"
+    done
     for program in build-bench/bench/*_bench; do
         name=$(basename "$program")
         echo "bench: $name (pass $pass)" >&2
@@ -59,4 +65,10 @@ QT_QPA_PLATFORM=offscreen build-bench/tests/reliability/reliability_window_test 
     --gtest_filter='WindowFaults.EachNetworkFaultLeavesTheWindowWorking' | grep '^ui_gap_fault_worst ' >> "$out/peers.txt" ||
     echo "probe: fault table failed" >&2
 
-node bench/report.js "$out"
+node bench/report.js "$out" | tee "$out/table.md"
+
+# The cost curves beside the table in the README.
+gnuplot -e "pipeline='$out/pipeline_curve.dat'; links='$out/links_curve.dat'; output='$out/cost_curves.png'" \
+    bench/cost_curves.gp
+cp "$out/cost_curves.png" bench/cost_curves.png
+echo "bench: cost curves in bench/cost_curves.png" >&2

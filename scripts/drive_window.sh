@@ -7,25 +7,16 @@ set -euo pipefail
 program=$1 shots=$2
 mkdir -p "$shots"
 
-display_number=99
-while [ -e "/tmp/.X11-unix/X${display_number}" ] || [ -e "/tmp/.X${display_number}-lock" ]; do
-    display_number=$((display_number + 1))
-done
-export DISPLAY=":${display_number}"
-
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
+source "$(dirname "$0")/xvfb_display.sh"
+xvfb_pid=""
 app_pid=""
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-    kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     true
 }
 trap cleanup EXIT
-for _ in $(seq 100); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
+start_xvfb
 
 "$program" &
 app_pid=$!
@@ -37,14 +28,14 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 click() { xdotool mousemove "$((X + $1))" "$((Y + $2))" click 1; }
 shot() {
     sleep "$2" # give the window time to fetch and paint; this is a demo, not a test
-    import -window root "$shots/$1.png"
+    import -window "$window" "$shots/$1.png"
     echo "$shots/$1.png"
 }
 
 shot startup 1.5
 click 157 28                     # 编辑框1
 xdotool key ctrl+a
-xdotool type --delay 40 "星辰"
+xdotool type --delay 40 "江湖" # its hits have three links each
 click 352 27                     # 按钮1
 shot results 2
 click 320 93                     # first row of 超级列表框1

@@ -13,8 +13,10 @@ packages=(
     libcpp-httplib-dev libpng-dev libjpeg-dev
     libbenchmark-dev
     clang-14 libclang-rt-14-dev
-    fonts-wqy-microhei
+    fonts-wqy-microhei fonts-noto-color-emoji
     xvfb xdotool imagemagick x11-utils
+    desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin
+    gnuplot-nox
     nodejs
 )
 

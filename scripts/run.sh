@@ -10,24 +10,17 @@ bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DQUVARIN_GUI=ON >/dev/null
 cmake --build build -j "$(nproc)" --target quvarin quvarin-demo-service
 
-log=$(mktemp)
-build/demo/quvarin-demo-service "${QUVARIN_DEMO_PORT:-0}" >"$log" 2>&1 &
-demo_pid=$!
-trap 'kill "$demo_pid" 2>/dev/null; wait "$demo_pid" 2>/dev/null; rm -f "$log"' EXIT
-
-base=""
-for _ in $(seq 100); do
-    base=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$log" | head -n 1 || true)
-    [ -n "$base" ] && break
-    kill -0 "$demo_pid" 2>/dev/null || { cat "$log" >&2; exit 1; }
-    sleep 0.1
-done
-[ -n "$base" ] || { echo "run: the demo service did not start" >&2; exit 1; }
-echo "run: demo service at $base"
-
-export QUVARIN_SERVICE_BASE="$base"
-export QUVARIN_COUNTER_HOST="${base#http://}"
-export QUVARIN_INVITE_URL="$base/invite"
+source scripts/demo_service.sh
+demo_pid="" demo_log=""
+stop_demo() {
+    [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null && wait "$demo_pid" 2>/dev/null
+    [ -n "$demo_log" ] && rm -f "$demo_log"
+    true
+}
+trap stop_demo EXIT
+start_demo build/demo/quvarin-demo-service "${QUVARIN_DEMO_PORT:-0}"
+echo "run: demo service at $demo_base"
+point_at_demo
 
 if [ -n "${DISPLAY:-}" ]; then
     build/quvarin

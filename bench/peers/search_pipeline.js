@@ -2,6 +2,8 @@
 const fs = require('fs');
 const text = fs.readFileSync(process.argv[2], 'utf8');
 const runs = Number(process.argv[3] || 30);
+// A label names the answer's size in the curve; without one the figure is the table's.
+const label = process.argv[4] ? `_${process.argv[4]}` : '';
 const times = [];
 let sink = 0;
 for (let r = 0; r < runs; r++) {
@@ -16,4 +18,4 @@ for (let r = 0; r < runs; r++) {
     times.push(Number(process.hrtime.bigint() - t0) / 1e6);
 }
 times.sort((a, b) => a - b);
-console.log(`search_pipeline_node ${times[Math.floor(times.length / 2)].toFixed(3)} ms (${sink})`);
+console.log(`search_pipeline_node${label} ${times[Math.floor(times.length / 2)].toFixed(3)} ms (${sink})`);

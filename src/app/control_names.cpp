@@ -1,5 +1,6 @@
 #include "app/control_names.h"
 
+#include "search/control_table.h"
 #include "text/codepage.h"
 
 namespace app {
@@ -8,39 +9,8 @@ using search::ControlId;
 
 QString ControlName(ControlId id)
 {
-    switch (id) {
-    case ControlId::图片框2:
-        return QStringLiteral("图片框2");
-    case ControlId::透明标签4:
-        return QStringLiteral("透明标签4");
-    case ControlId::透明标签3:
-        return QStringLiteral("透明标签3");
-    case ControlId::超级列表框3:
-        return QStringLiteral("超级列表框3");
-    case ControlId::透明标签2:
-        return QStringLiteral("透明标签2");
-    case ControlId::透明标签1:
-        return QStringLiteral("透明标签1");
-    case ControlId::超级列表框2:
-        return QStringLiteral("超级列表框2");
-    case ControlId::透明2:
-        return QStringLiteral("透明2");
-    case ControlId::图片框1:
-        return QStringLiteral("图片框1");
-    case ControlId::透明1:
-        return QStringLiteral("透明1");
-    case ControlId::按钮1:
-        return QStringLiteral("按钮1");
-    case ControlId::编辑框1:
-        return QStringLiteral("编辑框1");
-    case ControlId::跳转地址:
-        return QStringLiteral("跳转地址");
-    case ControlId::分组框1:
-        return QStringLiteral("分组框1");
-    case ControlId::超级列表框1:
-        return QStringLiteral("超级列表框1");
-    }
-    return {};
+    const std::string_view name = search::Spec(id).name;
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 QString ToQString(const text::Text& value)

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -13,13 +12,18 @@
 #include <QTimer>
 
 #include <limits>
+#include <string_view>
 
+#include "app/browser_address.h"
 #include "app/control_names.h"
+#include "app/entry_history.h"
+#include "app/list_menus.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
 #include "app/resources.h"
 #include "app/window_controls.h"
 #include "app/window_geometry.h"
+#include "search/control_table.h"
 #include "search/controls.h"
 #include "search/event_handlers.h"
 
@@ -51,7 +55,6 @@ QLabel* MakeLabel(QWidget* parent, const QString& caption, const QFont& font, co
     label->setFont(font);
     label->setFrameStyle(QFrame::NoFrame);
     label->setTextFormat(Qt::PlainText);
-    label->setFocusPolicy(Qt::NoFocus);
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, colour);
     label->setPalette(colours);
@@ -71,7 +74,6 @@ QLineEdit* MakeEdit(QWidget* parent, const QString& content)
     edit->setFrame(true);
     edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     edit->setMaxLength(std::numeric_limits<int>::max());
-    edit->setFocusPolicy(Qt::StrongFocus);
     QPalette colours = edit->palette();
     colours.setColor(QPalette::Base, Qt::white);
     colours.setColor(QPalette::Text, Qt::black);
@@ -79,6 +81,26 @@ QLineEdit* MakeEdit(QWidget* parent, const QString& content)
     edit->setText(content);
     edit->setCursorPosition(0);
     return edit;
+}
+
+QString Utf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QFont FontOf(search::ControlFont font)
+{
+    switch (font) {
+    case search::ControlFont::Bold14:
+        return WindowFont(14, true);
+    case search::ControlFont::Bold16:
+        return WindowFont(16, true);
+    case search::ControlFont::Bold21:
+        return WindowFont(21, true);
+    case search::ControlFont::Default:
+        break;
+    }
+    return WindowFont(kDefaultGuiPixels, false);
 }
 
 } // namespace
@@ -123,81 +145,90 @@ MainWindow::~MainWindow()
     controls_->Shutdown();
 }
 
+QWidget* MainWindow::CreateControl(const search::ControlSpec& spec)
+{
+    using search::ControlKind;
+    using search::ControlLook;
+    QWidget* parent = spec.inGroupBox ? static_cast<QWidget*>(GroupBox()) : this;
+    const QString text = Utf8(spec.initialText);
+    const QFont font = spec.font == search::ControlFont::Default ? QFont() : FontOf(spec.font);
+    QWidget* control = nullptr;
+    switch (spec.kind) {
+    case ControlKind::PictureBox: {
+        auto* box = new PictureBox(
+            spec.look == ControlLook::DoubleFrame ? PictureBox::Border::DoubleFrame : PictureBox::Border::None, parent);
+        // Read once the box is first shown: the invitation picture stays hidden until a search.
+        if (!text.isEmpty())
+            box->SetPictureOnFirstShow(text);
+        control = box;
+        break;
+    }
+    case ControlKind::Label:
+        control = MakeLabel(parent, text, font, spec.look == ControlLook::RedWrapped ? kRed : QColor(Qt::black),
+                            spec.look == ControlLook::RedWrapped);
+        break;
+    case ControlKind::ReportList: {
+        QStringList titles;
+        std::vector<int> widths;
+        for (const search::ListColumnSpec& column : spec.columns) {
+            titles << Utf8(column.title);
+            widths.push_back(column.width);
+        }
+        const search::Text divider = spec.id == ControlId::超级列表框3 ? search::Text(search::kDividerRow) : search::Text();
+        auto* view = new ReportListView(new ReportListModel(titles, divider), widths,
+                                        spec.look == ControlLook::GridLines, parent);
+        if (spec.font != search::ControlFont::Default) {
+            view->setFont(font);
+            view->horizontalHeader()->setFont(font);
+            view->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+        }
+        control = view;
+        break;
+    }
+    case ControlKind::EditBox:
+        control = MakeEdit(parent, text);
+        break;
+    case ControlKind::Button: {
+        auto* button = new QPushButton(text, parent);
+        button->setFont(font);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        control = button;
+        break;
+    }
+    case ControlKind::GroupBox:
+        control = new QGroupBox(text, parent);
+        break;
+    }
+    const search::ControlGeometry& place = spec.geometry;
+    control->setGeometry(place.left, place.top, place.width, place.height);
+    control->setFocusPolicy(spec.tabStop ? Qt::StrongFocus : Qt::NoFocus);
+    control->setObjectName(ControlName(spec.id));
+    if (!spec.visible)
+        control->hide();
+    return control;
+}
+
 void MainWindow::CreateControls()
 {
-    const QFont bold14 = WindowFont(14, true);
-    const QFont bold16 = WindowFont(16, true);
-    const QFont bold21 = WindowFont(21, true);
-    const QString placeholderCaption = QStringLiteral("透明标签");
-
     // The group box comes first so that its three controls can be placed inside it.
-    分组框1_ = new QGroupBox(QString(), this);
-    分组框1_->setGeometry(16, 56, 240, 328);
-    分组框1_->setFocusPolicy(Qt::NoFocus);
-
-    图片框2_ = new PictureBox(PictureBox::Border::None, this);
-    图片框2_->setGeometry(659, 513, 117, 43);
-    图片框2_->SetPictureOnFirstShow(QStringLiteral(":/app/invite.png"));
-    图片框2_->hide();
-
-    透明标签4_ = MakeLabel(this, placeholderCaption, bold14, Qt::black, false);
-    透明标签4_->setGeometry(456, 32, 144, 24);
-    透明标签3_ = MakeLabel(this, placeholderCaption, bold14, Qt::black, false);
-    透明标签3_->setGeometry(456, 8, 144, 24);
-
-    超级列表框3_ = new ReportListView(
-        new ReportListModel({QStringLiteral("全网热搜")}, search::Text(search::kDividerRow)), {148}, false, this);
-    超级列表框3_->setGeometry(640, 64, 152, 448);
-
-    透明标签2_ = MakeLabel(this, placeholderCaption, bold14, Qt::black, false);
-    透明标签2_->setGeometry(648, 19, 144, 24);
-    透明标签1_ = MakeLabel(this, QStringLiteral("点击上方连接即可复制地址到剪切板"), bold21, Qt::black, false);
-    透明标签1_->setGeometry(128, 512, 360, 40);
-
-    超级列表框2_ = new ReportListView(new ReportListModel({QStringLiteral("连接"), QStringLiteral("密码")}, {}),
-                                      {430, 180}, true, this);
-    超级列表框2_->setFont(bold14);
-    超级列表框2_->horizontalHeader()->setFont(bold14);
-    超级列表框2_->verticalHeader()->setDefaultSectionSize(QFontMetrics(bold14).height() + 4);
-    超级列表框2_->setGeometry(15, 387, 616, 120);
-
-    透明2_ = MakeLabel(分组框1_, QString(), bold16, kRed, true);
-    透明2_->setGeometry(32, 312, 176, 32);
-    图片框1_ = new PictureBox(PictureBox::Border::DoubleFrame, 分组框1_);
-    图片框1_->setGeometry(26, 56, 184, 248);
-    透明1_ = MakeLabel(分组框1_, QString(), bold16, kRed, true);
-    透明1_->setGeometry(24, 16, 200, 40);
-
-    按钮1_ = new QPushButton(QStringLiteral("搜索"), this);
-    按钮1_->setFont(bold16);
-    按钮1_->setAutoDefault(false);
-    按钮1_->setDefault(false);
-    按钮1_->setFocusPolicy(Qt::StrongFocus);
-    按钮1_->setGeometry(304, 7, 96, 41);
-
-    编辑框1_ = MakeEdit(this, QStringLiteral("搜索内容,不支持同音字"));
-    编辑框1_->setGeometry(17, 12, 280, 32);
-    跳转地址_ = MakeEdit(this, QString());
-    跳转地址_->setGeometry(264, 360, 368, 20);
-    跳转地址_->hide();
-
-    超级列表框1_ = new ReportListView(
-        new ReportListModel({QStringLiteral("类型"), QStringLiteral("名称"), QStringLiteral("跳转地址")}, {}),
-        {80, 200, 80}, true, this);
-    超级列表框1_->setGeometry(264, 64, 368, 320);
-
-    for (ControlId id :
-         {ControlId::图片框2, ControlId::透明标签4, ControlId::透明标签3, ControlId::超级列表框3, ControlId::透明标签2,
-          ControlId::透明标签1, ControlId::超级列表框2, ControlId::透明2, ControlId::图片框1, ControlId::透明1,
-          ControlId::按钮1, ControlId::编辑框1, ControlId::跳转地址, ControlId::分组框1, ControlId::超级列表框1})
-        Control(id)->setObjectName(ControlName(id));
+    const auto index = [](ControlId id) { return static_cast<std::size_t>(id); };
+    widgets_.assign(search::kControls.size(), nullptr);
+    widgets_[index(ControlId::分组框1)] = CreateControl(search::Spec(ControlId::分组框1));
+    for (const search::ControlSpec& spec : search::kControls) {
+        if (spec.id != ControlId::分组框1)
+            widgets_[index(spec.id)] = CreateControl(spec);
+    }
 
     // Tab stops in the order the window data lists them.
-    setTabOrder(超级列表框3_, 超级列表框2_);
-    setTabOrder(超级列表框2_, 按钮1_);
-    setTabOrder(按钮1_, 编辑框1_);
-    setTabOrder(编辑框1_, 跳转地址_);
-    setTabOrder(跳转地址_, 超级列表框1_);
+    QWidget* previous = nullptr;
+    for (const search::ControlSpec& spec : search::kControls) {
+        if (!spec.tabStop)
+            continue;
+        if (previous != nullptr)
+            setTabOrder(previous, Control(spec.id));
+        previous = Control(spec.id);
+    }
 
     const auto call = [this](void (search::EventHandlers::*handler)()) {
         return [this, handler] {
@@ -205,15 +236,25 @@ void MainWindow::CreateControls()
                 (handlers_->*handler)();
         };
     };
-    connect(按钮1_, &QPushButton::clicked, this, call(&search::EventHandlers::OnSearchClicked));
-    connect(编辑框1_, &QLineEdit::returnPressed, this, call(&search::EventHandlers::OnSearchClicked));
-    connect(超级列表框3_, &ReportListView::currentRowChanged, this, call(&search::EventHandlers::OnHotKeywordChosen));
-    connect(超级列表框1_, &ReportListView::currentRowChanged, this, call(&search::EventHandlers::OnHitChosen));
-    // Choosing the chosen hit again reloads its page.
-    connect(超级列表框1_, &ReportListView::currentRowPressedAgain, this, call(&search::EventHandlers::OnHitChosen));
-    connect(超级列表框2_, &ReportListView::currentRowChanged, this, call(&search::EventHandlers::OnLinkChosen));
-    connect(跳转地址_, &QLineEdit::textChanged, this, call(&search::EventHandlers::OnJumpAddressChanged));
-    connect(图片框2_, &PictureBox::leftPressed, this, &MainWindow::OpenInvitation);
+    connect(Button(), &QPushButton::clicked, this, call(&search::EventHandlers::OnSearchClicked));
+    connect(Edit(ControlId::编辑框1), &QLineEdit::returnPressed, this, call(&search::EventHandlers::OnSearchClicked));
+    // Every choice counts, also of the row already chosen: a hit reloads, a link copies again.
+    connect(List(ControlId::超级列表框3), &ReportListView::rowChosen, this,
+            call(&search::EventHandlers::OnHotKeywordChosen));
+    connect(List(ControlId::超级列表框1), &ReportListView::rowChosen, this, call(&search::EventHandlers::OnHitChosen));
+    connect(List(ControlId::超级列表框2), &ReportListView::rowChosen, this, call(&search::EventHandlers::OnLinkChosen));
+    connect(Edit(ControlId::跳转地址), &QLineEdit::textChanged, this,
+            call(&search::EventHandlers::OnJumpAddressChanged));
+    connect(Picture(ControlId::图片框2), &PictureBox::leftPressed, this, &MainWindow::OpenInvitation);
+
+    menus_ = new ListMenus(
+        *List(ControlId::超级列表框1), *List(ControlId::超级列表框2),
+        [this](search::RowAction action, int row) {
+            if (handlers_ != nullptr)
+                handlers_->OnRowAction(action, row);
+        },
+        this);
+    searchHistory_ = new EntryHistory(*Edit(ControlId::编辑框1));
 }
 
 search::Controls& MainWindow::Controls()
@@ -234,39 +275,18 @@ void MainWindow::NotifyCreated()
 
 QWidget* MainWindow::Control(ControlId id) const
 {
-    switch (id) {
-    case ControlId::图片框2:
-        return 图片框2_;
-    case ControlId::透明标签4:
-        return 透明标签4_;
-    case ControlId::透明标签3:
-        return 透明标签3_;
-    case ControlId::超级列表框3:
-        return 超级列表框3_;
-    case ControlId::透明标签2:
-        return 透明标签2_;
-    case ControlId::透明标签1:
-        return 透明标签1_;
-    case ControlId::超级列表框2:
-        return 超级列表框2_;
-    case ControlId::透明2:
-        return 透明2_;
-    case ControlId::图片框1:
-        return 图片框1_;
-    case ControlId::透明1:
-        return 透明1_;
-    case ControlId::按钮1:
-        return 按钮1_;
-    case ControlId::编辑框1:
-        return 编辑框1_;
-    case ControlId::跳转地址:
-        return 跳转地址_;
-    case ControlId::分组框1:
-        return 分组框1_;
-    case ControlId::超级列表框1:
-        return 超级列表框1_;
-    }
-    return nullptr;
+    const auto index = static_cast<std::size_t>(id);
+    return index < widgets_.size() ? widgets_[index] : nullptr;
+}
+
+QPushButton* MainWindow::Button() const
+{
+    return qobject_cast<QPushButton*>(Control(ControlId::按钮1));
+}
+
+QGroupBox* MainWindow::GroupBox() const
+{
+    return qobject_cast<QGroupBox*>(Control(ControlId::分组框1));
 }
 
 ReportListView* MainWindow::List(ControlId id) const
@@ -355,10 +375,8 @@ void MainWindow::FitOuterSize()
 
 void MainWindow::OpenInvitation() const
 {
-    // Only a web address is handed to the browser; the result is not examined.
-    const QString scheme = invitationAddress_.scheme().toLower();
-    if (invitationAddress_.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-        QDesktopServices::openUrl(invitationAddress_);
+    // The result is not examined: a refused address or a missing browser changes nothing.
+    OpenInBrowser(invitationAddress_);
 }
 
 } // namespace app

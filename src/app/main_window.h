@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -14,10 +15,13 @@ namespace search {
 class Controls;
 class EventHandlers;
 enum class ControlId;
+struct ControlSpec;
 } // namespace search
 
 namespace app {
 
+class EntryHistory;
+class ListMenus;
 class PictureBox;
 class ReportListView;
 class WindowControls;
@@ -49,8 +53,11 @@ public:
     QLabel* Label(search::ControlId id) const;
     QLineEdit* Edit(search::ControlId id) const;
     PictureBox* Picture(search::ControlId id) const;
-    QPushButton* Button() const { return 按钮1_; }
-    QGroupBox* GroupBox() const { return 分组框1_; }
+    ListMenus& Menus() const { return *menus_; }
+    // The earlier keywords the search box offers.
+    EntryHistory& SearchHistory() const { return *searchHistory_; }
+    QPushButton* Button() const;
+    QGroupBox* GroupBox() const;
 
     // Counts nested busy phases; the window shows a busy pointer while any is running.
     void ChangeBusy(bool busy);
@@ -67,32 +74,22 @@ protected:
 
 private:
     void CreateControls();
+    QWidget* CreateControl(const search::ControlSpec& spec);
     void FitOuterSize();
     void OpenInvitation() const;
 
     QUrl invitationAddress_;
     search::EventHandlers* handlers_ = nullptr;
     std::unique_ptr<WindowControls> controls_;
+    ListMenus* menus_ = nullptr;
+    EntryHistory* searchHistory_ = nullptr;
     bool closing_ = false;
     bool fitted_ = false;
     bool centredInFrame_ = false;
     int busyCount_ = 0;
 
-    PictureBox* 图片框2_ = nullptr;
-    QLabel* 透明标签4_ = nullptr;
-    QLabel* 透明标签3_ = nullptr;
-    ReportListView* 超级列表框3_ = nullptr;
-    QLabel* 透明标签2_ = nullptr;
-    QLabel* 透明标签1_ = nullptr;
-    ReportListView* 超级列表框2_ = nullptr;
-    QLabel* 透明2_ = nullptr;
-    PictureBox* 图片框1_ = nullptr;
-    QLabel* 透明1_ = nullptr;
-    QPushButton* 按钮1_ = nullptr;
-    QLineEdit* 编辑框1_ = nullptr;
-    QLineEdit* 跳转地址_ = nullptr;
-    QGroupBox* 分组框1_ = nullptr;
-    ReportListView* 超级列表框1_ = nullptr;
+    // Indexed by ControlId; children of the window, which deletes them.
+    std::vector<QWidget*> widgets_;
 };
 
 } // namespace app

@@ -1,15 +1,19 @@
 #include "app/report_list.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHash>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 
 #include "app/control_names.h"
+#include "app/cut_off_text.h"
 #include "app/display_text.h"
 
 namespace app {
@@ -83,7 +87,12 @@ ReportListModel::ReportListModel(QStringList columnTitles, text::Text dividerTex
 
 int ReportListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : DataRowCount() + (HasNoticeRow() ? 1 : 0);
+}
+
+bool ReportListModel::HasNoticeRow() const
+{
+    return !rows_.empty() && !notice_.isEmpty();
 }
 
 int ReportListModel::columnCount(const QModelIndex& parent) const
@@ -95,6 +104,15 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
+    if (index.row() >= DataRowCount()) {
+        // The notice row, one cell across the list, in grey.
+        if (role == Qt::DisplayRole && index.column() == 0)
+            return notice_;
+        if (role == Qt::ForegroundRole)
+            return QColor(128, 128, 128);
+        return role == Qt::TextAlignmentRole ? QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter))
+                                             : QVariant();
+    }
     switch (role) {
     case Qt::DisplayRole:
         if (IsDivider(index.row()) || !Exists(index.row(), index.column()))
@@ -120,7 +138,7 @@ QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, i
 
 Qt::ItemFlags ReportListModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid() || IsDivider(index.row()))
+    if (!index.isValid() || index.row() >= DataRowCount() || IsDivider(index.row()))
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
@@ -141,8 +159,8 @@ int ReportListModel::AppendRow()
 
 int ReportListModel::AppendTextRows(std::vector<std::vector<text::Text>>&& rows)
 {
-    const int first = rowCount();
-    notice_.clear();
+    SetNotice(QString());
+    const int first = DataRowCount();
     if (rows.empty())
         return first;
     for (std::vector<text::Text>& row : rows)
@@ -170,7 +188,7 @@ void ReportListModel::SetCellText(int row, int column, text::Text value)
 
 bool ReportListModel::Exists(int row, int column) const
 {
-    return row >= 0 && row < rowCount() && column >= 0 && column < columnCount();
+    return row >= 0 && row < DataRowCount() && column >= 0 && column < columnCount();
 }
 
 QString ReportListModel::Cell(int row, int column) const
@@ -199,7 +217,22 @@ bool ReportListModel::IsDivider(int row) const
 
 void ReportListModel::SetNotice(const QString& notice)
 {
-    notice_ = notice;
+    const bool had = HasNoticeRow();
+    const bool has = !rows_.empty() && !notice.isEmpty();
+    const int row = DataRowCount();
+    if (had && !has) {
+        beginRemoveRows({}, row, row);
+        notice_ = notice;
+        endRemoveRows();
+    } else if (!had && has) {
+        beginInsertRows({}, row, row);
+        notice_ = notice;
+        endInsertRows();
+    } else {
+        notice_ = notice;
+        if (has)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }
 }
 
 ReportListView::ReportListView(ReportListModel* model, const std::vector<int>& columnWidths, bool gridLines,
@@ -245,6 +278,17 @@ ReportListView::ReportListView(ReportListModel* model, const std::vector<int>& c
     setPalette(colours);
 
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &ReportListView::OnCurrentChanged);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ReportListView::OnSelectionChanged);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { chosenRow_ = -1; });
+    // The notice row after the rows is one cell across the whole list.
+    const auto spanNotice = [this] {
+        clearSpans();
+        if (model_->HasNoticeRow() && model_->columnCount() > 1)
+            setSpan(model_->DataRowCount(), 0, 1, model_->columnCount());
+    };
+    connect(model_, &QAbstractItemModel::rowsInserted, this, spanNotice);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, spanNotice);
+    connect(model_, &QAbstractItemModel::modelReset, this, spanNotice);
 }
 
 int ReportListView::SelectedRow() const
@@ -264,48 +308,126 @@ void ReportListView::ShowNotice(const QString& notice)
     viewport()->update();
 }
 
+bool ReportListView::Choosable(const QModelIndex& index) const
+{
+    return index.isValid() && (model_->flags(index) & Qt::ItemIsSelectable);
+}
+
 void ReportListView::OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    if (reverting_)
+    if (reverting_ || !current.isValid() || Choosable(current))
         return;
-    if (current.isValid() && model_->IsDivider(current.row())) {
-        // A divider never stays current, whoever moved the cursor onto it.
-        reverting_ = true;
-        selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect);
-        reverting_ = false;
+    // A divider never stays current, whoever moved the cursor onto it.
+    reverting_ = true;
+    selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect);
+    reverting_ = false;
+}
+
+void ReportListView::OnSelectionChanged()
+{
+    if (reverting_ || quiet_)
         return;
-    }
-    if (current.row() != previous.row()) {
-        // A mouse press moves the current row before it selects it; announce the change once the
-        // selection has caught up, so a handler that reads the selected row sees the new one.
-        if (pressing_)
-            rowChangedDuringPress_ = true;
-        else
-            emit currentRowChanged();
-    }
+    // An emptied selection keeps the last choice, so stepping back onto it is no new one.
+    const int row = SelectedRow();
+    if (row < 0 || row == chosenRow_)
+        return;
+    chosenRow_ = row;
+    emit rowChosen();
 }
 
 void ReportListView::mousePressEvent(QMouseEvent* event)
 {
-    const int before = currentIndex().row();
-    pressing_ = true;
-    QTableView::mousePressEvent(event);
-    pressing_ = false;
-    if (rowChangedDuringPress_) {
-        rowChangedDuringPress_ = false;
-        emit currentRowChanged();
-    }
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton) {
+        // Only the left button chooses; the context menu acts on the row under the pointer.
+        event->accept();
         return;
+    }
+    quiet_ = true;
+    QTableView::mousePressEvent(event);
+    quiet_ = false;
     const QModelIndex pressed = indexAt(event->position().toPoint());
-    if (pressed.isValid() && before >= 0 && pressed.row() == before && currentIndex().row() == before)
-        emit currentRowPressedAgain();
+    const int row = SelectedRow();
+    if (Choosable(pressed) && row == pressed.row()) {
+        chosenRow_ = row;
+        emit rowChosen();
+    }
+}
+
+void ReportListView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool choose = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (!choose || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const QModelIndex current = currentIndex();
+    if (!Choosable(current))
+        return;
+    quiet_ = true;
+    selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+    quiet_ = false;
+    chosenRow_ = current.row();
+    emit rowChosen();
+}
+
+void ReportListView::focusInEvent(QFocusEvent* event)
+{
+    const bool hadCurrent = currentIndex().isValid();
+    QTableView::focusInEvent(event);
+    // Qt makes the first row current when the list gets the focus; that row was not chosen.
+    if (!hadCurrent && currentIndex().isValid() && SelectedRow() < 0) {
+        reverting_ = true;
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        reverting_ = false;
+    }
+}
+
+QString ReportListView::ToolTipAt(QPoint position) const
+{
+    const QModelIndex index = indexAt(position);
+    if (!index.isValid() || index.row() >= model_->DataRowCount() || model_->IsDivider(index.row()))
+        return {};
+    bool longer = false;
+    const QString text = TextPrefix(model_->CellText(index.row(), index.column()), kMaxTipChars, &longer);
+    // The item delegate keeps a small margin on both sides of the text.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const QRect area = visualRect(index).adjusted(margin, 0, -margin, 0);
+    return CutOffTip(text, longer, QFontMetrics(font()), area, false);
+}
+
+bool ReportListView::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = ToolTipAt(help->pos());
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(indexAt(help->pos())));
+    return true;
+}
+
+void ReportListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        emit menuRequested(indexAt(event->pos()).row(), event->globalPos());
+        return;
+    }
+    // From the keyboard: the chosen row, at the row itself.
+    const int row = SelectedRow();
+    const QModelIndex at = model_->index(std::max(row, 0), 0);
+    const QPoint local = row >= 0 ? visualRect(at).center() : QPoint(4, 4);
+    emit menuRequested(row, viewport()->mapToGlobal(local));
 }
 
 void ReportListView::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
-    if (model_->rowCount() != 0 || model_->Notice().isEmpty())
+    if (model_->DataRowCount() != 0 || model_->Notice().isEmpty())
         return;
     QPainter painter(viewport());
     painter.setPen(QColor(128, 128, 128));

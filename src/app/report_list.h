@@ -21,6 +21,8 @@ public:
     ReportListModel(QStringList columnTitles, text::Text dividerText, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    // The rows the list was given (without a notice row).
+    int DataRowCount() const { return static_cast<int>(rows_.size()); }
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
@@ -39,8 +41,11 @@ public:
     text::Text CellTextStart(int row, int column, std::size_t maxBytes) const;
     bool IsDivider(int row) const;
 
+    // Shown in place of the rows while there are none, and as a last row that cannot be chosen
+    // after them.
     const QString& Notice() const { return notice_; }
     void SetNotice(const QString& notice);
+    bool HasNoticeRow() const;
 
 private:
     bool Exists(int row, int column) const;
@@ -53,7 +58,9 @@ private:
 };
 
 // A report-style list: column header shown (clickable, no sorting), single selection, grid lines
-// on request. Reports a change of the current row, and a left press on the row that already was current.
+// on request. No row is current until the person chooses one. Reports each choice: a click,
+// Enter or Space on a row (also the row already chosen), and a move of the selection to another
+// row by the arrow keys or by code.
 class ReportListView : public QTableView
 {
     Q_OBJECT
@@ -65,24 +72,35 @@ public:
     ReportListModel* Model() const { return model_; }
     // Index of the first selected row, -1 when no row is selected.
     int SelectedRow() const;
-    // Shown while the list has no rows; empty text removes it.
+    // Shown inside an empty list, or as the last row after the rows; empty text removes it.
     void ShowNotice(const QString& notice);
+    // The tooltip at a point of the viewport: the whole text of a cell that is cut off there.
+    QString ToolTipAt(QPoint position) const;
 
 signals:
-    void currentRowChanged();
-    void currentRowPressedAgain();
+    void rowChosen();
+    // A context menu asked for over `row` (-1: no row there), at `globalPos`.
+    void menuRequested(int row, QPoint globalPos);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+    void OnSelectionChanged();
+    bool Choosable(const QModelIndex& index) const;
 
     ReportListModel* model_;
     bool reverting_ = false;
-    bool pressing_ = false;
-    bool rowChangedDuringPress_ = false;
+    // Set while a press or key handles the choice itself.
+    bool quiet_ = false;
+    // The row last announced; a selection that returns to it is no new choice.
+    int chosenRow_ = -1;
 };
 
 } // namespace app

@@ -7,14 +7,17 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 
 #include "app/control_names.h"
+#include "app/cut_off_text.h"
 #include "app/display_text.h"
+#include "app/entry_history.h"
+#include "app/log_categories.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
+#include "app/browser_address.h"
 
 namespace app {
 
@@ -22,26 +25,7 @@ using search::ControlId;
 using text::Bytes;
 using text::Text;
 
-struct WindowControls::Shared
-{
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool closed = false;
-    int waiting = 0;
-};
-
-struct WindowControls::Call
-{
-    enum class State { Pending, Running, Done, Dropped };
-    State state = State::Pending;
-    // A call whose work reads or writes the worker's own variables must finish before the worker leaves.
-    bool keepsCallerData = true;
-};
-
-WindowControls::WindowControls(MainWindow& window)
-    : window_(window), context_(std::make_unique<QObject>()), shared_(std::make_shared<Shared>())
-{
-}
+WindowControls::WindowControls(MainWindow& window) : window_(window) {}
 
 WindowControls::~WindowControls()
 {
@@ -50,104 +34,18 @@ WindowControls::~WindowControls()
 
 bool WindowControls::OnUiThread() const
 {
-    return QThread::currentThread() == context_->thread();
-}
-
-void WindowControls::Wait(const std::shared_ptr<Call>& call)
-{
-    Shared& shared = *shared_;
-    std::unique_lock lock(shared.mutex);
-    ++shared.waiting;
-    shared.changed.wait(lock, [&] {
-        using State = Call::State;
-        return call->state == State::Done || call->state == State::Dropped ||
-               (shared.closed && (call->state == State::Pending || !call->keepsCallerData));
-    });
-    if (call->state == Call::State::Pending)
-        call->state = Call::State::Dropped;
-    --shared.waiting;
-}
-
-// On the UI thread, before a posted call runs: false (and the caller told) when the window has
-// closed or the caller stopped waiting meanwhile.
-bool WindowControls::Begin(Shared& shared, Call& call)
-{
-    std::lock_guard lock(shared.mutex);
-    if (shared.closed || call.state != Call::State::Pending) {
-        call.state = Call::State::Dropped;
-        shared.changed.notify_all();
-        return false;
-    }
-    call.state = Call::State::Running;
-    return true;
-}
-
-void WindowControls::Finish(Shared& shared, Call& call)
-{
-    {
-        std::lock_guard lock(shared.mutex);
-        call.state = Call::State::Done;
-    }
-    shared.changed.notify_all();
+    return calls_.OnUiThread();
 }
 
 bool WindowControls::Run(const std::function<void()>& work)
 {
-    if (OnUiThread()) {
-        work();
-        return true;
-    }
-    auto shared = shared_;
-    auto call = std::make_shared<Call>();
-    {
-        std::lock_guard lock(shared->mutex);
-        if (shared->closed)
-            return false;
-    }
-    // `work` belongs to the waiting worker; it is touched only while the worker still waits.
-    QMetaObject::invokeMethod(
-        context_.get(),
-        [shared, call, &work] {
-            if (!Begin(*shared, *call))
-                return;
-            work();
-            Finish(*shared, *call);
-        },
-        Qt::QueuedConnection);
-    Wait(call);
-    return call->state == Call::State::Done;
-}
-
-void WindowControls::RunDetached(std::function<void(std::function<void()> finish)> start)
-{
-    auto shared = shared_;
-    auto call = std::make_shared<Call>();
-    call->keepsCallerData = false;
-    {
-        std::lock_guard lock(shared->mutex);
-        if (shared->closed)
-            return;
-    }
-    QMetaObject::invokeMethod(
-        context_.get(),
-        [shared, call, start = std::move(start)] {
-            if (!Begin(*shared, *call))
-                return;
-            start([shared, call] { Finish(*shared, *call); });
-        },
-        Qt::QueuedConnection);
-    Wait(call);
+    return calls_.Run(work);
 }
 
 void WindowControls::Shutdown()
 {
-    {
-        std::lock_guard lock(shared_->mutex);
-        if (shared_->closed)
-            return;
-        shared_->closed = true;
-    }
-    shared_->changed.notify_all();
+    if (!calls_.Close())
+        return;
     for (const QPointer<QMessageBox>& box : openBoxes_) {
         if (!box.isNull())
             box->done(QMessageBox::Ok);
@@ -157,14 +55,12 @@ void WindowControls::Shutdown()
 
 bool WindowControls::IsShutDown() const
 {
-    std::lock_guard lock(shared_->mutex);
-    return shared_->closed;
+    return calls_.IsClosed();
 }
 
 int WindowControls::WaitingCalls() const
 {
-    std::lock_guard lock(shared_->mutex);
-    return shared_->waiting;
+    return calls_.Waiting();
 }
 
 void WindowControls::SetMessageBoxSeam(std::function<void(QMessageBox&)> seam)
@@ -208,9 +104,10 @@ void WindowControls::WriteCaption(ControlId id, const Text& caption)
     const QString value = DisplayText(caption);
     Run([&] {
         QWidget* control = window_.Control(id);
-        if (auto* label = qobject_cast<QLabel*>(control))
+        if (auto* label = qobject_cast<QLabel*>(control)) {
             label->setText(value);
-        else if (auto* button = qobject_cast<QPushButton*>(control))
+            label->setToolTip(CutOffTip(value, false, label->fontMetrics(), label->contentsRect(), label->wordWrap()));
+        } else if (auto* button = qobject_cast<QPushButton*>(control))
             button->setText(value);
         else if (auto* group = qobject_cast<QGroupBox*>(control))
             group->setTitle(value);
@@ -258,8 +155,11 @@ int WindowControls::AppendRows(ControlId list, std::vector<search::Row> rows)
     // paints them.
     int first = -1;
     Run([&] {
-        if (ReportListView* view = window_.List(list))
+        if (ReportListView* view = window_.List(list)) {
+            const std::size_t count = rows.size();
             first = view->Model()->AppendTextRows(std::move(rows));
+            qCInfo(lcWindow, "%s: %zu rows", qUtf8Printable(ControlName(list)), count);
+        }
     });
     return first;
 }
@@ -292,6 +192,16 @@ Text WindowControls::GetCellStart(ControlId list, int row, int column, std::size
     return value;
 }
 
+int WindowControls::RowCount(ControlId list)
+{
+    int count = 0;
+    Run([&] {
+        if (ReportListView* view = window_.List(list))
+            count = view->Model()->DataRowCount();
+    });
+    return count;
+}
+
 int WindowControls::CurrentRow(ControlId list)
 {
     int row = -1;
@@ -308,6 +218,15 @@ void WindowControls::SetListNotice(ControlId list, const Text& notice)
     Run([&] {
         if (ReportListView* view = window_.List(list))
             view->ShowNotice(converted);
+    });
+}
+
+void WindowControls::RememberEntry(ControlId edit, const Text& entry)
+{
+    const QString converted = ToQString(entry);
+    Run([&] {
+        if (edit == ControlId::编辑框1)
+            window_.SearchHistory().Add(converted);
     });
 }
 
@@ -337,7 +256,7 @@ void WindowControls::ShowMessage(const Text& message, const Text& caption)
         return;
     }
     // From a worker the box leaves the window usable; the worker waits until it is closed.
-    RunDetached([this, message, caption](std::function<void()> finish) {
+    calls_.RunDetached([this, message, caption](std::function<void()> finish) {
         QMessageBox* box = OpenMessageBox(message, caption, false);
         box->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(box, &QMessageBox::finished, box, [finish = std::move(finish)] { finish(); });
@@ -353,6 +272,14 @@ void WindowControls::CopyToClipboard(const Text& value)
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(converted);
     });
+}
+
+void WindowControls::OpenInBrowser(const Text& address)
+{
+    const QUrl url = BrowsableAddress(ToQString(address));
+    if (url.isEmpty())
+        return;
+    Run([&] { app::OpenInBrowser(url); });
 }
 
 void WindowControls::SetBusy(bool busy)

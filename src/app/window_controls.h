@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QObject>
 #include <QPointer>
 
-#include <condition_variable>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <vector>
 
+#include "app/ui_thread_calls.h"
 #include "search/controls.h"
 
 class QMessageBox;
@@ -42,11 +39,14 @@ public:
     void SetCell(search::ControlId list, int row, int column, const Text& value) override;
     Text GetCell(search::ControlId list, int row, int column) override;
     Text GetCellStart(search::ControlId list, int row, int column, std::size_t maxBytes) override;
+    int RowCount(search::ControlId list) override;
     int CurrentRow(search::ControlId list) override;
     void SetListNotice(search::ControlId list, const Text& notice) override;
+    void RememberEntry(search::ControlId edit, const Text& entry) override;
 
     void ShowMessage(const Text& message, const Text& caption) override;
     void CopyToClipboard(const Text& value) override;
+    void OpenInBrowser(const Text& address) override;
     void SetBusy(bool busy) override;
 
     void RunOnUiThread(const std::function<void()>& work) override;
@@ -61,23 +61,13 @@ public:
     void SetMessageBoxSeam(std::function<void(QMessageBox&)> seam);
 
 private:
-    struct Shared;
-    struct Call;
-
     bool OnUiThread() const;
     // Runs `work` on the UI thread; false when it did not run because the window is closing.
     bool Run(const std::function<void()>& work);
-    // Posts `start` to the UI thread; the call completes when `start`'s finish callback runs.
-    // Used for work that keeps nothing of the caller's (a worker's message box).
-    void RunDetached(std::function<void(std::function<void()> finish)> start);
-    void Wait(const std::shared_ptr<Call>& call);
-    static bool Begin(Shared& shared, Call& call);
-    static void Finish(Shared& shared, Call& call);
     QMessageBox* OpenMessageBox(const Text& message, const Text& caption, bool modal);
 
     MainWindow& window_;
-    std::unique_ptr<QObject> context_;
-    std::shared_ptr<Shared> shared_;
+    UiThreadCalls calls_;
     std::function<void(QMessageBox&)> messageBoxSeam_;
     std::vector<QPointer<QMessageBox>> openBoxes_;
 };

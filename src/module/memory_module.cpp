@@ -158,13 +158,13 @@ std::uint32_t MemoryModule::FindExport(std::string_view name) const
     auto exports = ReadAt<IMAGE_EXPORT_DIRECTORY>(base, directory.VirtualAddress);
     if (exports.NumberOfNames == 0 ||
         !InBlock(exports.AddressOfFunctions, std::uint64_t{exports.NumberOfFunctions} * 4) ||
-        !InBlock(exports.AddressOfNames, 4) ||
+        !InBlock(exports.AddressOfNames, std::uint64_t{exports.NumberOfNames} * 4) ||
         !InBlock(exports.AddressOfNameOrdinals, std::uint64_t{exports.NumberOfNames} * 2)) {
         return 0;
     }
-    // Names are taken to follow one another, each after the previous one's NUL.
-    std::uint64_t nameOffset = ReadAt<std::uint32_t>(base, exports.AddressOfNames);
+    // Each name is read through its own pointer: linkers store forwarder texts between names.
     for (std::uint64_t k = 0; k < exports.NumberOfNames; ++k) {
+        std::uint32_t nameOffset = ReadAt<std::uint32_t>(base, exports.AddressOfNames + 4 * k);
         std::optional<std::string_view> candidate = NameInBlock(imageBase, nameOffset);
         if (!candidate) {
             return 0;
@@ -183,7 +183,6 @@ std::uint32_t MemoryModule::FindExport(std::string_view name) const
             }
             return imageBase + rva;
         }
-        nameOffset += candidate->size() + 1;
     }
     return 0;
 }
@@ -313,13 +312,17 @@ bool MemoryModule::WalkRelocations(std::uint32_t block, Apply apply) const
     }
     const std::uint8_t* base = AddressToPointer(block);
     std::uint64_t used = 0;
-    while (directory.Size - used >= sizeof(IMAGE_BASE_RELOCATION)) {
+    // The last block may run past the directory's stated size; it counts while it lies in the image.
+    while (used < directory.Size) {
         std::uint64_t blockStart = directory.VirtualAddress + used;
+        if (!InBlock(blockStart, sizeof(IMAGE_BASE_RELOCATION))) {
+            return false;
+        }
         auto header = ReadAt<IMAGE_BASE_RELOCATION>(base, blockStart);
         if (header.VirtualAddress == 0 || header.SizeOfBlock < sizeof(IMAGE_BASE_RELOCATION)) {
             break;
         }
-        if (header.SizeOfBlock > directory.Size - used) {
+        if (!InBlock(blockStart, header.SizeOfBlock)) {
             return false;
         }
         std::uint64_t entries = (header.SizeOfBlock - sizeof(IMAGE_BASE_RELOCATION)) / 2;

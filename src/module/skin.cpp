@@ -86,13 +86,9 @@ std::optional<std::uint32_t> Skin::CallAttachExport(std::uint32_t exportAddress,
     }
     auto size = static_cast<std::uint32_t>(skinData.size());
     std::uint32_t address = 0;
-    auto where = reinterpret_cast<std::uintptr_t>(skinData.data());
-    if (size == 0) {
-        address = 0;
-    } else if (std::uint64_t{where} + size <= kAddressLimit) {
-        address = static_cast<std::uint32_t>(where);
-    } else {
-        // A 32-bit library cannot reach the data where it is: hand it a copy below 4 GiB.
+    if (size != 0) {
+        // The library may keep the address, and a 32-bit one reaches only the low 4 GiB: it gets a
+        // copy there that the Skin owns, never the caller's bytes, which may be gone after the call.
         std::uint32_t block = platform_.ReserveBlock(0, size);
         if (block == 0) {
             return std::nullopt;

@@ -41,8 +41,9 @@ public:
     void SkinAttachHook(const text::Bytes& skinBlob, const StyleSheetCallback& applyStyleSheet);
     void SkinReleaseHook();
 
-    // Hands the skin data to the library's "SkinH_AttachRes" and gives its result. Where no
-    // export can be called, styles the window itself from skin data of our own format and gives 0.
+    // Hands a copy of the skin data, kept as long as the Skin, to the library's "SkinH_AttachRes"
+    // and gives its result. Where no export can be called, styles the window itself from skin data
+    // of our own format and gives 0.
     std::uint32_t AttachSkin(const text::Bytes& skinData, const StyleSheetCallback& applyStyleSheet);
 
     // Null before SkinCreateHook and after SkinReleaseHook.

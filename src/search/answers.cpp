@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <string_view>
 
+#include "search/page_links.h"
 #include "search/search_texts.h"
 #include "text/codepage.h"
 #include "textaccess/json_document.h"
-#include "textaccess/regex_matcher.h"
 #include "web/text_between.h"
 
 namespace search {
@@ -32,54 +33,93 @@ std::string_view TextViewUpToNul(const Bytes& body)
 }
 
 // `owned`, when given, is the body itself, freed once the document has read it.
-SearchOutcome ReadAnswer(const Bytes& body, int status, Bytes* owned)
+SearchOutcome ReadAnswer(const Bytes& body, int status, Bytes* owned, const ReadCancelled& cancelled)
 {
+    using Result = textaccess::JsonDocument::LoadResult;
     SearchOutcome outcome;
     if (status == 0) {
         outcome.notice = kSearchUnreachableNotice;
+        return outcome;
+    }
+    if (status < 200 || status > 299) {
+        outcome.notice = kSearchBadAnswerNotice;
         return outcome;
     }
     textaccess::JsonDocument document;
     std::function<void()> freeBody;
     if (owned != nullptr)
         freeBody = [owned] { Bytes().swap(*owned); };
-    if (status < 200 || status > 299 || !document.LoadUtf8(TextViewUpToNul(body), freeBody)) {
+    switch (document.LoadUtf8(TextViewUpToNul(body), {kAnswerBudget, cancelled}, freeBody)) {
+    case Result::Loaded:
+        break;
+    case Result::NotLoaded:
         outcome.notice = kSearchBadAnswerNotice;
         return outcome;
+    case Result::TooLarge:
+        outcome.notice = kSearchTooLargeNotice;
+        return outcome;
+    case Result::Cancelled:
+        return outcome;
     }
-    const int count = std::min(document.GetArraySize("result.list"), kMaxHitRows);
+    const int total = document.GetArraySize("result.list");
+    const int count = std::min(total, kMaxHitRows);
+    outcome.rows.reserve(static_cast<std::size_t>(count));
+    // One path buffer for every read: "result.list[i]" and then each member's tail.
+    Text path;
+    const auto read = [&](std::size_t hitLength, std::string_view tail) {
+        path.resize(hitLength);
+        path += tail;
+        return document.GetText(path);
+    };
     for (int i = 0; i < count; ++i) {
-        const Text hit = Indexed("result.list", i);
-        outcome.rows.push_back({document.GetText(hit + ".tags[0].title"), document.GetText(hit + ".title"),
-                                document.GetText(hit + ".link")});
+        path = Indexed("result.list", i);
+        const std::size_t hitLength = path.size();
+        Row row;
+        row.reserve(3);
+        row.push_back(read(hitLength, ".tags[0].title"));
+        row.push_back(read(hitLength, ".title"));
+        row.push_back(read(hitLength, ".link"));
+        outcome.rows.push_back(std::move(row));
     }
     if (outcome.rows.empty())
         outcome.notice = kNoHitsNotice;
+    else if (total > count)
+        outcome.notice = ListCutNotice(count, kHitsSuffix);
     return outcome;
 }
 
 } // namespace
+
+Text ListCutNotice(int rows, std::string_view what)
+{
+    return Text(kListedFirstPrefix) + std::to_string(rows) + Text(what);
+}
 
 Text Utf8BodyToText(const Bytes& body)
 {
     return text::Utf8ToGbk(text::TextUpToNul(body));
 }
 
-SearchOutcome ReadSearchAnswer(const Bytes& body, int status)
+SearchOutcome ReadSearchAnswer(const Bytes& body, int status, const ReadCancelled& cancelled)
 {
-    return ReadAnswer(body, status, nullptr);
+    return ReadAnswer(body, status, nullptr, cancelled);
 }
 
-SearchOutcome ReadSearchAnswer(Bytes&& body, int status)
+SearchOutcome ReadSearchAnswer(Bytes&& body, int status, const ReadCancelled& cancelled)
 {
-    return ReadAnswer(body, status, &body);
+    return ReadAnswer(body, status, &body, cancelled);
 }
 
-HomeConfig ReadHomeConfig(const Bytes& body)
+HomeConfig ReadHomeConfig(const Bytes& body, const ReadCancelled& cancelled)
 {
+    using Result = textaccess::JsonDocument::LoadResult;
     HomeConfig config;
     textaccess::JsonDocument document;
-    document.LoadUtf8(TextViewUpToNul(body));
+    const Result result = document.LoadUtf8(TextViewUpToNul(body), {kAnswerBudget, cancelled});
+    if (result == Result::TooLarge)
+        config.notice = kHotKeywordsTooLargeNotice;
+    if (result == Result::TooLarge || result == Result::Cancelled)
+        return config;
     config.announcement = document.GetText("result.topInfo");
     const int groups = document.GetArraySize("result.hotKeyword");
     for (int i = 0; i < groups; ++i) {
@@ -95,12 +135,10 @@ HomeConfig ReadHomeConfig(const Bytes& body)
 DetailContent ReadDetailPage(const Text& pageText)
 {
     DetailContent content;
-    textaccess::RegexMatcher matcher;
-    if (matcher.Search(kLinkPattern, pageText)) {
-        const int count = std::min(matcher.MatchCount(), kMaxLinkRows);
-        for (int i = 1; i <= count; ++i)
-            content.links.push_back({matcher.GetSubMatchText(i, 1), matcher.GetSubMatchText(i, 2)});
-    }
+    PageLinks links = ReadPageLinks(pageText, kMaxLinkRows);
+    content.links = std::move(links.rows);
+    content.partial = links.partial;
+    content.linksCut = links.cut;
     content.pictureAddress = web::TextBetween(pageText, kPictureStartMarker, kPictureEndMarker);
     content.updateTime = web::TextBetween(pageText, kUpdateStartMarker, kUpdateEndMarker);
     return content;

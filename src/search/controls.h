@@ -65,14 +65,23 @@ public:
     // At most the first `maxBytes` bytes of the cell (the end may cut a character): for a caption
     // that shows far less, so a huge cell is never copied whole on the UI thread.
     virtual Text GetCellStart(ControlId list, int row, int column, std::size_t maxBytes) = 0;
+    // The rows of a list; 0 for any other control.
+    virtual int RowCount(ControlId list) = 0;
     // Index of the current row, -1 when there is none.
     virtual int CurrentRow(ControlId list) = 0;
-    // A short line shown inside an otherwise empty list (a failed request); empty text removes it.
+    // A short line shown inside an empty list (a failed request, work under way), or as a last
+    // row that cannot be chosen after the rows (a cut answer); empty text removes it. Appending
+    // rows removes it too.
     virtual void SetListNotice(ControlId list, const Text& notice) = 0;
+
+    // The edit box offers `entry` first among this run's earlier entries (kept in memory only).
+    virtual void RememberEntry(ControlId edit, const Text& entry) = 0;
 
     // The task-modal message box with one OK button; returns when it is closed.
     virtual void ShowMessage(const Text& message, const Text& caption) = 0;
     virtual void CopyToClipboard(const Text& value) = 0;
+    // Hands an http or https address with a host to the browser; any other text is ignored.
+    virtual void OpenInBrowser(const Text& address) = 0;
     // While busy, the window shows that a search or a page load is running.
     virtual void SetBusy(bool busy) = 0;
 

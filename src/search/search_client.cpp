@@ -1,10 +1,12 @@
 #include "search_client.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "search/answers.h"
+#include "search/control_table.h"
+#include "search/copy_texts.h"
 #include "search/search_texts.h"
-#include "textaccess/json_document.h"
 #include "web/http_request_object_client.h"
 #include "web/http_socket_client.h"
 #include "web/page_fetch.h"
@@ -116,6 +118,8 @@ void SearchClient::KeywordSearch()
         controls_.ShowMessage(Text(kEmptyKeywordMessage), Text(kEmptyKeywordCaption));
         return;
     }
+    controls_.RememberEntry(ControlId::编辑框1, keyword);
+    controls_.SetListNotice(ControlId::超级列表框1, Text(kSearchingNotice));
     ShowBusy();
     const bool started = workers_.Start(
         [this, generation, keyword](const web::CancelToken& token) { SearchWorker(generation, keyword, token); },
@@ -126,16 +130,16 @@ void SearchClient::KeywordSearch()
 
 void SearchClient::SearchWorker(std::uint64_t generation, const Text& keyword, const web::CancelToken& cancel)
 {
-    // The body and the parse buffers go before the rows are handed over, so they never add to the
-    // list's memory.
+    // The body and the document go before the rows are handed over, so they never add to the list's
+    // memory; the thread's parse buffers go when it ends.
     SearchOutcome outcome = [&] {
         int status = 0;
-        Bytes body = web::HttpRequestObjectClient(SearchListUrl(settings_) + EncodeQueryValue(keyword), 0, {},
-                                                  nullptr, nullptr, nullptr, nullptr, &status, false, {}, {}, 0, {},
-                                                  {}, std::nullopt, CancellableRequest(cancel));
-        return ReadSearchAnswer(std::move(body), status);
+        Bytes body = web::HttpRequestObjectClient(SearchListUrl(settings_) + EncodeQueryValue(keyword),
+                                                  {.status = &status, .requestObject = CancellableRequest(cancel)});
+        // One answer of this list is read at a time; an older one, cancelled by this search, stops first.
+        const std::lock_guard reading(searchReading_);
+        return ReadSearchAnswer(std::move(body), status, [&cancel] { return cancel.Cancelled(); });
     }();
-    textaccess::JsonDocument::ReleaseThreadBuffers();
 
     controls_.RunOnUiThread([&] {
         if (!EndSearch(generation))
@@ -154,7 +158,7 @@ void SearchClient::OnHotKeywordChosen()
     const int row = controls_.CurrentRow(ControlId::超级列表框3);
     if (row < 0)
         return;
-    const Text keyword = controls_.GetCell(ControlId::超级列表框3, row, 0);
+    const Text keyword = controls_.GetCell(ControlId::超级列表框3, row, HotKeywordColumn::Keyword);
     if (keyword == kDividerRow)
         return;
     controls_.WriteContent(ControlId::编辑框1, keyword);
@@ -175,8 +179,7 @@ void SearchClient::OnMainWindowCreated()
 
 void SearchClient::CounterWorker(const web::CancelToken& cancel)
 {
-    const Bytes body = web::HttpSocketClient(CounterPageUrl(settings_), 0, {}, nullptr, nullptr, nullptr, nullptr,
-                                             false, nullptr, {}, cancel);
+    const Bytes body = web::HttpSocketClient(CounterPageUrl(settings_), {.cancel = cancel});
     Text page = text::TextUpToNul(body);
     const VisitCaptions captions = ReadCounterPage(page);
 
@@ -194,14 +197,15 @@ void SearchClient::HotKeywordWorker(const web::CancelToken& cancel)
 
 void SearchClient::HotKeywordLoader(const web::CancelToken& cancel)
 {
-    const Bytes body = web::HttpRequestObjectClient(HomeConfigUrl(settings_), 0, {}, nullptr, nullptr, nullptr, nullptr,
-                                                    nullptr, false, {}, {}, 0, {}, {}, std::nullopt,
-                                                    CancellableRequest(cancel));
-    HomeConfig config = ReadHomeConfig(body);
+    const Bytes body =
+        web::HttpRequestObjectClient(HomeConfigUrl(settings_), {.requestObject = CancellableRequest(cancel)});
+    HomeConfig config = ReadHomeConfig(body, [&cancel] { return cancel.Cancelled(); });
 
     controls_.RunOnUiThread([&] {
         controls_.WriteCaption(ControlId::透明标签2, config.announcement);
         controls_.AppendRows(ControlId::超级列表框3, std::move(config.rows));
+        if (!config.notice.empty())
+            controls_.SetListNotice(ControlId::超级列表框3, config.notice);
     });
 }
 
@@ -217,7 +221,7 @@ void SearchClient::ChooseHit()
     controls_.DeleteAllRows(ControlId::超级列表框2);
     controls_.SetListNotice(ControlId::超级列表框2, {});
     const int row = controls_.CurrentRow(ControlId::超级列表框1);
-    const Text address = controls_.GetCell(ControlId::超级列表框1, row, 2);
+    const Text address = controls_.GetCell(ControlId::超级列表框1, row, HitColumn::JumpAddress);
 
     choosingHit_ = true;
     loadedWhileChoosing_ = false;
@@ -241,8 +245,13 @@ void SearchClient::LoadDetailPage()
     web::CancelToken cancel;
     const std::uint64_t generation = BeginDetail(cancel);
     const Text address = controls_.ReadContent(ControlId::跳转地址);
-    Text name = controls_.GetCellStart(ControlId::超级列表框1, controls_.CurrentRow(ControlId::超级列表框1), 1,
-                                       kShownNameBytes);
+    Text name = controls_.GetCellStart(ControlId::超级列表框1, controls_.CurrentRow(ControlId::超级列表框1),
+                                       HitColumn::Name, kShownNameBytes);
+    // The previous hit's detail goes at once; the links list says that the page is on its way.
+    controls_.WriteCaption(ControlId::透明1, {});
+    controls_.WriteCaption(ControlId::透明2, {});
+    controls_.SetPicture(ControlId::图片框1, {});
+    controls_.SetListNotice(ControlId::超级列表框2, address.empty() ? Text() : Text(kLoadingNotice));
     ShowBusy();
     const bool started = workers_.Start(
         [this, generation, address, name = std::move(name)](const web::CancelToken& token) {
@@ -256,13 +265,23 @@ void SearchClient::LoadDetailPage()
 void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, const Text& name,
                                 const web::CancelToken& cancel)
 {
-    const Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, cancel);
+    bool answered = false;
+    const Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, {.cancel = cancel, .answered = &answered});
     DetailContent content = ReadDetailPage(Utf8BodyToText(page));
-    Bytes picture = content.pictureAddress.empty() ? Bytes{} : web::PageFetch(content.pictureAddress, cancel);
+    Bytes picture =
+        content.pictureAddress.empty() ? Bytes{} : web::PageFetch(content.pictureAddress, {.cancel = cancel});
 
+    // A page that answered, even with nothing, was reached: only a failed fetch says it was not.
     Text notice;
     if (!address.empty())
-        notice = page.empty() ? Text(kPageUnreachableNotice) : content.links.empty() ? Text(kNoLinksNotice) : Text();
+        notice = !answered && page.empty() ? Text(kPageUnreachableNotice)
+                 : content.links.empty()   ? Text(kNoLinksNotice)
+                                           : Text();
+    // After the rows found, a last row that cannot be chosen says what is missing.
+    if (content.partial)
+        notice = Text(kPartialPageNotice);
+    else if (content.linksCut)
+        notice = ListCutNotice(kMaxLinkRows, kLinksSuffix);
 
     controls_.RunOnUiThread([&] {
         if (!EndDetail(generation))
@@ -290,7 +309,56 @@ void SearchClient::CopyLink()
     // The links list loses its current row whenever it is emptied; that must not wipe the clipboard.
     if (row < 0)
         return;
-    controls_.CopyToClipboard(controls_.GetCell(ControlId::超级列表框2, row, 0));
+    controls_.CopyToClipboard(controls_.GetCell(ControlId::超级列表框2, row, LinkColumn::Link));
+}
+
+// ---- context menus of the links and results lists ------------------------------------------------
+
+void SearchClient::OnRowAction(RowAction action, int row)
+{
+    const auto link = [&](int column) { return controls_.GetCell(ControlId::超级列表框2, row, column); };
+    const auto hit = [&](int column) { return controls_.GetCell(ControlId::超级列表框1, row, column); };
+    const auto open = [&](const Text& address) {
+        if (!address.empty())
+            controls_.OpenInBrowser(address);
+    };
+    Text copied;
+    switch (action) {
+    case RowAction::CopyLink:
+        copied = link(LinkColumn::Link);
+        break;
+    case RowAction::CopyPassword:
+        copied = link(LinkColumn::Password);
+        break;
+    case RowAction::CopyLinkWithPassword:
+        if (const Text address = link(LinkColumn::Link); !address.empty())
+            copied = LinkWithPassword(address, link(LinkColumn::Password));
+        break;
+    case RowAction::CopyAllLinks: {
+        std::vector<Row> rows(static_cast<std::size_t>(std::max(controls_.RowCount(ControlId::超级列表框2), 0)));
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            for (int column : {LinkColumn::Link, LinkColumn::Password})
+                rows[r].push_back(controls_.GetCell(ControlId::超级列表框2, static_cast<int>(r), column));
+        }
+        copied = LinksWithPasswords(rows);
+        break;
+    }
+    case RowAction::OpenLink:
+        open(link(LinkColumn::Link));
+        return;
+    case RowAction::CopyHitName:
+        copied = hit(HitColumn::Name);
+        break;
+    case RowAction::CopyHitAddress:
+        copied = hit(HitColumn::JumpAddress);
+        break;
+    case RowAction::OpenHit:
+        open(hit(HitColumn::JumpAddress));
+        return;
+    }
+    // Nothing to copy (no row, an empty cell) leaves the clipboard as it was.
+    if (!copied.empty())
+        controls_.CopyToClipboard(copied);
 }
 
 } // namespace search

@@ -32,6 +32,7 @@ public:
     void OnHitChosen() override;
     void OnLinkChosen() override;
     void OnJumpAddressChanged() override;
+    void OnRowAction(RowAction action, int row) override;
     void OnClosing() override;
 
     // Waits until no worker runs; false when `timeout` passed first.
@@ -70,6 +71,8 @@ private:
     bool busyShown_ = false;
     web::CancelToken searchCancel_;
     web::CancelToken detailCancel_;
+    // Held while a search answer is read, so that two are never read at once.
+    std::mutex searchReading_;
 
     // Set while ChooseHit writes 跳转地址, to learn whether the window's event loaded the page.
     bool choosingHit_ = false;

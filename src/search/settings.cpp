@@ -8,11 +8,12 @@ namespace search {
 
 namespace {
 
+// The environment holds UTF-8; the program's text is converted from it once, here.
 void Override(Text& setting, const char* variable)
 {
     const char* value = std::getenv(variable);
     if (value && *value)
-        setting = value;
+        setting = text::Utf8ToGbk(value);
 }
 
 } // namespace

@@ -9,25 +9,16 @@
 #include <emmintrin.h>
 #endif
 
+#include "gb18030_decode.h"
 #include "gb18030_tables.h"
+#include "unicode.h"
 
 namespace text {
 namespace {
 
-constexpr char16_t kReplacement = 0xFFFD;
+constexpr char32_t kReplacement = kReplacementCharacter;
 
 bool IsAscii(unsigned char c) { return c < 0x80; }
-
-void AppendCodePoint(std::u16string& out, char32_t cp)
-{
-    if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
-}
 
 // Writes the UTF-8 form of cp (one to four bytes) at dst; returns the end.
 char* WriteUtf8At(char* dst, char32_t cp)
@@ -54,18 +45,6 @@ void WriteUtf8(std::string& out, char32_t cp)
 {
     char bytes[4];
     out.append(bytes, WriteUtf8At(bytes, cp));
-}
-
-// The code point whose first unit stands at `i`, stepping `i` over a surrogate pair; a lone
-// surrogate comes back as itself for the caller to replace.
-char32_t NextUtf16CodePoint(std::u16string_view utf16, std::size_t& i)
-{
-    const char32_t unit = utf16[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
-        ++i;
-        return 0x10000 + ((unit - 0xD800) << 10) + (utf16[i] - 0xDC00);
-    }
-    return unit;
 }
 
 // Decodes one UTF-8 sequence at `i`. An invalid sequence yields U+FFFD and consumes its
@@ -192,43 +171,24 @@ std::size_t AsciiRun(std::string_view s, std::size_t i)
     return i - begin;
 }
 
-// Decodes one GB18030 character at `i` (not ASCII); an invalid one yields U+FFFD and skips its
-// lead byte, and its trail byte too unless that is ASCII (which then stays a character).
+// Decodes one GB18030 character at `i` (not ASCII), stepping over it as the text operations do
+// (see CharLength); an invalid or unmapped one yields U+FFFD.
 char32_t DecodeGb(const Gb18030Tables& tables, std::string_view s, std::size_t& i)
 {
-    const auto b1 = static_cast<unsigned char>(s[i]);
-    if (b1 >= 0x81 && b1 <= 0xFE && i + 1 < s.size()) {
-        const auto b2 = static_cast<unsigned char>(s[i + 1]);
-        if (b2 >= 0x30 && b2 <= 0x39) {
-            if (i + 3 < s.size()) {
-                const auto b3 = static_cast<unsigned char>(s[i + 2]);
-                const auto b4 = static_cast<unsigned char>(s[i + 3]);
-                if (b3 >= 0x81 && b3 <= 0xFE && b4 >= 0x30 && b4 <= 0x39) {
-                    const std::uint32_t linear =
-                        (((b1 - 0x81u) * 10 + (b2 - 0x30u)) * 126 + (b3 - 0x81u)) * 10 + (b4 - 0x30u);
-                    char32_t cp = 0;
-                    if (linear < 39420) {
-                        cp = tables.fromFour[linear];
-                    } else if (linear >= kGbSupplementaryBase && linear - kGbSupplementaryBase < 0x100000) {
-                        cp = 0x10000 + (linear - kGbSupplementaryBase);
-                    }
-                    if (cp != 0) {
-                        i += 4;
-                        return cp;
-                    }
-                }
-            }
-            ++i; // the digit after the lead byte stays a character of its own
-            return kReplacement;
-        }
-        if (b2 >= 0x40 && b2 <= 0xFE) {
-            const char32_t cp = tables.fromDouble[b1 - 0x81][b2 - 0x40];
-            i += 2;
-            return cp != 0 ? cp : kReplacement;
-        }
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    // Most of it: a two-byte code, which CharLength would step over as two bytes too.
+    if (IsLeadByte(byte(0)) && i + 1 < s.size() && IsPairTrail(byte(1))) {
+        const char32_t cp = DecodePair(tables, byte(0), byte(1));
+        i += 2;
+        return cp != 0 ? cp : kReplacement;
     }
-    i += (i + 1 < s.size() && !IsAscii(static_cast<unsigned char>(s[i + 1]))) ? 2 : 1;
-    return kReplacement;
+    const std::size_t length = CharLength(s, i);
+    char32_t cp = 0;
+    if (length == 4) {
+        cp = DecodeFourBytes(tables, byte(0), byte(1), byte(2), byte(3));
+    }
+    i += length;
+    return cp != 0 ? cp : kReplacement;
 }
 
 } // namespace
@@ -244,7 +204,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8)
     out.reserve(utf8.size());
     std::size_t i = 0;
     while (i < utf8.size()) {
-        AppendCodePoint(out, DecodeUtf8(utf8, i));
+        AppendUtf16(out, DecodeUtf8(utf8, i));
     }
     return out;
 }
@@ -255,7 +215,7 @@ std::string Utf16ToUtf8(std::u16string_view utf16)
     out.reserve(utf16.size() * 3);
     for (std::size_t i = 0; i < utf16.size(); ++i) {
         char32_t cp = NextUtf16CodePoint(utf16, i);
-        if (cp >= 0xD800 && cp <= 0xDFFF) {
+        if (IsSurrogate(cp)) {
             cp = kReplacement;
         }
         WriteUtf8(out, cp);
@@ -278,7 +238,7 @@ std::u16string GbkToUtf16(std::string_view gbk)
         out.append(gbk.begin() + static_cast<std::ptrdiff_t>(i), gbk.begin() + static_cast<std::ptrdiff_t>(i + run));
         i += run;
         if (i < gbk.size()) {
-            AppendCodePoint(out, DecodeGb(tables, gbk, i));
+            AppendUtf16(out, DecodeGb(tables, gbk, i));
         }
     }
     return out;
@@ -291,7 +251,7 @@ Text Utf16ToGbk(std::u16string_view utf16)
     char* dst = out.data();
     for (std::size_t i = 0; i < utf16.size(); ++i) {
         char32_t cp = NextUtf16CodePoint(utf16, i);
-        if (cp >= 0xD800 && cp <= 0xDFFF) {
+        if (IsSurrogate(cp)) {
             *dst++ = '?';
             continue;
         }
@@ -361,7 +321,7 @@ Text ToGbk(std::string_view utf8, bool allowSurrogates)
             }
         }
         const char32_t cp = DecodeUtf8(in, i, allowSurrogates);
-        if (cp >= 0xD800 && cp <= 0xDFFF) {
+        if (IsSurrogate(cp)) {
             *dst++ = '?';
             return dst;
         }
@@ -395,7 +355,7 @@ void AppendGbkAsUtf8(std::string& out, std::string_view gbk)
                        [&](std::string_view in, std::size_t& i, char* dst) {
                            // Most of it: a two-byte code of a BMP character, written from one lookup.
                            const auto b1 = static_cast<unsigned char>(in[i]);
-                           if (b1 >= 0x81 && b1 <= 0xFE && i + 1 < in.size()) {
+                           if (IsLeadByte(b1) && i + 1 < in.size()) {
                                const auto b2 = static_cast<unsigned char>(in[i + 1]);
                                const std::uint32_t utf8 =
                                    b2 >= 0x40 && b2 <= 0xFE ? tables.doubleUtf8[b1 - 0x81][b2 - 0x40] : 0;

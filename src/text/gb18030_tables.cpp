@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "iconv_handle.h"
+#include "unicode.h"
 
 namespace text {
 namespace {
@@ -81,10 +82,10 @@ std::unique_ptr<Gb18030Tables> Build()
 
     std::string bmp;
     for (char32_t cp = 0; cp < 0x10000; ++cp) {
-        AppendUtf32(bmp, (cp >= 0xD800 && cp <= 0xDFFF) ? 0 : cp);
+        AppendUtf32(bmp, IsSurrogate(cp) ? 0 : cp);
     }
     ConvertEach("GB18030", "UTF-32LE", bmp, 4, GbLength, [&](std::size_t cp, std::string_view gb) {
-        if (cp < 0x80 || gb.empty() || gb.size() > 4 || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        if (cp < 0x80 || gb.empty() || gb.size() > 4 || IsSurrogate(static_cast<char32_t>(cp))) {
             return;
         }
         std::uint32_t packed = 0;

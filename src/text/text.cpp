@@ -4,10 +4,10 @@
 #include <cstring>
 #include <limits>
 
+#include "gb18030_decode.h"
+
 namespace text {
 namespace {
-
-bool IsHigh(unsigned char c) { return c >= 0x80; }
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -103,18 +103,18 @@ Bytes ToBytes(std::string_view text)
 std::size_t CharLength(std::string_view text, std::size_t index)
 {
     const auto b = static_cast<unsigned char>(text[index]);
-    if (!IsHigh(b) || index + 1 >= text.size()) {
+    if (!IsLeadByte(b) || index + 1 >= text.size()) {
         return 1;
     }
     const auto b2 = static_cast<unsigned char>(text[index + 1]);
-    if (b >= 0x81 && b <= 0xFE && b2 >= 0x30 && b2 <= 0x39 && index + 3 < text.size()) {
-        const auto b3 = static_cast<unsigned char>(text[index + 2]);
-        const auto b4 = static_cast<unsigned char>(text[index + 3]);
-        if (b3 >= 0x81 && b3 <= 0xFE && b4 >= 0x30 && b4 <= 0x39) {
-            return 4;
-        }
+    if (IsPairTrail(b2)) {
+        return 2;
     }
-    return 2;
+    if (IsFourByteDigit(b2) && index + 3 < text.size() && IsLeadByte(static_cast<unsigned char>(text[index + 2])) &&
+        IsFourByteDigit(static_cast<unsigned char>(text[index + 3]))) {
+        return 4;
+    }
+    return 1;
 }
 
 int Find(std::string_view text, std::string_view needle, int start, bool ignoreCase)

@@ -17,8 +17,9 @@ Text TextUpToNul(const Bytes& bytes);
 Text TextUpToNul(std::string_view bytes);
 Bytes ToBytes(std::string_view text);
 
-// Length in bytes of the character that starts at `index`: 1 for ASCII, 4 for a GB18030
-// four-byte sequence, 2 for any other byte with its high bit set that has a byte after it.
+// Length in bytes of the character that starts at `index`: 4 for a GB18030 four-byte sequence,
+// 2 for a lead byte (0x81 to 0xFE) followed by a byte that can end a two-byte code (0x40 to 0x7E,
+// 0x80 to 0xFE), 1 for anything else: ASCII, 0x80, 0xFF, and a lead byte with no such byte after it.
 std::size_t CharLength(std::string_view text, std::size_t index);
 
 // Position of the first occurrence at or after `start` (below 1: the first byte), -1 when none.

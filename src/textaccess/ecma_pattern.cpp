@@ -1,933 +1,195 @@
-#include "ecma_pattern.h"
+#include "ecma_translator.h"
 
-#include <algorithm>
-#include <array>
-#include <utility>
-#include <vector>
-
-#include "text/codepage.h"
+#include "ecma_case.h"
+#include "ecma_syntax.h"
+#include "pcre_syntax.h"
+#include "text/unicode.h"
 
 namespace textaccess {
 namespace {
 
-using Range = std::pair<char32_t, char32_t>;
-
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
-constexpr char32_t kSurrogateFirst = 0xD800;
-constexpr char32_t kSurrogateLast = 0xDFFF;
-
-// ECMAScript white space and line terminators, the set of "\s".
-constexpr std::array<Range, 10> kSpaceRanges = {{
-    {0x09, 0x0D},
-    {0x20, 0x20},
-    {0xA0, 0xA0},
-    {0x1680, 0x1680},
-    {0x2000, 0x200A},
-    {0x2028, 0x2029},
-    {0x202F, 0x202F},
-    {0x205F, 0x205F},
-    {0x3000, 0x3000},
-    {0xFEFF, 0xFEFF},
-}};
-
 constexpr std::u16string_view kLineTerminators = u"\\x{a}\\x{d}\\x{2028}\\x{2029}";
-
-// Over GBK bytes: a two-byte character whose second byte is high, and the ASCII part of "\s".
-constexpr std::u16string_view kAnyPair = u"[\\x{81}-\\x{fe}][\\x{80}-\\x{fe}]";
-constexpr std::u16string_view kAsciiSpaces = u"\\x{9}-\\x{d}\\x{20}";
-constexpr std::u16string_view kHighBytes = u"\\x{80}-\\x{ff}";
-
-bool IsDigit(char16_t c) { return c >= '0' && c <= '9'; }
-bool IsOctal(char16_t c) { return c >= '0' && c <= '7'; }
-bool IsAsciiLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsSurrogate(char32_t c) { return c >= kSurrogateFirst && c <= kSurrogateLast; }
-
-int HexValue(char16_t c)
-{
-    if (IsDigit(c)) {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-void AppendHex(std::u16string& out, char32_t cp)
-{
-    out += u"\\x{";
-    char16_t digits[8];
-    int n = 0;
-    do {
-        digits[n++] = u"0123456789abcdef"[cp & 0xF];
-        cp >>= 4;
-    } while (cp != 0);
-    while (n > 0) {
-        out.push_back(digits[--n]);
-    }
-    out.push_back('}');
-}
-
-// The white space characters whose GBK code is two high bytes, as alternatives ("\x{a1}\x{a1}"
-// for U+3000), found once by converting each.
-const std::u16string& SpacePairs()
-{
-    static const std::u16string pairs = [] {
-        std::u16string out;
-        for (const auto& [lo, hi] : kSpaceRanges) {
-            for (char32_t cp = lo; cp <= hi; ++cp) {
-                const std::string gbk = text::Utf16ToGbk(std::u16string(1, static_cast<char16_t>(cp)));
-                if (gbk.size() == 2 && static_cast<unsigned char>(gbk[1]) >= 0x80) {
-                    out += out.empty() ? u"" : u"|";
-                    AppendHex(out, static_cast<unsigned char>(gbk[0]));
-                    AppendHex(out, static_cast<unsigned char>(gbk[1]));
-                }
-            }
-        }
-        return out;
-    }();
-    return pairs;
-}
-
-// Over GBK bytes, a character of a class is an ASCII byte of its ASCII part or a pair of its
-// wider part, which for the classes an ASCII pattern can write is one of four: no pair, the
-// white space pairs, all other pairs, or all pairs.
-struct PairPart {
-    bool spaces = false;
-    bool others = false;
-
-    void Add(PairPart part)
-    {
-        spaces = spaces || part.spaces;
-        others = others || part.others;
-    }
-    PairPart Complement() const { return {!spaces, !others}; }
-
-    // Alternatives that match it, nothing for no pair.
-    std::u16string Form() const
-    {
-        if (spaces && others) {
-            return std::u16string(kAnyPair);
-        }
-        if (spaces) {
-            return SpacePairs();
-        }
-        if (others) {
-            return SpacePairs().empty() ? std::u16string(kAnyPair)
-                                        : u"(?!" + SpacePairs() + u")" + std::u16string(kAnyPair);
-        }
-        return {};
-    }
-};
-
-// One member of a bracketed class: a single character or one of the class escapes.
-struct ClassAtom {
-    char16_t classEscape = 0; // 'd', 'D', 'w', 'W', 's', 'S' or 0
-    char32_t cp = 0;
-};
-
-class Translator
-{
-public:
-    Translator(std::u16string_view pattern, bool multiline, SubjectUnits units)
-        : p_(pattern), multiline_(multiline), units_(units),
-          lineTerminators_(units == SubjectUnits::GbkBytes ? u"\\x{a}\\x{d}" : kLineTerminators),
-          maxCharacter_(units == SubjectUnits::CodePoints ? kMaxCodePoint : 0xFFFF),
-          anyCharacter_(units == SubjectUnits::CodePoints ? u"\\x{0}-\\x{10ffff}" : u"\\x{0}-\\x{ffff}")
-    {
-    }
-
-    std::optional<EcmaTranslation> Run()
-    {
-        groupCount_ = CountGroups();
-        out_.reserve(p_.size() * 4);
-        while (i_ < p_.size()) {
-            if (!Step()) {
-                return std::nullopt;
-            }
-        }
-        if (depth_ != 0) {
-            return std::nullopt;
-        }
-        return EcmaTranslation{std::move(out_), groupCount_, asciiOnly_};
-    }
-
-private:
-    // Capturing groups of the whole pattern: a back reference may name a later group.
-    int CountGroups() const
-    {
-        int count = 0;
-        std::size_t i = 0;
-        while (i < p_.size()) {
-            const char16_t c = p_[i];
-            if (c == '\\') {
-                i += 2;
-            } else if (c == '[') {
-                ++i;
-                if (i < p_.size() && p_[i] == '^') {
-                    ++i;
-                }
-                while (i < p_.size() && p_[i] != ']') {
-                    i += p_[i] == '\\' ? 2 : 1;
-                }
-                ++i;
-            } else {
-                if (c == '(' && (i + 1 >= p_.size() || p_[i + 1] != '?')) {
-                    ++count;
-                }
-                ++i;
-            }
-        }
-        return count;
-    }
-
-    char32_t ReadCodePoint()
-    {
-        const char32_t c = p_[i_++];
-        if (c >= 0xD800 && c <= 0xDBFF && i_ < p_.size() && p_[i_] >= 0xDC00 && p_[i_] <= 0xDFFF) {
-            return 0x10000 + ((c - 0xD800) << 10) + (p_[i_++] - 0xDC00);
-        }
-        return c;
-    }
-
-    void EmitLiteral(char32_t cp)
-    {
-        Name(cp);
-        if (cp < 0x80 && (IsDigit(static_cast<char16_t>(cp)) || IsAsciiLetter(static_cast<char16_t>(cp)))) {
-            out_.push_back(static_cast<char16_t>(cp));
-        } else if (units_ == SubjectUnits::CodeUnits && cp > 0xFFFF) {
-            cp -= 0x10000;
-            AppendHex(out_, 0xD800 + (cp >> 10));
-            AppendHex(out_, 0xDC00 + (cp & 0x3FF));
-        } else if (IsSurrogate(cp) && units_ == SubjectUnits::CodePoints) {
-            // A lone surrogate never occurs in a subject decoded from text.
-            out_ += u"[^" + anyCharacter_ + u"]";
-        } else {
-            AppendHex(out_, cp);
-        }
-        canQuantify_ = true;
-    }
-
-    void Name(char32_t cp)
-    {
-        if (cp >= 0x80) {
-            asciiOnly_ = false;
-        }
-    }
-
-    bool Step()
-    {
-        const char16_t c = p_[i_];
-        if (c != '*' && c != '+') {
-            // The forms kept for a repeat serve only the step right after their atom.
-            dotEnd_ = std::u16string::npos;
-            byteWiseEnd_ = std::u16string::npos;
-        }
-        switch (c) {
-        case '|':
-            ++i_;
-            out_.push_back('|');
-            canQuantify_ = false;
-            return true;
-        case '(':
-            return OpenGroup();
-        case ')':
-            if (depth_ == 0) {
-                return false;
-            }
-            --depth_;
-            openGroups_.pop_back();
-            ++i_;
-            out_.push_back(')');
-            canQuantify_ = true;
-            return true;
-        case '^':
-            ++i_;
-            out_ += multiline_ ? u"(?<![^" + lineTerminators_ + u"])" : u"\\A";
-            canQuantify_ = false;
-            return true;
-        case '$':
-            ++i_;
-            out_ += multiline_ ? u"(?![^" + lineTerminators_ + u"])" : u"\\z";
-            canQuantify_ = false;
-            return true;
-        case '.':
-            ++i_;
-            dotStart_ = out_.size();
-            if (bytes()) {
-                out_ += u"(?:[^" + lineTerminators_ + std::u16string(kHighBytes) + u"]|" + std::u16string(kAnyPair) +
-                        u")";
-                ByteWiseForm(dotStart_, u"[^" + lineTerminators_ + u"]");
-            } else {
-                out_ += u"[^" + lineTerminators_ + u"]";
-            }
-            dotEnd_ = out_.size();
-            canQuantify_ = true;
-            return true;
-        case '*':
-        case '+':
-        case '?':
-            if (!canQuantify_) {
-                return false;
-            }
-            ++i_;
-            if (c == '*' && out_.size() == dotEnd_ && DotStarBeforeLiteral()) {
-                return true;
-            }
-            if (c != '?' && out_.size() == byteWiseEnd_) {
-                // Repeated over GBK bytes, a class that takes every pair takes bytes: where the
-                // repeat stops inside a pair, the callout after it refuses to go on.
-                out_.resize(byteWiseStart_);
-                out_ += byteWise_;
-            }
-            dotEnd_ = std::u16string::npos;
-            byteWiseEnd_ = std::u16string::npos;
-            out_.push_back(c);
-            return FinishQuantifier(c != '?');
-        case '{':
-            return Brace();
-        case '[':
-            return Class();
-        case '\\':
-            return AtomEscape();
-        default:
-            EmitLiteral(ReadCodePoint());
-            return true;
-        }
-    }
-
-    // "{n}", "{n,}" or "{n,m}" at `at`.
-    bool IsBraceQuantifier(std::size_t at) const
-    {
-        if (at >= p_.size() || p_[at] != '{') {
-            return false;
-        }
-        ++at;
-        if (at >= p_.size() || !IsDigit(p_[at])) {
-            return false;
-        }
-        while (at < p_.size() && IsDigit(p_[at])) {
-            ++at;
-        }
-        if (at < p_.size() && p_[at] == ',') {
-            ++at;
-            while (at < p_.size() && IsDigit(p_[at])) {
-                ++at;
-            }
-        }
-        return at < p_.size() && p_[at] == '}';
-    }
-
-    // ".*" (i_ after the "*") directly followed by one printable ASCII punctuation character L
-    // that is not repeated becomes "(?:[^terminators L]*+L)+": the same stops in the same order
-    // (from the line's last L backwards; forwards when lazy), reached from one L to the next
-    // in one step instead of one character at a time. The callout then runs once per L.
-    bool DotStarBeforeLiteral()
-    {
-        std::size_t at = i_;
-        const bool lazy = at < p_.size() && p_[at] == '?';
-        if (lazy) {
-            ++at;
-        }
-        if (at >= p_.size()) {
-            return false;
-        }
-        const auto punctuation = [](char16_t ch) {
-            return ch >= 0x20 && ch <= 0x7E && !IsDigit(ch) && !IsAsciiLetter(ch);
-        };
-        char16_t literal = p_[at];
-        std::size_t after = at + 1;
-        if (literal == '\\') {
-            if (at + 1 >= p_.size()) {
-                return false;
-            }
-            literal = p_[at + 1];
-            after = at + 2;
-        } else if (std::u16string_view(u"^$\\.*+?()[]{}|").find(literal) != std::u16string_view::npos) {
-            return false;
-        }
-        if (!punctuation(literal)) {
-            return false;
-        }
-        if (after < p_.size() &&
-            (p_[after] == '*' || p_[after] == '+' || p_[after] == '?' || IsBraceQuantifier(after))) {
-            return false;
-        }
-        out_.resize(dotStart_);
-        out_ += u"(?:[^" + lineTerminators_;
-        AppendHex(out_, literal);
-        out_ += u"]*+(?C)";
-        AppendHex(out_, literal);
-        out_ += lazy ? u")+?" : u")+";
-        i_ = after;
-        canQuantify_ = true;
-        return true;
-    }
-
-    bool OpenGroup()
-    {
-        if (i_ + 1 < p_.size() && p_[i_ + 1] == '?') {
-            if (i_ + 2 >= p_.size()) {
-                return false;
-            }
-            const char16_t kind = p_[i_ + 2];
-            if (kind != ':' && kind != '=' && kind != '!') {
-                return false;
-            }
-            out_ += u"(?";
-            out_.push_back(kind);
-            i_ += 3;
-            openGroups_.push_back(0);
-        } else {
-            out_.push_back('(');
-            ++i_;
-            openGroups_.push_back(++opened_);
-        }
-        ++depth_;
-        canQuantify_ = false;
-        return true;
-    }
-
-    bool FinishQuantifier(bool unbounded)
-    {
-        if (i_ < p_.size() && p_[i_] == '?') {
-            out_.push_back('?');
-            ++i_;
-        }
-        // Every step back into an unbounded repeat passes this callout, which counts the
-        // search's work; PCRE2's own match limit does not count these steps.
-        if (unbounded) {
-            out_ += u"(?C)";
-        }
-        canQuantify_ = false;
-        return true;
-    }
-
-    // A decimal number, saturating far beyond any limit PCRE2 accepts.
-    unsigned long ReadNumber(std::size_t& at) const
-    {
-        unsigned long value = 0;
-        while (at < p_.size() && IsDigit(p_[at])) {
-            value = value > 100000000 ? value : value * 10 + (p_[at] - '0');
-            ++at;
-        }
-        return value;
-    }
-
-    // "{n}", "{n,}" or "{n,m}" is a quantifier; any other "{" is a literal character.
-    bool Brace()
-    {
-        std::size_t at = i_ + 1;
-        if (at >= p_.size() || !IsDigit(p_[at])) {
-            ++i_;
-            EmitLiteral('{');
-            return true;
-        }
-        const unsigned long min = ReadNumber(at);
-        unsigned long max = min;
-        bool unbounded = false;
-        if (at < p_.size() && p_[at] == ',') {
-            ++at;
-            if (at < p_.size() && IsDigit(p_[at])) {
-                max = ReadNumber(at);
-            } else {
-                unbounded = true;
-            }
-        }
-        if (at >= p_.size() || p_[at] != '}') {
-            ++i_;
-            EmitLiteral('{');
-            return true;
-        }
-        if (!canQuantify_ || (!unbounded && max < min)) {
-            return false;
-        }
-        i_ = at + 1;
-        out_.push_back('{');
-        AppendNumber(min);
-        if (unbounded) {
-            out_.push_back(',');
-        } else if (max != min) {
-            out_.push_back(',');
-            AppendNumber(max);
-        }
-        out_.push_back('}');
-        return FinishQuantifier(unbounded || max - min > 1);
-    }
-
-    void AppendNumber(unsigned long value)
-    {
-        for (const char digit : std::to_string(value)) {
-            out_.push_back(static_cast<char16_t>(digit));
-        }
-    }
-
-    // Legacy octal escape at i_: up to three octal digits with a value of at most 0377.
-    char32_t ReadOctal()
-    {
-        char32_t value = p_[i_++] - '0';
-        if (i_ < p_.size() && IsOctal(p_[i_])) {
-            const bool mayTakeThree = value <= 3;
-            value = value * 8 + (p_[i_++] - '0');
-            if (mayTakeThree && i_ < p_.size() && IsOctal(p_[i_])) {
-                value = value * 8 + (p_[i_++] - '0');
-            }
-        }
-        return value;
-    }
-
-    // "\xHH" or "\uHHHH" at i_ (pointing at the letter); a surrogate pair written as two
-    // "\u" escapes is one character. Without the full digits the letter stands for itself.
-    bool ReadHexDigits(std::size_t at, std::size_t count, char32_t& value) const
-    {
-        if (at + count > p_.size()) {
-            return false;
-        }
-        value = 0;
-        for (std::size_t k = 0; k < count; ++k) {
-            const int h = HexValue(p_[at + k]);
-            if (h < 0) {
-                return false;
-            }
-            value = value * 16 + static_cast<char32_t>(h);
-        }
-        return true;
-    }
-
-    char32_t ReadHexEscape()
-    {
-        const char16_t letter = p_[i_];
-        const std::size_t digits = letter == 'x' ? 2 : 4;
-        char32_t value = 0;
-        if (!ReadHexDigits(i_ + 1, digits, value)) {
-            ++i_;
-            return letter;
-        }
-        i_ += digits + 1;
-        char32_t low = 0;
-        if (letter == 'u' && value >= 0xD800 && value <= 0xDBFF && i_ + 1 < p_.size() && p_[i_] == '\\' &&
-            p_[i_ + 1] == 'u' && ReadHexDigits(i_ + 2, 4, low) && low >= 0xDC00 && low <= 0xDFFF) {
-            i_ += 6;
-            return 0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00);
-        }
-        return value;
-    }
-
-    // The escapes that stand for one character alike inside and outside brackets; i_ points
-    // at the character after the backslash.
-    char32_t CharacterEscape()
-    {
-        const char16_t e = p_[i_];
-        switch (e) {
-        case 'f':
-            ++i_;
-            return 0x0C;
-        case 'n':
-            ++i_;
-            return 0x0A;
-        case 'r':
-            ++i_;
-            return 0x0D;
-        case 't':
-            ++i_;
-            return 0x09;
-        case 'v':
-            ++i_;
-            return 0x0B;
-        case 'x':
-        case 'u':
-            return ReadHexEscape();
-        default:
-            if (IsOctal(e)) {
-                return ReadOctal();
-            }
-            return ReadCodePoint(); // identity escape: "\<" is "<", "\q" is "q"
-        }
-    }
-
-    bool AtomEscape()
-    {
-        ++i_;
-        if (i_ >= p_.size()) {
-            return false;
-        }
-        const char16_t e = p_[i_];
-        switch (e) {
-        case 'b':
-        case 'B':
-            ++i_;
-            out_.push_back('\\');
-            out_.push_back(e);
-            canQuantify_ = false;
-            return true;
-        case 'd':
-        case 'D':
-        case 'w':
-        case 'W':
-            // Without PCRE2_UCP these stay ASCII, as in ECMAScript.
-            ++i_;
-            if (bytes() && (e == 'D' || e == 'W')) {
-                const std::size_t start = out_.size();
-                const std::u16string lower(1, static_cast<char16_t>(e - 'A' + 'a'));
-                out_ += u"(?:[^\\" + lower + std::u16string(kHighBytes) + u"]|" + std::u16string(kAnyPair) + u")";
-                ByteWiseForm(start, u"[^\\" + lower + u"]");
-            } else {
-                out_.push_back('\\');
-                out_.push_back(e);
-            }
-            canQuantify_ = true;
-            return true;
-        case 's':
-        case 'S':
-            ++i_;
-            if (bytes()) {
-                const PairPart pairs = e == 's' ? PairPart{true, false} : PairPart{false, true};
-                out_ += u"(?:[" + std::u16string(e == 's' ? u"" : u"^") + std::u16string(kAsciiSpaces) +
-                        std::u16string(e == 's' ? u"" : kHighBytes) + u"]|" + pairs.Form() + u")";
-                canQuantify_ = true;
-                return true;
-            }
-            out_ += e == 's' ? u"[" : u"[^";
-            AppendRanges(std::vector<Range>(kSpaceRanges.begin(), kSpaceRanges.end()));
-            out_.push_back(']');
-            canQuantify_ = true;
-            return true;
-        case 'c':
-            if (i_ + 1 < p_.size() && IsAsciiLetter(p_[i_ + 1])) {
-                const char32_t cp = p_[i_ + 1] % 32;
-                i_ += 2;
-                EmitLiteral(cp);
-            } else {
-                EmitLiteral('\\'); // "\c" without a letter is a backslash and a "c"
-            }
-            return true;
-        case '0':
-            if (i_ + 1 >= p_.size() || !IsDigit(p_[i_ + 1])) {
-                ++i_;
-                EmitLiteral(0);
-                return true;
-            }
-            EmitLiteral(ReadOctal());
-            return true;
-        default:
-            break;
-        }
-        if (IsDigit(e)) {
-            std::size_t at = i_;
-            const unsigned long n = ReadNumber(at);
-            if (n >= 1 && n <= static_cast<unsigned long>(groupCount_)) {
-                i_ = at;
-                const auto number = static_cast<int>(n);
-                const bool closed = number <= opened_ && std::find(openGroups_.begin(), openGroups_.end(), number) ==
-                                                             openGroups_.end();
-                if (closed) {
-                    // In a group, so that a repeated reference to a group that took no part
-                    // matches empty as one that is not repeated does.
-                    out_ += u"(?:\\g{";
-                    AppendNumber(n);
-                    out_ += u"})";
-                } else {
-                    // A group that has not closed yet has no text in ECMAScript: the reference is empty.
-                    out_ += u"(?:)";
-                }
-                canQuantify_ = true;
-                return true;
-            }
-            if (e == '8' || e == '9') {
-                ++i_;
-                EmitLiteral(e);
-                return true;
-            }
-        }
-        EmitLiteral(CharacterEscape());
-        return true;
-    }
-
-    // One member of a bracketed class at i_; false when the pattern ends inside it.
-    bool ReadClassAtom(ClassAtom& atom)
-    {
-        atom = ClassAtom{};
-        if (p_[i_] != '\\') {
-            atom.cp = ReadCodePoint();
-            return true;
-        }
-        if (i_ + 1 >= p_.size()) {
-            return false;
-        }
-        const char16_t e = p_[i_ + 1];
-        switch (e) {
-        case 'd':
-        case 'D':
-        case 'w':
-        case 'W':
-        case 's':
-        case 'S':
-            atom.classEscape = e;
-            i_ += 2;
-            return true;
-        case 'b':
-            atom.cp = 0x08;
-            i_ += 2;
-            return true;
-        case 'c': {
-            const char16_t next = i_ + 2 < p_.size() ? p_[i_ + 2] : 0;
-            if (IsAsciiLetter(next) || IsDigit(next) || next == '_') {
-                atom.cp = next % 32;
-                i_ += 3;
-            } else {
-                atom.cp = '\\'; // the "c" is read as the next member
-                ++i_;
-            }
-            return true;
-        }
-        default:
-            ++i_;
-            atom.cp = CharacterEscape();
-            return true;
-        }
-    }
-
-    bool Class()
-    {
-        ++i_;
-        bool negated = false;
-        if (i_ < p_.size() && p_[i_] == '^') {
-            negated = true;
-            ++i_;
-        }
-        std::vector<Range> ranges;
-        std::u16string escapes;
-        const auto add = [&](const ClassAtom& atom) {
-            if (atom.classEscape == 0) {
-                Name(atom.cp);
-                ranges.emplace_back(atom.cp, atom.cp);
-            } else if ((atom.classEscape == 's' || atom.classEscape == 'S') && !bytes()) {
-                std::vector<Range> spaces(kSpaceRanges.begin(), kSpaceRanges.end());
-                const auto set = atom.classEscape == 's' ? spaces : Complement(spaces);
-                ranges.insert(ranges.end(), set.begin(), set.end());
-            } else {
-                escapes.push_back('\\');
-                escapes.push_back(atom.classEscape);
-            }
-        };
-        while (true) {
-            if (i_ >= p_.size()) {
-                return false;
-            }
-            if (p_[i_] == ']') {
-                ++i_;
-                break;
-            }
-            ClassAtom first;
-            if (!ReadClassAtom(first)) {
-                return false;
-            }
-            if (i_ + 1 < p_.size() && p_[i_] == '-' && p_[i_ + 1] != ']') {
-                ++i_;
-                ClassAtom last;
-                if (!ReadClassAtom(last)) {
-                    return false;
-                }
-                if (first.classEscape != 0 || last.classEscape != 0) {
-                    // A class escape cannot bound a range: both ends and the "-" are members.
-                    add(first);
-                    add(ClassAtom{0, '-'});
-                    add(last);
-                } else if (first.cp > last.cp) {
-                    return false;
-                } else {
-                    Name(last.cp);
-                    ranges.emplace_back(first.cp, last.cp);
-                }
-            } else {
-                add(first);
-            }
-        }
-        if (bytes()) {
-            EmitClassOverBytes(negated, ranges, escapes);
-            canQuantify_ = true;
-            return true;
-        }
-        const std::size_t before = out_.size();
-        out_ += negated ? u"[^" : u"[";
-        const std::size_t open = out_.size();
-        AppendRanges(ranges);
-        out_ += escapes;
-        if (out_.size() == open) {
-            // "[]" never matches, "[^]" matches any character, line breaks included.
-            out_.resize(before);
-            out_ += (negated ? u"[" : u"[^") + anyCharacter_ + u"]";
-        } else {
-            out_.push_back(']');
-        }
-        canQuantify_ = true;
-        return true;
-    }
-
-    // A class over GBK bytes: its ASCII members as a byte class (negated by PCRE2 itself, so that
-    // ignoring case folds the members before the negation, as ECMAScript does), its pairs as
-    // alternatives. `escapes` holds "\d", "\S" and the like.
-    void EmitClassOverBytes(bool negated, const std::vector<Range>& ranges, const std::u16string& escapes)
-    {
-        std::u16string members;
-        PairPart pairs;
-        for (const auto& [lo, hi] : ranges) {
-            if (lo < 0x80) {
-                AppendHex(members, lo);
-                members.push_back('-');
-                AppendHex(members, std::min<char32_t>(hi, 0x7F));
-            }
-        }
-        for (std::size_t k = 1; k < escapes.size(); k += 2) {
-            const char16_t e = escapes[k];
-            if (e == 'd' || e == 'w') {
-                members += escapes.substr(k - 1, 2);
-            } else if (e == 's') {
-                members += kAsciiSpaces;
-                pairs.Add({true, false});
-            } else {
-                // \D, \W and \S: every ASCII byte but those of the lower-case escape.
-                for (char16_t c = 0; c < 0x80; ++c) {
-                    if (!InLowerCaseEscape(e, c)) {
-                        AppendHex(members, c);
-                    }
-                }
-                pairs.Add({e != 'S', true});
-            }
-        }
-        const std::size_t start = out_.size();
-        std::vector<std::u16string> alternatives;
-        if (negated) {
-            alternatives.push_back(u"[^" + members + std::u16string(kHighBytes) + u"]");
-            pairs = pairs.Complement();
-        } else if (!members.empty()) {
-            alternatives.push_back(u"[" + members + u"]");
-        }
-        if (!pairs.Form().empty()) {
-            alternatives.push_back(pairs.Form());
-        }
-        if (alternatives.empty()) {
-            out_ += u"(?!)";
-        } else if (alternatives.size() == 1 && alternatives[0][0] == '[' && pairs.Form().empty()) {
-            out_ += alternatives[0];
-        } else {
-            out_ += u"(?:";
-            for (std::size_t k = 0; k < alternatives.size(); ++k) {
-                out_ += (k == 0 ? u"" : u"|") + alternatives[k];
-            }
-            out_.push_back(')');
-        }
-        if (pairs.spaces && pairs.others) {
-            // "[^]" is every byte; PCRE2 would read its "]" as a member.
-            ByteWiseForm(start, negated && members.empty() ? u"[\\x{0}-\\x{ff}]"
-                                : negated                  ? u"[^" + members + u"]"
-                                                           : u"[" + members + std::u16string(kHighBytes) + u"]");
-        }
-    }
-
-    // The class just written from `start` on, as one byte class for a repeat to take instead.
-    void ByteWiseForm(std::size_t start, std::u16string form)
-    {
-        byteWiseStart_ = start;
-        byteWiseEnd_ = out_.size();
-        byteWise_ = std::move(form);
-    }
-
-    // Whether an ASCII character is in "\d", "\w" or "\s", named by the upper-case letter.
-    static bool InLowerCaseEscape(char16_t upper, char16_t c)
-    {
-        switch (upper) {
-        case 'D':
-            return IsDigit(c);
-        case 'W':
-            return IsDigit(c) || IsAsciiLetter(c) || c == '_';
-        default:
-            return (c >= 0x09 && c <= 0x0D) || c == 0x20;
-        }
-    }
-
-    bool bytes() const { return units_ == SubjectUnits::GbkBytes; }
-
-    std::vector<Range> Complement(std::vector<Range> set) const
-    {
-        std::vector<Range> result;
-        char32_t next = 0;
-        for (const auto& [lo, hi] : set) {
-            if (lo > next) {
-                result.emplace_back(next, lo - 1);
-            }
-            next = hi + 1;
-        }
-        if (next <= maxCharacter_) {
-            result.emplace_back(next, maxCharacter_);
-        }
-        return result;
-    }
-
-    // Surrogate code points are not characters in UTF mode: ranges skip them. Counted in code
-    // units they are, and nothing lies beyond U+FFFF.
-    void AppendRanges(const std::vector<Range>& ranges)
-    {
-        const auto emit = [&](char32_t lo, char32_t hi) {
-            AppendHex(out_, lo);
-            if (hi != lo) {
-                out_.push_back('-');
-                AppendHex(out_, hi);
-            }
-        };
-        for (auto [lo, hi] : ranges) {
-            if (units_ == SubjectUnits::CodeUnits) {
-                if (lo <= maxCharacter_) {
-                    emit(lo, std::min(hi, maxCharacter_));
-                }
-                continue;
-            }
-            if (lo < kSurrogateFirst && hi > kSurrogateLast) {
-                emit(lo, kSurrogateFirst - 1);
-                emit(kSurrogateLast + 1, hi);
-                continue;
-            }
-            if (IsSurrogate(lo)) {
-                lo = kSurrogateLast + 1;
-            }
-            if (IsSurrogate(hi)) {
-                hi = kSurrogateFirst - 1;
-            }
-            if (lo <= hi) {
-                emit(lo, hi);
-            }
-        }
-    }
-
-    std::u16string_view p_;
-    bool multiline_;
-    SubjectUnits units_;
-    std::u16string lineTerminators_;
-    char32_t maxCharacter_;
-    std::u16string anyCharacter_;
-    bool asciiOnly_ = true;
-    std::size_t i_ = 0;
-    std::u16string out_;
-    int groupCount_ = 0;
-    int depth_ = 0;
-    int opened_ = 0;
-    std::vector<int> openGroups_; // group numbers of the open groups, 0 for the others
-    bool canQuantify_ = false;
-    std::size_t dotStart_ = 0;
-    std::size_t dotEnd_ = std::u16string::npos;
-    std::size_t byteWiseStart_ = 0;
-    std::size_t byteWiseEnd_ = std::u16string::npos;
-    std::u16string byteWise_;
-};
 
 } // namespace
 
-std::optional<EcmaTranslation> TranslateEcmaPattern(std::u16string_view pattern, bool multiline, SubjectUnits units)
+Translator::Translator(std::u16string_view pattern, const EcmaOptions& options)
+    : p_(pattern), multiline_(options.multiline), units_(options.units),
+      exactCase_(options.ignoreCase && options.units == SubjectUnits::CodePoints),
+      lineTerminators_(units_ == SubjectUnits::GbkBytes ? u"\\x{a}\\x{d}" : kLineTerminators),
+      maxCharacter_(units_ == SubjectUnits::CodePoints ? kMaxCodePoint : 0xFFFF),
+      anyCharacter_(units_ == SubjectUnits::CodePoints ? u"\\x{0}-\\x{10ffff}" : u"\\x{0}-\\x{ffff}")
 {
-    return Translator(pattern, multiline, units).Run();
+}
+
+std::optional<EcmaTranslation> Translator::Run(PatternError* error)
+{
+    groupCount_ = CountCapturingGroups(p_);
+    out_.reserve(p_.size() * 4);
+    bool valid = true;
+    while (valid && i_ < p_.size()) {
+        valid = Step();
+    }
+    if (error != nullptr) {
+        *error = valid && depth_ == 0 ? PatternError::None : error_;
+    }
+    if (!valid || depth_ != 0) {
+        return std::nullopt;
+    }
+    return EcmaTranslation{std::move(out_), groupCount_, asciiOnly_, backReference_};
+}
+
+char32_t Translator::ReadCodePoint()
+{
+    const char32_t cp = text::NextUtf16CodePoint(p_, i_);
+    ++i_;
+    return cp;
+}
+
+void Translator::EmitLiteral(char32_t cp)
+{
+    Name(cp);
+    if (exactCase_ && !ExactCaseLiteral(cp).empty()) {
+        out_ += ExactCaseLiteral(cp);
+    } else if (cp < 0x80 && (IsDigit(static_cast<char16_t>(cp)) || IsAsciiLetter(cp))) {
+        out_.push_back(static_cast<char16_t>(cp));
+    } else if (units_ == SubjectUnits::CodeUnits && cp > 0xFFFF) {
+        AppendHex(out_, text::HighSurrogateOf(cp));
+        AppendHex(out_, text::LowSurrogateOf(cp));
+    } else if (text::IsSurrogate(cp) && units_ == SubjectUnits::CodePoints) {
+        // A lone surrogate never occurs in a subject decoded from text.
+        out_ += u"[^" + anyCharacter_ + u"]";
+    } else {
+        AppendHex(out_, cp);
+    }
+    canQuantify_ = true;
+}
+
+void Translator::Name(char32_t cp)
+{
+    if (cp >= 0x80) {
+        asciiOnly_ = false;
+    }
+}
+
+bool Translator::Step()
+{
+    const char16_t c = p_[i_];
+    if (c != '*' && c != '+') {
+        // The forms kept for a repeat serve only the step right after their atom.
+        dotEnd_ = std::u16string::npos;
+        byteWiseEnd_ = std::u16string::npos;
+    }
+    switch (c) {
+    case '|':
+        ++i_;
+        out_.push_back('|');
+        canQuantify_ = false;
+        return true;
+    case '(':
+        return OpenGroup();
+    case ')':
+        if (depth_ == 0) {
+            return false;
+        }
+        --depth_;
+        openGroups_.pop_back();
+        ++i_;
+        out_.push_back(')');
+        canQuantify_ = true;
+        return true;
+    case '^':
+        ++i_;
+        out_ += multiline_ ? u"(?<![^" + lineTerminators_ + u"])" : u"\\A";
+        canQuantify_ = false;
+        return true;
+    case '$':
+        ++i_;
+        out_ += multiline_ ? u"(?![^" + lineTerminators_ + u"])" : u"\\z";
+        canQuantify_ = false;
+        return true;
+    case '.':
+        ++i_;
+        dotStart_ = out_.size();
+        if (bytes()) {
+            EmitByteForm(DotOverBytes(lineTerminators_));
+        } else {
+            out_ += u"[^" + lineTerminators_ + u"]";
+        }
+        dotEnd_ = out_.size();
+        canQuantify_ = true;
+        return true;
+    case '*':
+    case '+':
+    case '?':
+        if (!canQuantify_) {
+            return false;
+        }
+        ++i_;
+        if (c == '*' && out_.size() == dotEnd_ && DotStarBeforeLiteral()) {
+            return true;
+        }
+        if (c != '?' && out_.size() == byteWiseEnd_) {
+            // Repeated over GBK bytes, a class that takes every pair takes bytes: where the
+            // repeat stops inside a pair, the callout after it refuses to go on.
+            out_.resize(byteWiseStart_);
+            out_ += byteWise_;
+        }
+        dotEnd_ = std::u16string::npos;
+        byteWiseEnd_ = std::u16string::npos;
+        out_.push_back(c);
+        return FinishQuantifier(c != '?');
+    case '{':
+        return Brace();
+    case '[':
+        return Class();
+    case '\\':
+        return AtomEscape();
+    default:
+        EmitLiteral(ReadCodePoint());
+        return true;
+    }
+}
+
+bool Translator::OpenGroup()
+{
+    if (i_ + 1 < p_.size() && p_[i_ + 1] == '?') {
+        if (i_ + 2 >= p_.size()) {
+            return false;
+        }
+        const char16_t kind = p_[i_ + 2];
+        if (kind != ':' && kind != '=' && kind != '!') {
+            return false;
+        }
+        out_ += u"(?";
+        out_.push_back(kind);
+        i_ += 3;
+        openGroups_.push_back(0);
+    } else {
+        out_.push_back('(');
+        ++i_;
+        openGroups_.push_back(++opened_);
+    }
+    ++depth_;
+    canQuantify_ = false;
+    return true;
+}
+
+void Translator::EmitByteForm(const ByteForm& form)
+{
+    const std::size_t start = out_.size();
+    out_ += form.form;
+    if (!form.byteWise.empty()) {
+        byteWiseStart_ = start;
+        byteWiseEnd_ = out_.size();
+        byteWise_ = form.byteWise;
+    }
+}
+
+std::optional<EcmaTranslation> TranslateEcmaPattern(std::u16string_view pattern, const EcmaOptions& options,
+                                                    PatternError* error)
+{
+    return Translator(pattern, options).Run(error);
 }
 
 } // namespace textaccess

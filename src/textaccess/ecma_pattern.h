@@ -18,21 +18,35 @@ namespace textaccess {
 // What one character of the subject is to the compiled pattern: a code point (PCRE2_UTF); a
 // UTF-16 code unit (no PCRE2_UTF), which is ECMAScript's own view and matches about twice as
 // fast, but folds case for ASCII letters only; or, for the 8-bit library, an ASCII byte or a
-// pair of high bytes, in a subject made only of these (see gb18030_pairs.h), where U+3000 is
+// pair of high bytes, in a subject made only of these (see gbk_byte_forms.h), where U+3000 is
 // the one white space beyond ASCII. Over GBK bytes a repeated class that takes every pair
 // takes bytes instead, and the callout after the repeat must refuse positions inside a pair;
 // matches must begin on a character (see regex_matcher.cpp).
 enum class SubjectUnits { CodePoints, CodeUnits, GbkBytes };
+
+struct EcmaOptions {
+    bool multiline = true;
+    // Compiled with PCRE2_CASELESS: over code points the translation then keeps PCRE2 from pairing
+    // characters that ECMAScript keeps apart (see ecma_case.h).
+    bool ignoreCase = false;
+    SubjectUnits units = SubjectUnits::CodePoints;
+};
 
 struct EcmaTranslation {
     std::u16string pcrePattern;
     int groupCount = 0;
     // Every character the pattern names (literally, by escape or as a class bound) is ASCII.
     bool asciiOnly = true;
+    // The pattern refers back to a group: ignoring case, it then compares characters beyond ASCII.
+    bool backReference = false;
 };
 
-// Nothing when the pattern is not a valid expression.
-std::optional<EcmaTranslation> TranslateEcmaPattern(std::u16string_view pattern, bool multiline,
-                                                    SubjectUnits units = SubjectUnits::CodePoints);
+// Why a pattern was refused: not an expression, or a counted repeat above 65,535 (which
+// ECMAScript accepts but the engine cannot take).
+enum class PatternError { None, Syntax, RepeatTooLarge };
+
+// Nothing when the pattern is refused; `error` then says why.
+std::optional<EcmaTranslation> TranslateEcmaPattern(std::u16string_view pattern, const EcmaOptions& options,
+                                                    PatternError* error = nullptr);
 
 } // namespace textaccess

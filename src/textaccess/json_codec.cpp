@@ -1,11 +1,11 @@
 #include "json_codec.h"
 
-#include "json_value.h"
+#include "json_parse.h"
 #include "text/codepage.h"
 
 namespace textaccess::json {
 
-std::string Codec::ToUtf8(std::string_view gbk)
+std::string Codec::ToUtf8(std::string_view gbk) const
 {
     std::string out;
     // Room for the parser's padding: the text is mostly parsed next.
@@ -14,7 +14,7 @@ std::string Codec::ToUtf8(std::string_view gbk)
     return out;
 }
 
-text::Text Codec::ToText(std::string_view wtf8)
+text::Text Codec::ToText(std::string_view wtf8) const
 {
     return text::Wtf8ToGbk(wtf8);
 }

@@ -13,9 +13,9 @@ class Codec
 {
 public:
     // Invalid GB18030 sequences become U+FFFD, as text::GbkToUtf16 reads them.
-    std::string ToUtf8(std::string_view gbk);
+    std::string ToUtf8(std::string_view gbk) const;
     // A lone surrogate, or a character GB18030 lacks, becomes "?".
-    text::Text ToText(std::string_view wtf8);
+    text::Text ToText(std::string_view wtf8) const;
 };
 
 } // namespace textaccess::json

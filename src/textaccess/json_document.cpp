@@ -7,9 +7,15 @@
 #include <functional>
 #include <limits>
 
+#include "json_arena.h"
 #include "json_codec.h"
+#include "json_copy.h"
+#include "json_number.h"
+#include "json_parse.h"
 #include "json_value.h"
+#include "json_writer.h"
 #include "text/codepage.h"
+#include "text/unicode.h"
 
 namespace textaccess {
 
@@ -19,10 +25,44 @@ using text::Text;
 
 struct JsonDocument::State
 {
-    // Holds the tree; a value replaced by a setter stays in it until the whole root is replaced.
+    // Holds the tree; a value replaced by a setter stays in it until the tree is copied afresh.
     std::unique_ptr<json::Arena> arena = std::make_unique<json::Arena>();
     // nullptr: no root, which reads like a null root.
     Value* root = nullptr;
+    // What the arena held when the tree was last made or copied: garbage beyond it is what setters left.
+    std::size_t liveBytes = 0;
+
+    // Moves on with every change, so that what a read remembers of the tree is known to be stale.
+    std::uint64_t generation = 0;
+
+    void Replace(std::unique_ptr<json::Arena> newArena, Value* newRoot)
+    {
+        arena = std::move(newArena);
+        root = newRoot;
+        liveBytes = arena->Taken();
+        ++generation;
+    }
+
+    // After a change in place.
+    void Changed()
+    {
+        ++generation;
+        ReleaseReplaced();
+    }
+
+    // Once the values setters replaced outweigh the tree, the tree moves to a fresh arena and the
+    // old one goes, so that memory follows what the document holds, not how often it changed.
+    void ReleaseReplaced()
+    {
+        if (root == nullptr || arena->Taken() <= 2 * liveBytes + kMinGarbage) {
+            return;
+        }
+        auto fresh = std::make_unique<json::Arena>(liveBytes);
+        Value* copy = json::CopyTree(*root, *fresh);
+        Replace(std::move(fresh), copy);
+    }
+
+    static constexpr std::size_t kMinGarbage = std::size_t{1} << 20;
 };
 
 struct JsonDocument::Step
@@ -40,6 +80,18 @@ struct JsonDocument::Resolved
     Value* value = nullptr;
     // Length: the length of an array or string, a number without a node of its own.
     double length = 0;
+};
+
+// The steps of the last path read and what each resolved to.
+struct JsonDocument::ReadCache
+{
+    bool valid = false;
+    std::uint64_t generation = 0;
+    PathForm form = PathForm::Member;
+    std::string path;
+    // Where each step ends in `path`, and the value it reached.
+    std::vector<std::size_t> ends;
+    std::vector<Resolved> after;
 };
 
 namespace {
@@ -116,18 +168,17 @@ long long ElementPosition(const Value& array, double index)
     return -1;
 }
 
-constexpr std::string_view kGbByteOrderMark = "\x84\x31\x95\x33";
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
 } // namespace
 
-JsonDocument::JsonDocument() : variableName_("da"), codec_(std::make_unique<json::Codec>())
+JsonDocument::JsonDocument()
+    : variableName_("da"), codec_(std::make_unique<json::Codec>()), readCache_(std::make_unique<ReadCache>())
 {
     Initialize();
 }
 
 JsonDocument::JsonDocument(std::shared_ptr<State> shared)
-    : variableName_("da"), state_(std::move(shared)), codec_(std::make_unique<json::Codec>())
+    : variableName_("da"), state_(std::move(shared)), codec_(std::make_unique<json::Codec>()),
+      readCache_(std::make_unique<ReadCache>())
 {
 }
 
@@ -139,6 +190,7 @@ JsonDocument::~JsonDocument()
 void JsonDocument::ReleaseMembers()
 {
     state_.reset();
+    readCache_->valid = false;
     variableName_.clear();
 }
 
@@ -158,12 +210,12 @@ void JsonDocument::Initialize()
 {
     state_ = std::make_shared<State>();
     state_->root = state_->arena->New(Kind::Object);
+    readCache_->valid = false;
 }
 
 void JsonDocument::ReplaceRoot(std::unique_ptr<json::Arena> arena, Value* root)
 {
-    state_->arena = std::move(arena);
-    state_->root = root;
+    state_->Replace(std::move(arena), root);
 }
 
 void JsonDocument::ReplaceRoot(Kind kind)
@@ -178,24 +230,30 @@ void JsonDocument::ReplaceRoot(Kind kind)
 bool JsonDocument::Load(std::string_view text)
 {
     // A byte-order mark in front of an answer is not part of its JSON text.
-    if (text.starts_with(kGbByteOrderMark)) {
-        text.remove_prefix(kGbByteOrderMark.size());
+    if (text.starts_with(text::kGb18030ByteOrderMark)) {
+        text.remove_prefix(text::kGb18030ByteOrderMark.size());
     }
-    return LoadText(text, [&](std::string& utf8) {
-        utf8.reserve(text.size() + text.size() / 2 + json::kParsePadding);
-        text::AppendGbkAsUtf8(utf8, text);
-    });
+    return LoadText(text, {}, [&](std::string& utf8) {
+               utf8.reserve(text.size() + text.size() / 2 + json::kParsePadding);
+               text::AppendGbkAsUtf8(utf8, text);
+           }) == LoadResult::Loaded;
 }
 
 bool JsonDocument::LoadUtf8(std::string_view utf8, const std::function<void()>& taken)
 {
-    if (utf8.starts_with(kUtf8ByteOrderMark)) {
-        utf8.remove_prefix(kUtf8ByteOrderMark.size());
+    return LoadUtf8(utf8, LoadLimits{}, taken) == LoadResult::Loaded;
+}
+
+JsonDocument::LoadResult JsonDocument::LoadUtf8(std::string_view utf8, const LoadLimits& limits,
+                                                const std::function<void()>& taken)
+{
+    if (utf8.starts_with(text::kUtf8ByteOrderMark)) {
+        utf8.remove_prefix(text::kUtf8ByteOrderMark.size());
     }
-    return LoadText(utf8, [&](std::string& copy) {
-        // Invalid sequences become U+FFFD exactly as on the way through GB18030.
+    return LoadText(utf8, limits, [&](std::string& copy) {
         copy.reserve(utf8.size() + json::kParsePadding);
-        copy.append(json::IsValidUtf8(utf8) ? utf8 : text::Utf16ToUtf8(text::Utf8ToUtf16(utf8)));
+        // The parse checks the encoding; the rare text that is not UTF-8 is mended then.
+        copy.append(utf8);
         if (taken) {
             taken();
         }
@@ -204,30 +262,48 @@ bool JsonDocument::LoadUtf8(std::string_view utf8, const std::function<void()>& 
 
 void JsonDocument::ReleaseThreadBuffers() { json::ReleaseThreadBuffers(); }
 
-bool JsonDocument::LoadText(std::string_view text, const std::function<void(std::string&)>& toUtf8)
+JsonDocument::LoadResult JsonDocument::LoadText(std::string_view text, const LoadLimits& limits,
+                                                const std::function<void(std::string&)>& toUtf8)
 {
     if (!state_) {
-        return false;
+        return LoadResult::NotLoaded;
     }
     if (IsBlankOnly(text)) {
         ReplaceRoot(std::make_unique<json::Arena>(), nullptr);
-        return false;
+        return LoadResult::NotLoaded;
     }
+    // The old tree goes first, so that it and the new one never add up.
+    ReplaceRoot(std::make_unique<json::Arena>(), nullptr);
     std::string local;
     std::string* buffer = json::ParseBuffer();
     std::string& utf8 = buffer != nullptr ? *buffer : local;
     toUtf8(utf8);
     // One block big enough for the tree of a typical answer (about three times its text); pages
     // untouched cost nothing.
-    auto arena = std::make_unique<json::Arena>(utf8.size() * 4);
-    Value* parsed = json::Parse(utf8, *arena);
-    if (parsed == nullptr) {
+    auto arena = std::make_unique<json::Arena>(utf8.size() * 4, limits.budget);
+    json::ParseResult parsed = json::Parse(utf8, *arena, limits.cancelled);
+    if (parsed.status == json::ParseStatus::NotUtf8) {
+        // Invalid sequences become U+FFFD exactly as on the way through GB18030.
+        utf8 = text::Utf16ToUtf8(text::Utf8ToUtf16(utf8));
+        arena = std::make_unique<json::Arena>(utf8.size() * 4, limits.budget);
+        parsed = json::Parse(utf8, *arena, limits.cancelled);
+    }
+    switch (parsed.status) {
+    case json::ParseStatus::Parsed:
+        arena->SetBudget(0);
+        ReplaceRoot(std::move(arena), parsed.value);
+        return parsed.value->kind != Kind::Null ? LoadResult::Loaded : LoadResult::NotLoaded;
+    case json::ParseStatus::Invalid:
+    case json::ParseStatus::NotUtf8:
         // What a failed parse built goes with its arena.
         ReplaceRoot(Kind::Null);
-        return false;
+        return LoadResult::NotLoaded;
+    case json::ParseStatus::TooLarge:
+        return LoadResult::TooLarge;
+    case json::ParseStatus::Cancelled:
+        return LoadResult::Cancelled;
     }
-    ReplaceRoot(std::move(arena), parsed);
-    return parsed->kind != Kind::Null;
+    return LoadResult::NotLoaded;
 }
 
 Value* JsonDocument::ParseValue(std::string_view value)
@@ -236,7 +312,7 @@ Value* JsonDocument::ParseValue(std::string_view value)
         return nullptr;
     }
     std::string utf8 = codec_->ToUtf8(value);
-    return json::Parse(utf8, *state_->arena);
+    return json::Parse(utf8, *state_->arena).value;
 }
 
 Value* JsonDocument::NewString(std::string_view value)
@@ -244,7 +320,7 @@ Value* JsonDocument::NewString(std::string_view value)
     return state_ ? state_->arena->NewString(codec_->ToUtf8(value)) : nullptr;
 }
 
-Text JsonDocument::ToJson()
+Text JsonDocument::ToJson() const
 {
     if (!state_ || !state_->root) {
         return {};
@@ -252,7 +328,146 @@ Text JsonDocument::ToJson()
     return codec_->ToText(json::Serialize(*state_->root));
 }
 
-bool JsonDocument::ParsePath(std::string_view path, PathForm form)
+namespace {
+
+// The length of the longest common start of a and b, eight bytes at a time.
+std::size_t CommonPrefix(std::string_view a, std::string_view b)
+{
+    const std::size_t limit = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i + 8 <= limit; i += 8) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) {
+            break;
+        }
+    }
+    while (i < limit && a[i] == b[i]) {
+        ++i;
+    }
+    return i;
+}
+
+// Reads the step at i (a name, or an index in brackets when `expectName` is false) and moves i past it.
+bool ReadStep(std::string_view path, std::size_t& i, bool expectName, JsonDocument::Step& step)
+{
+    step = {};
+    if (expectName) {
+        const std::size_t start = i;
+        if (i >= path.size() || !IsNameStart(path[i])) {
+            return false;
+        }
+        while (i < path.size() && IsNameChar(path[i])) {
+            ++i;
+        }
+        step.name = path.substr(start, i - start);
+        return true;
+    }
+    ++i; // '['
+    bool negative = false;
+    if (i < path.size() && path[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    const std::size_t start = i;
+    while (i < path.size() && path[i] >= '0' && path[i] <= '9') {
+        ++i;
+    }
+    if (i == start || i >= path.size() || path[i] != ']') {
+        return false;
+    }
+    // As an engine reads the number literal: long indexes round to the nearest double.
+    const std::string_view digits = path.substr(start, i - start);
+    double index = 0;
+    if (digits.size() <= 15) {
+        std::uint64_t exact = 0;
+        for (const char digit : digits) {
+            exact = exact * 10 + static_cast<std::uint64_t>(digit - '0');
+        }
+        index = static_cast<double>(exact);
+    } else {
+        index = json::LexemeToDouble(digits);
+    }
+    ++i;
+    step.isIndex = true;
+    step.index = negative ? -index : index;
+    return true;
+}
+
+// After a step ending at i: true with `expectName` set when another step follows, false at the end;
+// `malformed` when something else stands there.
+bool NextStepFollows(std::string_view path, std::size_t& i, bool& expectName, bool& malformed)
+{
+    malformed = false;
+    if (i == path.size()) {
+        return false;
+    }
+    if (path[i] == '.') {
+        ++i;
+        expectName = true;
+        return true;
+    }
+    if (path[i] == '[') {
+        expectName = false;
+        return true;
+    }
+    malformed = true;
+    return false;
+}
+
+// One step from `current`.
+JsonDocument::Resolved Advance(const JsonDocument::Resolved& current, const JsonDocument::Step& step)
+{
+    if (current.status == Status::Error || current.status == Status::Missing) {
+        return {};
+    }
+    if (current.status == Status::Length) {
+        return {Status::Missing, nullptr, 0};
+    }
+    Value* value = current.value;
+    if (IsNullish(value)) {
+        return {};
+    }
+    switch (value->kind) {
+    case Kind::Object: {
+        JsonDocument::Resolved next =
+            Found(step.isIndex ? value->Member(IndexName(step.index)) : value->Member(step.name));
+        if (next.value == nullptr && next.status == Status::Found) {
+            next.status = Status::Missing;
+        }
+        return next;
+    }
+    case Kind::Array:
+        if (step.isIndex) {
+            const long long at = ElementPosition(*value, step.index);
+            if (at < 0) {
+                return {Status::Missing, nullptr, 0};
+            }
+            JsonDocument::Resolved next = Found(value->Item(static_cast<std::size_t>(at)));
+            if (next.value == nullptr && next.status == Status::Found) {
+                next.status = Status::Missing; // a hole
+            }
+            return next;
+        }
+        if (step.name == "length") {
+            return {Status::Length, nullptr, static_cast<double>(value->Size())};
+        }
+        return {Status::Missing, nullptr, 0};
+    case Kind::String:
+        if (!step.isIndex && step.name == "length") {
+            return {Status::Length, nullptr, static_cast<double>(json::Utf16Length(value->String()))};
+        }
+        return {Status::Missing, nullptr, 0};
+    default:
+        return {Status::Missing, nullptr, 0};
+    }
+}
+
+} // namespace
+
+bool JsonDocument::ParsePath(std::string_view path, PathForm form) const
 {
     steps_.clear();
     if (path.empty()) {
@@ -266,114 +481,90 @@ bool JsonDocument::ParsePath(std::string_view path, PathForm form)
     std::size_t i = 0;
     // The first step is a name, or for a text target also an index.
     bool expectName = !(form == PathForm::TextTarget && path.front() == '[');
-    while (true) {
+    bool malformed = false;
+    do {
         Step step;
-        if (expectName) {
-            const std::size_t start = i;
-            if (i >= path.size() || !IsNameStart(path[i])) {
-                return false;
-            }
-            while (i < path.size() && IsNameChar(path[i])) {
-                ++i;
-            }
-            step.name = path.substr(start, i - start);
-        } else {
-            ++i; // '['
-            bool negative = false;
-            if (i < path.size() && path[i] == '-') {
-                negative = true;
-                ++i;
-            }
-            const std::size_t start = i;
-            double index = 0;
-            while (i < path.size() && path[i] >= '0' && path[i] <= '9') {
-                index = index * 10 + (path[i] - '0');
-                ++i;
-            }
-            if (i == start || i >= path.size() || path[i] != ']') {
-                return false;
-            }
-            ++i;
-            step.isIndex = true;
-            step.index = negative ? -index : index;
-        }
-        steps_.push_back(step);
-        if (i == path.size()) {
-            return true;
-        }
-        if (path[i] == '.') {
-            ++i;
-            expectName = true;
-        } else if (path[i] == '[') {
-            expectName = false;
-        } else {
+        if (!ReadStep(path, i, expectName, step)) {
             return false;
         }
+        steps_.push_back(step);
+    } while (NextStepFollows(path, i, expectName, malformed));
+    return !malformed;
+}
+
+JsonDocument::Resolved JsonDocument::Root() const
+{
+    if (!state_) {
+        return {};
     }
+    return Found(state_->root);
 }
 
 JsonDocument::Resolved JsonDocument::ResolveSteps(std::size_t count) const
 {
-    Resolved current = Found(state_ ? state_->root : nullptr);
-    if (!state_) {
-        current.status = Status::Error;
-    }
+    Resolved current = Root();
     for (std::size_t s = 0; s < count; ++s) {
-        const Step& step = steps_[s];
-        if (current.status == Status::Error || current.status == Status::Missing) {
-            return {};
-        }
-        if (current.status == Status::Length) {
-            current = {Status::Missing, nullptr, 0};
-            continue;
-        }
-        Value* value = current.value;
-        if (IsNullish(value)) {
-            return {};
-        }
-        switch (value->kind) {
-        case Kind::Object:
-            current = Found(step.isIndex ? value->Member(IndexName(step.index)) : value->Member(step.name));
-            if (current.value == nullptr && current.status == Status::Found) {
-                current.status = Status::Missing;
-            }
-            break;
-        case Kind::Array:
-            if (step.isIndex) {
-                const long long at = ElementPosition(*value, step.index);
-                current = at < 0 ? Resolved{Status::Missing, nullptr, 0} : Found(value->Item(static_cast<std::size_t>(at)));
-                if (current.value == nullptr && current.status == Status::Found) {
-                    current.status = Status::Missing; // a hole
-                }
-            } else if (step.name == "length") {
-                current = {Status::Length, nullptr, static_cast<double>(value->Size())};
-            } else {
-                current = {Status::Missing, nullptr, 0};
-            }
-            break;
-        case Kind::String:
-            if (!step.isIndex && step.name == "length") {
-                current = {Status::Length, nullptr, static_cast<double>(json::Utf16Length(value->string))};
-            } else {
-                current = {Status::Missing, nullptr, 0};
-            }
-            break;
-        default:
-            current = {Status::Missing, nullptr, 0};
-        }
+        current = Advance(current, steps_[s]);
     }
     return current;
 }
 
-JsonDocument::Resolved JsonDocument::Resolve(std::string_view path, PathForm form)
+JsonDocument::Resolved JsonDocument::Resolve(std::string_view path, PathForm form) const
 {
-    if (!ParsePath(path, form)) {
+    if (!state_) {
         return {};
     }
-    return ResolveSteps(steps_.size());
+    if (path.empty()) {
+        return form == PathForm::Target ? Root() : Resolved{};
+    }
+    if (!IsAsciiOnly(path)) {
+        pathBuffer_ = codec_->ToUtf8(path);
+        path = pathBuffer_;
+    }
+    // Reads come in runs over one prefix ("result.list[7]." and three members): the steps this path
+    // shares with the last one, while the tree has not changed, are not walked again.
+    ReadCache& cache = *readCache_;
+    std::size_t reused = 0;
+    if (cache.valid && cache.generation == state_->generation && cache.form == form) {
+        const std::size_t common = CommonPrefix(path, cache.path);
+        while (reused < cache.ends.size()) {
+            const std::size_t end = cache.ends[reused];
+            if (end > common || (end < path.size() && path[end] != '.' && path[end] != '[')) {
+                break;
+            }
+            ++reused;
+        }
+    }
+    cache.valid = false;
+    cache.ends.resize(reused);
+    cache.after.resize(reused);
+    Resolved current = reused > 0 ? cache.after.back() : Root();
+    std::size_t i = reused > 0 ? cache.ends.back() : 0;
+    // The first step is a name, or for a text target also an index.
+    bool expectName = !(form == PathForm::TextTarget && path.front() == '[');
+    bool malformed = false;
+    bool more = i == 0 || NextStepFollows(path, i, expectName, malformed);
+    while (more) {
+        Step step;
+        if (!ReadStep(path, i, expectName, step)) {
+            return {};
+        }
+        current = Advance(current, step);
+        cache.ends.push_back(i);
+        cache.after.push_back(current);
+        more = NextStepFollows(path, i, expectName, malformed);
+    }
+    if (malformed) {
+        return {};
+    }
+    cache.path.assign(path);
+    cache.form = form;
+    cache.generation = state_->generation;
+    cache.valid = true;
+    return current;
 }
 
-Text JsonDocument::AsText(const Resolved& resolved)
+Text JsonDocument::AsText(const Resolved& resolved) const
 {
     if (resolved.status == Status::Length) {
         return json::NumberToString(resolved.length);
@@ -384,7 +575,7 @@ Text JsonDocument::AsText(const Resolved& resolved)
     const Value& value = *resolved.value;
     switch (value.kind) {
     case Kind::String:
-        return codec_->ToText(value.string);
+        return codec_->ToText(value.String());
     case Kind::Number:
         return json::NumberToString(value.number);
     case Kind::True:
@@ -396,7 +587,7 @@ Text JsonDocument::AsText(const Resolved& resolved)
     }
 }
 
-Text JsonDocument::AsJson(const Resolved& resolved)
+Text JsonDocument::AsJson(const Resolved& resolved) const
 {
     if (resolved.status == Status::Length) {
         return json::NumberToString(resolved.length);
@@ -426,7 +617,7 @@ double AsNumber(const JsonDocument::Resolved& resolved)
         return value.number;
     case Kind::String: {
         double number = 0;
-        return json::StringToNumber(value.string, number) ? number : 0;
+        return json::StringToNumber(value.String(), number) ? number : 0;
     }
     case Kind::True:
         return 1;
@@ -486,6 +677,9 @@ void JsonDocument::SetValue(std::string_view path, std::string_view value, bool 
     } else {
         Assign(NewString(value));
     }
+    if (state_) {
+        state_->Changed();
+    }
 }
 
 void JsonDocument::SetJsonValue(std::string_view path, std::string_view value)
@@ -495,6 +689,7 @@ void JsonDocument::SetJsonValue(std::string_view path, std::string_view value)
     }
     if (state_) {
         Assign(value.empty() ? state_->arena->New(Kind::Undefined) : ParseValue(value));
+        state_->Changed();
     }
 }
 
@@ -502,26 +697,27 @@ void JsonDocument::SetNumber(std::string_view path, double number)
 {
     if (state_ && ParsePath(path, PathForm::Member)) {
         Assign(state_->arena->NewNumber(number));
+        state_->Changed();
     }
 }
 
-double JsonDocument::GetNumber(std::string_view path)
+double JsonDocument::GetNumber(std::string_view path) const
 {
     return AsNumber(Resolve(path, PathForm::Member));
 }
 
-Text JsonDocument::GetJson(std::string_view path)
+Text JsonDocument::GetJson(std::string_view path) const
 {
     return AsJson(Resolve(path, PathForm::Member));
 }
 
-Text JsonDocument::GetText(std::string_view path, bool asJson)
+Text JsonDocument::GetText(std::string_view path, bool asJson) const
 {
     const Resolved resolved = Resolve(path, PathForm::TextTarget);
     return asJson ? AsJson(resolved) : AsText(resolved);
 }
 
-std::unique_ptr<JsonDocument> JsonDocument::GetObject(std::string_view path)
+std::unique_ptr<JsonDocument> JsonDocument::GetObject(std::string_view path) const
 {
     // The new document reads the member's JSON text, exactly as a reader of GetText(path, true) would.
     auto document = std::make_unique<JsonDocument>();
@@ -529,13 +725,9 @@ std::unique_ptr<JsonDocument> JsonDocument::GetObject(std::string_view path)
     return document;
 }
 
-int JsonDocument::GetArraySize(std::string_view path)
+int JsonDocument::GetArraySize(std::string_view path) const
 {
-    if (!ParsePath(path, PathForm::Target)) {
-        return 0;
-    }
-    steps_.push_back(Step{false, "length", 0});
-    const double length = std::trunc(AsNumber(ResolveSteps(steps_.size())));
+    const double length = std::trunc(AsNumber(Advance(Resolve(path, PathForm::Target), Step{false, "length", 0})));
     if (!(length >= std::numeric_limits<int>::min() && length <= std::numeric_limits<int>::max())) {
         return 0;
     }
@@ -546,6 +738,9 @@ void JsonDocument::Append(std::string_view value, std::string_view path, bool is
 {
     Value* element = isJson ? ParseValue(value) : NewString(value);
     if (element == nullptr || !ParsePath(path, PathForm::Target)) {
+        if (state_) {
+            state_->Changed();
+        }
         return;
     }
     Value* array = nullptr;
@@ -565,22 +760,19 @@ void JsonDocument::Append(std::string_view value, std::string_view path, bool is
     if (array != nullptr) {
         array->Push(*state_->arena, element);
     }
+    state_->Changed();
 }
 
-std::unique_ptr<JsonDocument> JsonDocument::GetArrayItem(int index, std::string_view path)
+std::unique_ptr<JsonDocument> JsonDocument::GetArrayItem(int index, std::string_view path) const
 {
     auto document = std::make_unique<JsonDocument>();
     document->Load(GetArrayItemText(index, path, true));
     return document;
 }
 
-Text JsonDocument::GetArrayItemText(int index, std::string_view path, bool asJson)
+Text JsonDocument::GetArrayItemText(int index, std::string_view path, bool asJson) const
 {
-    if (!ParsePath(path, PathForm::Target)) {
-        return {};
-    }
-    steps_.push_back(Step{true, {}, static_cast<double>(index)});
-    const Resolved resolved = ResolveSteps(steps_.size());
+    const Resolved resolved = Advance(Resolve(path, PathForm::Target), Step{true, {}, static_cast<double>(index)});
     return asJson ? AsJson(resolved) : AsText(resolved);
 }
 
@@ -597,6 +789,7 @@ void JsonDocument::SetArrayItem(int index, std::string_view value, bool isJson)
     steps_.clear();
     steps_.push_back(Step{true, {}, static_cast<double>(index)});
     Assign(element);
+    state_->Changed();
 }
 
 void JsonDocument::RemoveArrayItem(int index)
@@ -610,6 +803,7 @@ void JsonDocument::RemoveArrayItem(int index)
     if (start < size) {
         array.Erase(static_cast<std::size_t>(start));
     }
+    state_->Changed();
 }
 
 void JsonDocument::Reset(int kind)
@@ -628,19 +822,19 @@ void JsonDocument::SetRoot(std::string_view value, bool isJson)
     }
     auto arena = std::make_unique<json::Arena>(value.size());
     std::string utf8 = codec_->ToUtf8(value);
-    Value* root = isJson ? (IsBlankOnly(value) ? nullptr : json::Parse(utf8, *arena)) : arena->NewString(utf8);
+    Value* root = isJson ? (IsBlankOnly(value) ? nullptr : json::Parse(utf8, *arena).value) : arena->NewString(utf8);
     if (root != nullptr) {
         ReplaceRoot(std::move(arena), root);
     }
 }
 
-bool JsonDocument::HasMember(std::string_view path)
+bool JsonDocument::HasMember(std::string_view path) const
 {
     const Resolved resolved = Resolve(path, PathForm::Member);
     return resolved.status == Status::Length || (resolved.status == Status::Found && !IsNullish(resolved.value));
 }
 
-int JsonDocument::GetMemberNames(std::vector<Text>& names, std::string_view path)
+int JsonDocument::GetMemberNames(std::vector<Text>& names, std::string_view path) const
 {
     names.clear();
     const Resolved resolved = Resolve(path, PathForm::Target);
@@ -663,7 +857,7 @@ int JsonDocument::GetMemberNames(std::vector<Text>& names, std::string_view path
     return static_cast<int>(names.size());
 }
 
-int JsonDocument::GetValueKind(std::string_view path)
+int JsonDocument::GetValueKind(std::string_view path) const
 {
     const Resolved resolved = Resolve(path, PathForm::Target);
     switch (resolved.status) {

@@ -28,8 +28,8 @@ class Codec;
 // text in ECMAScript form ("1e+21", "1.5e-7", "Infinity"); strings read as numbers when they hold a
 // plain decimal number with optional sign, fraction and exponent. SetArrayItem with a negative index
 // changes nothing; an array grows by at most kMaxArrayGrowth holes at a time. The tree lives in one
-// arena: the memory of a value that a setter replaces comes back when the whole root is replaced
-// (Load, Reset, SetRoot, Clear, Initialize) or the last document sharing it is destroyed.
+// arena; once the values that setters replaced outweigh it, it is copied to a fresh one and their
+// memory comes back. An index of many digits reads as the nearest double, as an engine reads it.
 class JsonDocument
 {
 public:
@@ -55,23 +55,37 @@ public:
     // `taken`, when given, runs once the text has been read in and before it is parsed: there the
     // caller may free it, so that its memory and the tree's never add up.
     bool LoadUtf8(std::string_view utf8, const std::function<void()>& taken = {});
-    // Gives back the buffers this thread keeps to load the next text faster: for a worker about to end.
+
+    enum class LoadResult { Loaded, NotLoaded, TooLarge, Cancelled };
+    struct LoadLimits
+    {
+        // The most bytes the tree and the parse may take, 0 for no limit.
+        std::size_t budget = 0;
+        // Asked now and then while the text is parsed and the tree built; true stops the load.
+        std::function<bool()> cancelled;
+    };
+    // LoadUtf8 for an answer from outside: Loaded when the root is not null, NotLoaded where LoadUtf8
+    // gives false. TooLarge and Cancelled leave the document without a root, and everything the load
+    // took is given back before it returns.
+    LoadResult LoadUtf8(std::string_view utf8, const LoadLimits& limits, const std::function<void()>& taken = {});
+    // Gives back at once the buffers this thread keeps to load its next text faster. Not needed for
+    // memory's sake: a thread keeps those of small texts only, and its end gives them back.
     static void ReleaseThreadBuffers();
-    virtual text::Text ToJson();
+    virtual text::Text ToJson() const;
     virtual void SetValue(std::string_view path, std::string_view value, bool isJson = false);
     // An empty value leaves the member without a value: it reads as missing and is not serialised.
     virtual void SetJsonValue(std::string_view path, std::string_view value);
     virtual void SetNumber(std::string_view path, double number);
-    virtual double GetNumber(std::string_view path);
-    virtual text::Text GetJson(std::string_view path);
+    virtual double GetNumber(std::string_view path) const;
+    virtual text::Text GetJson(std::string_view path) const;
     // The only reads whose path may begin with an index, as in "[0].title".
-    virtual text::Text GetText(std::string_view path, bool asJson = false);
-    virtual std::unique_ptr<JsonDocument> GetObject(std::string_view path);
+    virtual text::Text GetText(std::string_view path, bool asJson = false) const;
+    virtual std::unique_ptr<JsonDocument> GetObject(std::string_view path) const;
     // Elements of an array, UTF-16 units of a string, an object's numeric "length" member.
-    virtual int GetArraySize(std::string_view path = {});
+    virtual int GetArraySize(std::string_view path = {}) const;
     virtual void Append(std::string_view value, std::string_view path = {}, bool isJson = false);
-    virtual std::unique_ptr<JsonDocument> GetArrayItem(int index, std::string_view path = {});
-    virtual text::Text GetArrayItemText(int index, std::string_view path = {}, bool asJson = false);
+    virtual std::unique_ptr<JsonDocument> GetArrayItem(int index, std::string_view path = {}) const;
+    virtual text::Text GetArrayItemText(int index, std::string_view path = {}, bool asJson = false) const;
     // Works on the root only.
     virtual void SetArrayItem(int index, std::string_view value, bool isJson = false);
     // A negative index counts from the end.
@@ -80,11 +94,11 @@ public:
     virtual void Reset(int kind);
     virtual void SetRoot(std::string_view value, bool isJson = false);
     // True when the value exists and is not null.
-    virtual bool HasMember(std::string_view path);
+    virtual bool HasMember(std::string_view path) const;
     // Member names in document order, or the indexes of an array's elements.
-    virtual int GetMemberNames(std::vector<text::Text>& names, std::string_view path = {});
+    virtual int GetMemberNames(std::vector<text::Text>& names, std::string_view path = {}) const;
     // 0 null or missing, 2 number, 4 object, 5 array, 6 string, -1 boolean or unresolvable path.
-    virtual int GetValueKind(std::string_view path = {});
+    virtual int GetValueKind(std::string_view path = {}) const;
     virtual void Clear();
 
     const text::Text& variableName() const;
@@ -96,13 +110,14 @@ public:
 private:
     explicit JsonDocument(std::shared_ptr<State> shared);
 
-    bool LoadText(std::string_view text, const std::function<void(std::string&)>& toUtf8);
+    LoadResult LoadText(std::string_view text, const LoadLimits& limits, const std::function<void(std::string&)>& toUtf8);
     enum class PathForm { Member, Target, TextTarget };
-    bool ParsePath(std::string_view path, PathForm form);
+    bool ParsePath(std::string_view path, PathForm form) const;
+    Resolved Root() const;
     Resolved ResolveSteps(std::size_t count) const;
-    Resolved Resolve(std::string_view path, PathForm form);
-    text::Text AsText(const Resolved& resolved);
-    text::Text AsJson(const Resolved& resolved);
+    Resolved Resolve(std::string_view path, PathForm form) const;
+    text::Text AsText(const Resolved& resolved) const;
+    text::Text AsJson(const Resolved& resolved) const;
     // Stores the value at the member the steps name; the stored value, or nullptr when nothing changed.
     json::Value* Assign(json::Value* value);
     // Values made in the tree's arena, nullptr when there is none or the text does not parse.
@@ -114,9 +129,11 @@ private:
     text::Text variableName_;
     std::shared_ptr<State> state_;
     std::unique_ptr<json::Codec> codec_;
-    // Reused by every call, so reading a path allocates nothing.
-    std::vector<Step> steps_;
-    std::string pathBuffer_;
+    // Reused by every call, so reading a path allocates nothing; scratch, not state.
+    mutable std::vector<Step> steps_;
+    mutable std::string pathBuffer_;
+    struct ReadCache;
+    const std::unique_ptr<ReadCache> readCache_;
 };
 
 } // namespace textaccess

@@ -52,7 +52,7 @@ struct CalloutData {
 };
 
 // Charges the work since the last callout. Over GBK bytes a repeat can also stop inside a pair
-// (see ecma_pattern.cpp); the path is then refused, as a failed lookahead would be.
+// (see gbk_byte_forms.h); the path is then refused, as a failed lookahead would be.
 template <typename Unit> int ChargeWork(typename Pcre2<Unit>::CalloutBlock* block, void* data)
 {
     auto& callout = *static_cast<CalloutData*>(data);
@@ -84,6 +84,7 @@ struct RegexMatcher::Expression {
     CodePtr<char> byteCode;
     bool jit = false;
     int groupCount = 0;
+    PatternError error = PatternError::None;
 
     bool Valid() const { return utf16Code || byteCode; }
 };
@@ -188,6 +189,36 @@ std::uint32_t BaseOptions(bool caseSensitive)
     return PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C | (caseSensitive ? 0 : PCRE2_CASELESS);
 }
 
+// The reference way, which takes any subject: the subject decoded to UTF-16 for the 16-bit
+// library. A pattern that names only ASCII characters matches a subject without characters beyond U+FFFF
+// alike in code units and in code points (ECMAScript itself counts code units), so it runs in
+// code units, at about twice the speed; but code units fold the case of ASCII letters only, which
+// a back reference ignoring case must not be limited to.
+void CompileOverUtf16(const std::u16string& source, bool caseSensitive, bool multiline, bool subjectHasSurrogates,
+                      RegexMatcher::Expression& expression)
+{
+    EcmaOptions ecma{multiline, !caseSensitive,
+                     subjectHasSurrogates ? SubjectUnits::CodePoints : SubjectUnits::CodeUnits};
+    auto translation = TranslateEcmaPattern(source, ecma, &expression.error);
+    if (translation && ecma.units == SubjectUnits::CodeUnits &&
+        (!translation->asciiOnly || (translation->backReference && !caseSensitive))) {
+        ecma.units = SubjectUnits::CodePoints;
+        translation = TranslateEcmaPattern(source, ecma, &expression.error);
+    }
+    if (!translation) {
+        return;
+    }
+    std::uint32_t options = BaseOptions(caseSensitive);
+    if (ecma.units == SubjectUnits::CodePoints) {
+        options |= PCRE2_UTF;
+    }
+    expression.utf16Code = CompileTranslation<char16_t>(*translation, options);
+    if (expression.utf16Code) {
+        expression.groupCount = translation->groupCount;
+        expression.jit = pcre2_jit_compile_16(expression.utf16Code.get(), PCRE2_JIT_COMPLETE) == 0;
+    }
+}
+
 // Whether every match of the code begins with an ASCII byte, so that no match can begin on
 // the second byte of a pair: what PCRE2 found out about how matches start.
 bool StartsOnAsciiOnly(const pcre2_code_8* code)
@@ -207,15 +238,18 @@ bool StartsOnAsciiOnly(const pcre2_code_8* code)
     return std::all_of(bitmap + 16, bitmap + 32, [](std::uint8_t bits) { return bits == 0; });
 }
 
-// The fast way, tried first: the GBK subject searched byte by byte with the 8-bit library. It
+// The fast way, behind the searchGbkBytes switch and tried first when it is on: the GBK subject
+// searched byte by byte with the 8-bit library, with the same results as the UTF-16 way. It
 // needs a pattern naming only ASCII characters, a subject of ASCII and high pairs only, and a
 // pattern whose matches begin with ASCII; then each of its matches begins on a character, and
 // every step of the translated pattern takes whole characters.
 bool CompileOverBytes(const std::u16string& source, std::string_view gbk, bool caseSensitive, bool multiline,
                       RegexMatcher::Expression& expression, RegexMatcher::Subject& subject)
 {
-    const auto translation = TranslateEcmaPattern(source, multiline, SubjectUnits::GbkBytes);
-    if (!translation || !translation->asciiOnly || !subject.pairs.Read(gbk)) {
+    const auto translation = TranslateEcmaPattern(source, {multiline, !caseSensitive, SubjectUnits::GbkBytes});
+    // Ignoring case, a back reference compares the characters beyond ASCII too, which bytes cannot.
+    const bool comparesWideCase = translation && translation->backReference && !caseSensitive;
+    if (!translation || !translation->asciiOnly || comparesWideCase || !subject.pairs.Read(gbk)) {
         return false;
     }
     CodePtr<char> code = CompileTranslation<char>(*translation, BaseOptions(caseSensitive));
@@ -228,33 +262,6 @@ bool CompileOverBytes(const std::u16string& source, std::string_view gbk, bool c
     subject.bytes = true;
     subject.gbk = Text(gbk);
     return true;
-}
-
-// A pattern that names only ASCII characters matches a subject without characters beyond U+FFFF
-// alike in code units and in code points (ECMAScript itself counts code units; only PCRE2's
-// caseless code points also fold the Kelvin sign and the long s into "k" and "s", which
-// ECMAScript does not), so it runs in code units, at about twice the speed.
-void CompileOverUtf16(const std::u16string& source, bool caseSensitive, bool multiline, bool subjectHasSurrogates,
-                      RegexMatcher::Expression& expression)
-{
-    SubjectUnits units = subjectHasSurrogates ? SubjectUnits::CodePoints : SubjectUnits::CodeUnits;
-    auto translation = TranslateEcmaPattern(source, multiline, units);
-    if (translation && !translation->asciiOnly && units == SubjectUnits::CodeUnits) {
-        units = SubjectUnits::CodePoints;
-        translation = TranslateEcmaPattern(source, multiline, units);
-    }
-    if (!translation) {
-        return;
-    }
-    std::uint32_t options = BaseOptions(caseSensitive);
-    if (units == SubjectUnits::CodePoints) {
-        options |= PCRE2_UTF;
-    }
-    expression.utf16Code = CompileTranslation<char16_t>(*translation, options);
-    if (expression.utf16Code) {
-        expression.groupCount = translation->groupCount;
-        expression.jit = pcre2_jit_compile_16(expression.utf16Code.get(), PCRE2_JIT_COMPLETE) == 0;
-    }
 }
 
 // ECMAScript's replacement patterns: "$$", "$&", "$`", "$'", "$n" and "$nn" (a two-digit
@@ -344,6 +351,7 @@ void RegexMatcher::ReleaseMembers()
     regExp_.reset();
     matches_.reset();
     subject_.reset();
+    failure_ = Failure::None;
 }
 
 std::unique_ptr<RegexMatcher> RegexMatcher::Clone() const
@@ -352,6 +360,7 @@ std::unique_ptr<RegexMatcher> RegexMatcher::Clone() const
     copy->regExp_ = regExp_;
     copy->matches_ = matches_;
     copy->subject_ = subject_;
+    copy->failure_ = failure_;
     return copy;
 }
 
@@ -361,6 +370,7 @@ bool RegexMatcher::Search(std::string_view pattern, std::string_view subject, bo
     regExp_.reset();
     matches_.reset();
     subject_.reset();
+    failure_ = Failure::None;
     auto expression = std::make_shared<Expression>();
     expression->pattern = quoteMarkers ? text::Replace(pattern, kQuoteMarker, "\"") : Text(pattern);
     expression->ignoreCase = !caseSensitive;
@@ -370,6 +380,7 @@ bool RegexMatcher::Search(std::string_view pattern, std::string_view subject, bo
     // Positions are 32-bit: a larger subject is refused like one the engine cannot take.
     if (subject.size() > static_cast<std::size_t>(INT_MAX)) {
         CompileOverUtf16(source, caseSensitive, multiline, true, *expression);
+        failure_ = Failure::SubjectTooLarge;
         return false;
     }
     auto overBytes = std::make_shared<Subject>();
@@ -380,11 +391,14 @@ bool RegexMatcher::Search(std::string_view pattern, std::string_view subject, bo
         CompileOverUtf16(source, caseSensitive, multiline, subject_->hasSurrogates, *expression);
     }
     if (!expression->Valid()) {
+        failure_ = expression->error == PatternError::RepeatTooLarge ? Failure::RepeatTooLarge
+                                                                      : Failure::InvalidPattern;
         return false;
     }
     matches_ = expression->byteCode
                    ? Execute<char>(expression->byteCode.get(), *expression, *subject_, subject_->gbk.data())
                    : Execute<char16_t>(expression->utf16Code.get(), *expression, *subject_, subject_->utf16.data());
+    failure_ = matches_ != nullptr ? Failure::None : Failure::NoMemory;
     return matches_ != nullptr;
 }
 
@@ -419,43 +433,29 @@ Text RegexMatcher::Piece(int matchNo, int groupNo, int* position) const
                          groupNo <= matches_->groupCount;
     if (!inRange) {
         if (position != nullptr) {
-            *position = PositionOf({}, 0);
+            // Where an empty text would be found from the start.
+            *position = subject_ && !subject_->gbk.empty() ? 0 : -2;
         }
         return {};
     }
     const std::uint32_t* span = matches_->Span(matchNo, groupNo);
-    Text found;
-    if (span[0] != kUnset) {
-        const std::size_t begin = subject_->ByteOffset(span[0]);
-        found = subject_->gbk.substr(begin, subject_->ByteOffset(span[1]) - begin);
+    if (span[0] == kUnset) {
+        if (position != nullptr) {
+            *position = -2;
+        }
+        return {};
     }
+    const std::size_t begin = subject_->ByteOffset(span[0]);
     if (position != nullptr) {
-        *position = PositionOf(found, subject_->UnitIndex(matches_->Span(matchNo, 0)[0]));
+        *position = static_cast<int>(begin);
     }
-    return found;
+    return subject_->gbk.substr(begin, subject_->ByteOffset(span[1]) - begin);
 }
 
 int RegexMatcher::SubMatchCount() const { return MatchCount() > 0 ? matches_->groupCount : 0; }
 
 bool RegexMatcher::LimitReached() const { return matches_ && matches_->limitReached; }
 
-// The text is looked up again in the GBK subject from byte position firstIndex (1-based), with
-// the reverse of the expression's case rule, as callers of this object have always had it.
-int RegexMatcher::PositionOf(std::string_view found, std::size_t firstIndex) const
-{
-    if (!subject_) {
-        return -2;
-    }
-    const std::string_view gbk = subject_->gbk;
-    const std::size_t from = firstIndex >= 1 ? firstIndex - 1 : 0;
-    if (from >= gbk.size()) {
-        return -2;
-    }
-    // A start inside a double-byte character moves on to the next character.
-    const std::size_t boundary = subject_->BoundaryAtOrAfter(from);
-    const bool ignoreCase = regExp_ ? !regExp_->ignoreCase : false;
-    const int at = text::Find(gbk.substr(boundary), found, 1, ignoreCase);
-    return at < 0 ? -2 : static_cast<int>(boundary) + at - 1;
-}
+RegexMatcher::Failure RegexMatcher::LastFailure() const { return failure_; }
 
 } // namespace textaccess

@@ -37,8 +37,8 @@ public:
     // "$1".."$99", "$&", "$`", "$'" and "$$" as in ECMAScript; empty after a failed search.
     virtual Text ReplaceMatches(std::string_view replacement = {}) const;
     virtual int MatchCount() const;
-    // position: the first occurrence of the returned text in the GBK subject searched from byte
-    // offset FirstIndex - 1 with the reverse of the expression's case rule; -2 when not found.
+    // position: the 0-based byte offset in the GBK subject where the match (or the group) starts;
+    // -2 for a group that took no part. Out of range: 0, or -2 when the subject is empty.
     virtual Text GetMatchText(int matchNo, int* position = nullptr) const;
     virtual Text GetSubMatchText(int matchNo, int groupNo, int* position = nullptr) const;
     virtual int SubMatchCount() const;
@@ -46,18 +46,22 @@ public:
     // The last search stopped at an engine limit; the matches before it were kept.
     bool LimitReached() const;
 
+    // Why the last Search returned false.
+    enum class Failure { None, InvalidPattern, RepeatTooLarge, SubjectTooLarge, NoMemory };
+    Failure LastFailure() const;
+
     struct Expression;
     struct Subject;
     struct Matches;
 
 private:
     Text Piece(int matchNo, int groupNo, int* position) const;
-    int PositionOf(std::string_view found, std::size_t firstIndex) const;
 
     std::shared_ptr<const Expression> regExp_;
     std::shared_ptr<const Matches> matches_;
     std::shared_ptr<const Subject> subject_;
     bool searchGbkBytes_ = true;
+    Failure failure_ = Failure::None;
 };
 
 } // namespace textaccess

@@ -7,14 +7,16 @@
 
 #include "text/codepage.h"
 #include "text/text.h"
+#include "text/unicode.h"
 
 namespace textaccess {
 namespace {
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+using text::IsHighSurrogate;
+using text::IsLowSurrogate;
+using text::kCheckpointEvery;
 
-void SampleCheckpoints(const std::vector<std::uint32_t>& offsets, RawArray<std::uint32_t>& checkpoints)
+void SampleCheckpoints(const std::vector<std::uint32_t>& offsets, text::RawArray<std::uint32_t>& checkpoints)
 {
     const std::size_t units = offsets.size() - 1;
     checkpoints.Allocate(units / kCheckpointEvery + 1);
@@ -122,7 +124,7 @@ void RegexMatcher::Subject::Advance(std::size_t& u, std::size_t& b) const
 std::shared_ptr<RegexMatcher::Subject> MakeUtf16Subject(std::string_view gbk)
 {
     auto subject = std::make_shared<RegexMatcher::Subject>();
-    if (DecodeGb18030WithOffsets(gbk, *subject)) {
+    if (text::DecodeGb18030WithOffsets(gbk, *subject)) {
         subject->knownValid = true;
         subject->gbk = Text(gbk);
         return subject;
@@ -131,7 +133,7 @@ std::shared_ptr<RegexMatcher::Subject> MakeUtf16Subject(std::string_view gbk)
     subject->utf16.Allocate(utf16.size());
     std::copy(utf16.begin(), utf16.end(), subject->utf16.data());
     subject->hasSurrogates =
-        std::any_of(utf16.begin(), utf16.end(), [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; });
+        std::any_of(utf16.begin(), utf16.end(), [](char16_t c) { return text::IsSurrogate(c); });
     subject->gbk = text::Utf16ToGbk(utf16);
     std::vector<std::uint32_t> offsets;
     if (!MapOffsets(subject->gbk, utf16, offsets)) {

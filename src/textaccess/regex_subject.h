@@ -3,9 +3,9 @@
 #include <memory>
 #include <string_view>
 
-#include "gb18030_pairs.h"
-#include "gb18030_utf16.h"
 #include "regex_matcher.h"
+#include "text/gb18030_pairs.h"
+#include "text/gb18030_utf16.h"
 
 namespace textaccess {
 
@@ -13,13 +13,13 @@ namespace textaccess {
 // 16th unit has its GBK byte offset recorded, so that any offset is a few characters' walk away
 // and texts are cut out of the GBK subject without converting again; or, for a text of ASCII
 // and high pairs only, the GBK bytes themselves, where positions are byte offsets.
-struct RegexMatcher::Subject : Utf16WithOffsets {
+struct RegexMatcher::Subject : text::Utf16WithOffsets {
     Text gbk;
     // Decoded by our own table walk, which never yields a lone surrogate.
     bool knownValid = false;
     // Searched as GBK bytes; utf16 is then empty.
     bool bytes = false;
-    PairLayout pairs;
+    text::PairLayout pairs;
 
     std::u16string_view Utf16() const { return {utf16.data(), utf16.size()}; }
     // Positions the engine can stand on: units or bytes.

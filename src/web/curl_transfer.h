@@ -2,13 +2,17 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "text/text.h"
 #include "web/cancel_token.h"
+#include "web/failure_report.h"
+#include "web/transfer_limits.h"
 
 // The libcurl plumbing every web routine shares.
 namespace web::detail {
@@ -19,11 +23,15 @@ struct EasyCleanup {
 struct SlistCleanup {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+struct UrlCleanup {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
 using SlistPtr = std::unique_ptr<curl_slist, SlistCleanup>;
+using UrlPtr = std::unique_ptr<CURLU, UrlCleanup>;
 
 // One easy handle with the safety settings that hold for every request: http and https only,
-// also on redirections; certificate checks on; a redirection limit; no signals; the body capped
-// in the write callback; cancellable from another thread through the token; no proxy unless the
+// also on redirections; certificate checks on; a redirection limit; no signals; the body and the
+// header block capped; cancellable from another thread through the token; no proxy unless the
 // routine sets one (proxy variables of the environment are ignored).
 class Transfer
 {
@@ -37,29 +45,63 @@ public:
     // A raw line as the caller wrote it; a line with no colon is not sent.
     void AddHeaderLine(std::string_view line);
 
-    // Runs the exchange. Whatever arrived stays readable afterwards, also after a failure.
-    CURLcode Perform();
+    // The setup every routine makes, in one place. GET without a body is a plain GET, HEAD
+    // never waits for a body, any other method sends `body` (possibly empty).
+    void SetMethod(std::string_view method, std::string_view body);
+    void SetLimits(const TransferLimits& limits);
+    // An empty proxy leaves the transfer direct; credentials only with a user name.
+    void SetProxy(const std::string& proxy, const std::string& user = {}, const std::string& password = {});
+
+    // Runs the exchange; nothing when it ended as it should, else why not (also told to the
+    // installed failure sink, as is an error status). Whatever arrived stays readable afterwards,
+    // also after a failure.
+    std::optional<FailureReason> Perform();
 
     const text::Bytes& Body() const { return body_; }
     text::Bytes TakeBody() { return std::move(body_); }
-    // Status line and header lines of the last response, without their CR LF.
+    // Status line and header lines of the last response, without their CR LF; trailers are not
+    // among them.
     const std::vector<std::string>& HeaderLines() const { return headerLines_; }
     long Status() const;
     bool BodyCapped() const { return capped_; }
+    // The last response's head arrived in full and its body had begun: what a routine that keeps
+    // the bytes received so far hands back after a failure.
+    bool BodyBegan() const { return headComplete_ && !body_.empty(); }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void Append(const std::string& line);
+    CURLcode Run();
+    FailureReason Classify(CURLcode code) const;
+    void Report(CURLcode code, const std::optional<FailureReason>& failure) const;
+    void Touch() { lastActivity_ = Clock::now(); }
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    static int OnConnected(void* self, char*, char*, int, int);
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     std::unique_ptr<CURL, EasyCleanup> easy_;
     CancelToken cancel_;
     SlistPtr headers_;
+    TransferLimits limits_;
     text::Bytes body_;
-    bool capped_ = false;
-    bool newResponse_ = true;
     std::vector<std::string> headerLines_;
+    std::size_t headerBytes_ = 0;
+    bool inHead_ = false;
+    bool headComplete_ = false;
+
+    // What ended the transfer when a callback stopped it.
+    bool capped_ = false;
+    bool headerTooLarge_ = false;
+    bool idleTimedOut_ = false;
+    bool cancelled_ = false;
+
+    // The idle timer: runs from the connection on; any byte in either direction restarts it.
+    bool connected_ = false;
+    Clock::time_point lastActivity_;
+    curl_off_t lastUp_ = 0;
+    curl_off_t lastDown_ = 0;
 };
 
 // True for an address that starts with http:// or https:// in any letter case.

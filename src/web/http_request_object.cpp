@@ -74,7 +74,11 @@ bool HttpRequestObject::Open(const std::string& method, const std::string& url, 
     responseBody_.clear();
     responseHeaders_.clear();
     status_ = 0;
-    if (!IsToken(method) || !detail::HasWebScheme(url)) {
+    if (!IsToken(method)) {
+        return false;
+    }
+    if (!detail::HasWebScheme(url)) {
+        ReportFailure({.reason = FailureReason::Scheme, .address = ReportedAddress(url)});
         return false;
     }
     method_ = method;
@@ -124,37 +128,10 @@ bool HttpRequestObject::Perform(const char* body, std::size_t size)
     curl_easy_setopt(h, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, followRedirects_ ? 1L : 0L);
 
-    if (method_ == "HEAD") {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L); // a HEAD answer has no body to wait for
-    } else if (method_ == "GET" && size == 0) {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    } else {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
-        curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, size == 0 ? "" : body);
-        if (method_ != "POST") {
-            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method_.c_str());
-        }
-    }
-
-    const long connectMs = std::max(0L, resolveMs_) + std::max(0L, connectMs_);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-    // Send and receive time-outs: the exchange ends when no byte moves for that long.
-    const long idleMs = std::max(sendMs_, receiveMs_);
-    if (idleMs > 0) {
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, (idleMs + 999) / 1000));
-    }
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, kRequestObjectTotalTimeoutSeconds);
-
-    if (!proxy_.empty()) {
-        curl_easy_setopt(h, CURLOPT_PROXY, proxy_.c_str());
-        curl_easy_setopt(h, CURLOPT_NOPROXY, "");
-        if (!proxyCredentials_.first.empty()) {
-            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxyCredentials_.first.c_str());
-            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxyCredentials_.second.c_str());
-            curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
-        }
-    }
+    transfer.SetMethod(method_, std::string_view(body, size));
+    // Resolve and connect share one limit; send and receive are idle timers.
+    transfer.SetLimits({.connectMs = std::max(resolveMs_, connectMs_), .sendIdleMs = sendMs_, .receiveIdleMs = receiveMs_});
+    transfer.SetProxy(proxy_, proxyCredentials_.first, proxyCredentials_.second);
     if (!serverCredentials_.first.empty()) {
         curl_easy_setopt(h, CURLOPT_USERNAME, serverCredentials_.first.c_str());
         curl_easy_setopt(h, CURLOPT_PASSWORD, serverCredentials_.second.c_str());
@@ -164,14 +141,19 @@ bool HttpRequestObject::Perform(const char* body, std::size_t size)
         transfer.AddHeader(name, value);
     }
 
-    const CURLcode result = transfer.Perform();
+    // A failed exchange reads as nothing at all: a cut-off answer, or a redirection that led
+    // nowhere, is no response. A body cut at the size cap still is one.
+    const std::optional<FailureReason> failure = transfer.Perform();
+    if (failure && !transfer.BodyCapped()) {
+        return false;
+    }
     status_ = transfer.Status();
     const auto& lines = transfer.HeaderLines();
     if (!lines.empty()) {
         responseHeaders_.assign(lines.begin() + 1, lines.end());
     }
     responseBody_ = transfer.TakeBody();
-    return result == CURLE_OK;
+    return true;
 }
 
 text::Bytes HttpRequestObject::ResponseBody() const { return responseBody_; }

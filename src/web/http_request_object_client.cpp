@@ -23,19 +23,43 @@ text::Bytes HttpRequestObjectClient(const text::Text& url, int method, const tex
                                     const text::Text& proxyPassword, std::optional<int> credentialTarget,
                                     std::shared_ptr<HttpRequestObject> requestObject)
 {
+    return HttpRequestObjectClient(url, RequestObjectOptions{.method = method,
+                                                             .body = body,
+                                                             .cookies = cookies,
+                                                             .receivedCookies = receivedCookies,
+                                                             .headers = headers,
+                                                             .receivedHeaders = receivedHeaders,
+                                                             .status = status,
+                                                             .noRedirect = noRedirect,
+                                                             .bodyBytes = bodyBytes,
+                                                             .proxy = proxy,
+                                                             .timeoutSeconds = timeoutSeconds,
+                                                             .proxyUser = proxyUser,
+                                                             .proxyPassword = proxyPassword,
+                                                             .credentialTarget = credentialTarget,
+                                                             .requestObject = std::move(requestObject)});
+}
+
+text::Bytes HttpRequestObjectClient(const text::Text& url, const RequestObjectOptions& options)
+{
     text::Text ownCookies, ownReceivedCookies, ownHeaders, ownReceivedHeaders;
     int ownStatus = 0;
-    text::Text& cookieText = cookies != nullptr ? *cookies : ownCookies;
-    text::Text& freshCookies = receivedCookies != nullptr ? *receivedCookies : ownReceivedCookies;
-    text::Text& headerText = headers != nullptr ? *headers : ownHeaders;
-    text::Text& responseHeaders = receivedHeaders != nullptr ? *receivedHeaders : ownReceivedHeaders;
-    int& statusCode = status != nullptr ? *status : ownStatus;
+    text::Text& cookieText = options.cookies != nullptr ? *options.cookies : ownCookies;
+    text::Text& freshCookies = options.receivedCookies != nullptr ? *options.receivedCookies : ownReceivedCookies;
+    text::Text& headerText = options.headers != nullptr ? *options.headers : ownHeaders;
+    text::Text& responseHeaders = options.receivedHeaders != nullptr ? *options.receivedHeaders : ownReceivedHeaders;
+    int& statusCode = options.status != nullptr ? *options.status : ownStatus;
+    const text::Text& body = options.body;
+    const text::Bytes& bodyBytes = options.bodyBytes;
+    const text::Text& proxy = options.proxy;
+    const int timeoutSeconds = options.timeoutSeconds;
 
+    int method = options.method;
     if (method < 0 || method > 2) {
         method = 0;
     }
     const std::shared_ptr<HttpRequestObject> object =
-        requestObject ? std::move(requestObject) : std::make_shared<HttpRequestObject>();
+        options.requestObject ? options.requestObject : std::make_shared<HttpRequestObject>();
 
     if (timeoutSeconds != -1) {
         const long ms = timeoutSeconds < 1 ? kDefaultTimeoutMs
@@ -44,13 +68,13 @@ text::Bytes HttpRequestObjectClient(const text::Text& url, int method, const tex
     }
     if (!proxy.empty()) {
         object->SetProxy(HttpRequestObject::kProxySettingNamed, text::GbkToUtf8(proxy));
-        if (!proxyUser.empty()) {
-            object->SetCredentials(text::GbkToUtf8(proxyUser), text::GbkToUtf8(proxyPassword),
-                                   credentialTarget.value_or(HttpRequestObject::kCredentialsProxy));
+        if (!options.proxyUser.empty()) {
+            object->SetCredentials(text::GbkToUtf8(options.proxyUser), text::GbkToUtf8(options.proxyPassword),
+                                   options.credentialTarget.value_or(HttpRequestObject::kCredentialsProxy));
         }
     }
     object->Open(kMethodTexts[method], text::GbkToUtf8(url), false);
-    if (noRedirect) {
+    if (options.noRedirect) {
         object->SetOption(HttpRequestObject::kOptionEnableRedirects, 0);
     }
 

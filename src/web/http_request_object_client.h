@@ -8,11 +8,32 @@
 
 namespace web {
 
+// What one call of the request-object client takes besides the address; every field may be
+// left out. Null out/in-out pointers are private to the call.
+struct RequestObjectOptions
+{
+    int method = 0; // 0 GET, 1 POST, 2 HEAD; others count as 0
+    text::Text body{};
+    text::Text* cookies = nullptr; // in/out: sent, then the merged cookie text
+    text::Text* receivedCookies = nullptr;
+    text::Text* headers = nullptr; // in/out: extra lines, then the completed header text
+    text::Text* receivedHeaders = nullptr;
+    int* status = nullptr;
+    bool noRedirect = false;
+    text::Bytes bodyBytes{}; // sent instead of `body` when not empty
+    text::Text proxy{};
+    int timeoutSeconds = 0; // each phase; -1 keeps the object's own, below 1 means 15 s
+    text::Text proxyUser{};
+    text::Text proxyPassword{};
+    std::optional<int> credentialTarget{}; // 1 = proxy (when omitted), 0 = server
+    // A given object keeps the settings the call leaves on it; null means a fresh one.
+    std::shared_ptr<HttpRequestObject> requestObject{};
+};
+
 // One complete request through an HTTP request object; returns the response body as received.
-// method: 0 GET, 1 POST, 2 HEAD (others count as 0). Null out/in-out pointers are private to the
-// call. timeoutSeconds: each phase; -1 keeps the object's own, below 1 means 15 s.
-// credentialTarget (1 = proxy, 0 = server) defaults to the proxy. A given requestObject keeps
-// the settings the call leaves on it; a null one means a fresh object for this call.
+text::Bytes HttpRequestObjectClient(const text::Text& url, const RequestObjectOptions& options);
+
+// The same with the sixteen parameters in their fixed order.
 text::Bytes HttpRequestObjectClient(const text::Text& url, int method = 0, const text::Text& body = {},
                                     text::Text* cookies = nullptr, text::Text* receivedCookies = nullptr,
                                     text::Text* headers = nullptr, text::Text* receivedHeaders = nullptr,

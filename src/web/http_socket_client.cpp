@@ -33,55 +33,66 @@ text::Text AgentString(const text::Text& headers)
 
 text::Bytes HttpSocketClient(const text::Text& url, int method, const text::Text& body, text::Text* cookies,
                              text::Text* receivedCookies, text::Text* headers, text::Text* receivedHeaders,
-                             bool noRedirect, text::Bytes* bodyBytes, const text::Text& proxy,
-                             const CancelToken& cancel)
+                             bool noRedirect, text::Bytes* bodyBytes, const text::Text& proxy)
 {
-    CurlInternetApi api(cancel);
-    return HttpSocketClient(api, url, method, body, cookies, receivedCookies, headers, receivedHeaders, noRedirect,
-                            bodyBytes, proxy);
+    return HttpSocketClient(url, SocketClientOptions{.method = method,
+                                                     .body = body,
+                                                     .cookies = cookies,
+                                                     .receivedCookies = receivedCookies,
+                                                     .headers = headers,
+                                                     .receivedHeaders = receivedHeaders,
+                                                     .noRedirect = noRedirect,
+                                                     .bodyBytes = bodyBytes,
+                                                     .proxy = proxy});
 }
 
-text::Bytes HttpSocketClient(InternetApi& api, const text::Text& url, int method, const text::Text& body,
-                             text::Text* cookies, text::Text* receivedCookies, text::Text* headers,
-                             text::Text* receivedHeaders, bool noRedirect, text::Bytes* bodyBytes,
-                             const text::Text& proxy)
+text::Bytes HttpSocketClient(const text::Text& url, const SocketClientOptions& options)
+{
+    CurlInternetApi api(options.cancel);
+    return HttpSocketClient(api, url, options);
+}
+
+text::Bytes HttpSocketClient(InternetApi& api, const text::Text& url, const SocketClientOptions& options)
 {
     text::Text ownReceivedCookies, ownHeaders, ownReceivedHeaders;
     text::Bytes ownBodyBytes;
-    text::Text& freshCookies = receivedCookies != nullptr ? *receivedCookies : ownReceivedCookies;
-    text::Text& headerText = headers != nullptr ? *headers : ownHeaders;
-    text::Text& responseHeaders = receivedHeaders != nullptr ? *receivedHeaders : ownReceivedHeaders;
-    text::Bytes& requestBody = bodyBytes != nullptr ? *bodyBytes : ownBodyBytes;
+    text::Text* const cookies = options.cookies;
+    text::Text& freshCookies = options.receivedCookies != nullptr ? *options.receivedCookies : ownReceivedCookies;
+    text::Text& headerText = options.headers != nullptr ? *options.headers : ownHeaders;
+    text::Text& responseHeaders = options.receivedHeaders != nullptr ? *options.receivedHeaders : ownReceivedHeaders;
+    text::Bytes& requestBody = options.bodyBytes != nullptr ? *options.bodyBytes : ownBodyBytes;
+    const text::Text& proxy = options.proxy;
 
+    int method = options.method;
     if (method < 0 || method > 2) {
         method = 0;
     }
     const bool secure = text::ToLower(text::Left(url, 5)) == "https";
 
-    const InternetHandle internet =
-        proxy.empty() ? api.Open(AgentString(headerText), inet::kOpenTypeDirect, "", "", 0)
-                      : api.Open(AgentString(headerText), inet::kOpenTypeProxy, secure ? proxy : "http=" + proxy, "", 0);
-    if (internet == 0) {
+    // Declared in this order, the handles close request first, then connection, then internet.
+    ScopedInternetHandle internet(
+        api, proxy.empty() ? api.Open(AgentString(headerText), inet::kOpenTypeDirect, "", "", 0)
+                           : api.Open(AgentString(headerText), inet::kOpenTypeProxy,
+                                      secure ? proxy : "http=" + proxy, "", 0));
+    if (!internet) {
         return {};
     }
-    const InternetHandle connection = api.Connect(internet, UrlHost(url), UrlPort(url), "", "", inet::kServiceHttp, 0, 0);
-    if (connection == 0) {
-        api.CloseHandle(internet);
+    ScopedInternetHandle connection(
+        api, api.Connect(internet.Get(), UrlHost(url), UrlPort(url), "", "", inet::kServiceHttp, 0, 0));
+    if (!connection) {
         return {};
     }
     std::uint32_t flags = inet::kFlagReload | inet::kFlagNeedFile;
     if (cookies != nullptr) {
         flags |= inet::kFlagNoCookies;
     }
-    if (noRedirect) {
+    if (options.noRedirect) {
         flags |= inet::kFlagNoAutoRedirect;
     }
     flags |= secure ? inet::kFlagSecure : inet::kFlagIgnoreRedirectToHttps;
-    const InternetHandle request =
-        api.OpenRequest(connection, kMethodTexts[method], UrlPath(url), "HTTP/1.1", "", flags, 0);
-    if (request == 0) {
-        api.CloseHandle(connection);
-        api.CloseHandle(internet);
+    ScopedInternetHandle request(
+        api, api.OpenRequest(connection.Get(), kMethodTexts[method], UrlPath(url), "HTTP/1.1", "", flags, 0));
+    if (!request) {
         return {};
     }
 
@@ -92,30 +103,30 @@ text::Bytes HttpSocketClient(InternetApi& api, const text::Text& url, int method
     text::Bytes sendBody;
     if (method != 0) {
         if (requestBody.empty()) {
-            requestBody = text::ToBytes(body);
+            requestBody = text::ToBytes(options.body);
         }
         sendBody = requestBody;
     }
-    api.SendRequest(request, headerText, sendBody);
+    api.SendRequest(request.Get(), headerText, sendBody);
 
     text::Bytes result;
     std::uint8_t piece[kReadPiece];
     std::size_t read = 0;
-    while (result.size() < kMaxBodyBytes && (api.ReadFile(request, piece, kReadPiece, &read), read > 0)) {
+    while (result.size() < kMaxBodyBytes && (api.ReadFile(request.Get(), piece, kReadPiece, &read), read > 0)) {
         result.insert(result.end(), piece, piece + std::min(read, kMaxBodyBytes - result.size()));
     }
 
     char block[kHeaderBuffer];
     std::size_t length = kHeaderBuffer;
     responseHeaders.clear();
-    if (api.QueryInfo(request, inet::kQueryRawHeadersCrlf, block, &length)) {
+    if (api.QueryInfo(request.Get(), inet::kQueryRawHeadersCrlf, block, &length)) {
         responseHeaders.assign(block, strnlen(block, kHeaderBuffer));
     }
     responseHeaders = NormalizeSetCookieCase(responseHeaders);
 
-    api.CloseHandle(request);
-    api.CloseHandle(connection);
-    api.CloseHandle(internet);
+    request.Close();
+    connection.Close();
+    internet.Close();
 
     freshCookies = CollectSetCookies(responseHeaders);
     if (cookies != nullptr) {

@@ -44,6 +44,28 @@ private:
     std::mutex locks_[CURL_LOCK_DATA_LAST];
 };
 
+// The request's address from its parts; null when the host is no host name.
+detail::UrlPtr RequestUrl(bool secure, const text::Text& host, int port, const text::Text& path)
+{
+    detail::UrlPtr url(curl_url());
+    if (!url) {
+        return nullptr;
+    }
+    // The fragment is never sent; the query goes as its own part.
+    const std::string escaped = detail::EscapeUrl(path.substr(0, path.find('#')));
+    const std::size_t question = escaped.find('?');
+    const std::string pathPart = escaped.substr(0, question);
+    const std::string portText = std::to_string(port);
+    bool ok = curl_url_set(url.get(), CURLUPART_SCHEME, secure ? "https" : "http", 0) == CURLUE_OK &&
+              curl_url_set(url.get(), CURLUPART_HOST, host.c_str(), 0) == CURLUE_OK &&
+              (port == 0 || curl_url_set(url.get(), CURLUPART_PORT, portText.c_str(), 0) == CURLUE_OK) &&
+              curl_url_set(url.get(), CURLUPART_PATH, pathPart.empty() ? "/" : pathPart.c_str(), 0) == CURLUE_OK;
+    if (ok && question != std::string::npos) {
+        ok = curl_url_set(url.get(), CURLUPART_QUERY, escaped.c_str() + question + 1, 0) == CURLUE_OK;
+    }
+    return ok ? std::move(url) : nullptr;
+}
+
 } // namespace
 
 struct CurlInternetApi::Node
@@ -148,25 +170,19 @@ bool CurlInternetApi::SendRequest(InternetHandle request, const text::Text& head
         return false;
     }
     const bool secure = (req->flags & inet::kFlagSecure) != 0;
-    std::string url = secure ? "https://" : "http://";
-    url += conn->host;
-    if (conn->port != 0) {
-        url += ":" + std::to_string(conn->port);
+    // Host, port and path go to curl as separate parts: the host text is only ever a host name,
+    // so user information or a "#" in it makes the request fail instead of going elsewhere.
+    const detail::UrlPtr url = RequestUrl(secure, conn->host, conn->port, req->path);
+    if (!url) {
+        // The host text cannot be shown safely: it may hold user information.
+        ReportFailure({.reason = FailureReason::BadAddress,
+                       .address = std::string(secure ? "https" : "http") + "://(not a host name):" +
+                                  std::to_string(conn->port) + req->path.substr(0, req->path.find_first_of("?#"))});
+        return false;
     }
-    url += detail::EscapeUrl(req->path);
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_CURLU, url.get());
 
-    if (req->verb == "HEAD") {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    } else if (req->verb == "GET" && body.empty()) {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    } else {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
-        if (req->verb != "POST") {
-            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req->verb.c_str());
-        }
-    }
+    transfer.SetMethod(req->verb, std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION,
                      static_cast<long>(req->version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1));
     if (!internet->agent.empty()) {
@@ -177,24 +193,19 @@ bool CurlInternetApi::SendRequest(InternetHandle request, const text::Text& head
         curl_easy_setopt(h, CURLOPT_SHARE, CookieStore::Handle());
         curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
     }
-    const text::Text proxy = ProxyForScheme(internet->proxy, secure ? "https" : "http");
-    if (!proxy.empty()) {
-        curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
-        curl_easy_setopt(h, CURLOPT_NOPROXY, "");
-    }
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kPlatformConnectTimeoutMs);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kPlatformStallTimeoutSeconds);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, kPlatformTotalTimeoutSeconds);
+    transfer.SetProxy(ProxyForScheme(internet->proxy, secure ? "https" : "http"));
+    transfer.SetLimits(kPlatformLimits);
 
     for (const text::Text& line : text::Split(headers, "\r\n")) {
         if (!line.empty()) {
             transfer.AddHeaderLine(line);
         }
     }
-    transfer.Perform();
+    // After a failure the bytes of the answer's body received so far are kept; a failure before
+    // the body began (a redirection that led nowhere, a head that never ended) is no answer.
+    const std::optional<FailureReason> failure = transfer.Perform();
     const auto& lines = transfer.HeaderLines();
-    if (transfer.Status() == 0 || lines.empty()) {
+    if ((failure && !transfer.BodyCapped() && !transfer.BodyBegan()) || transfer.Status() == 0 || lines.empty()) {
         return false;
     }
     for (const auto& line : lines) {

@@ -55,6 +55,30 @@ public:
     virtual bool CloseHandle(InternetHandle handle) = 0;
 };
 
+// Owns one handle of an internet API and closes it when it goes, unless closed before.
+class ScopedInternetHandle
+{
+public:
+    ScopedInternetHandle(InternetApi& api, InternetHandle handle) : api_(api), handle_(handle) {}
+    ~ScopedInternetHandle() { Close(); }
+    ScopedInternetHandle(const ScopedInternetHandle&) = delete;
+    ScopedInternetHandle& operator=(const ScopedInternetHandle&) = delete;
+
+    InternetHandle Get() const { return handle_; }
+    explicit operator bool() const { return handle_ != 0; }
+    void Close()
+    {
+        if (handle_ != 0) {
+            api_.CloseHandle(handle_);
+            handle_ = 0;
+        }
+    }
+
+private:
+    InternetApi& api_;
+    InternetHandle handle_;
+};
+
 // The internet API on libcurl. One exchange per request handle, carried out by SendRequest and
 // then read from memory. Without kFlagNoCookies the request uses the process-wide cookie store.
 // Time-outs are the platform ones of transfer_limits.h; the token cancels a transfer.

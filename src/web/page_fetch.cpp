@@ -10,12 +10,17 @@ namespace {
 constexpr const char* kPageFetchAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 }
 
-text::Bytes PageFetch(const text::Text& address, const CancelToken& cancel)
+text::Bytes PageFetch(const text::Text& address) { return PageFetch(address, PageFetchOptions{}); }
+
+text::Bytes PageFetch(const text::Text& address, const PageFetchOptions& options)
 {
+    if (options.answered != nullptr) {
+        *options.answered = false;
+    }
     if (address.empty()) {
         return {};
     }
-    detail::Transfer transfer(cancel);
+    detail::Transfer transfer(options.cancel);
     CURL* h = transfer.Handle();
     if (!transfer.Valid()) {
         return {};
@@ -24,16 +29,20 @@ text::Bytes PageFetch(const text::Text& address, const CancelToken& cancel)
     const std::string url = detail::EscapeUrl(text::GbkToUtf8(address));
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_DEFAULT_PROTOCOL, "http");
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    transfer.SetMethod("GET", {});
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(h, CURLOPT_USERAGENT, kPageFetchAgent);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kPlatformConnectTimeoutMs);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kPlatformStallTimeoutSeconds);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, kPlatformTotalTimeoutSeconds);
+    transfer.SetLimits(kPlatformLimits);
     transfer.AddHeader("Accept", "*/*");
-    transfer.Perform();
+    // After a failure what arrived of the page's body is kept, never the body of a redirection.
+    const std::optional<FailureReason> failure = transfer.Perform();
+    if (options.answered != nullptr) {
+        *options.answered = !failure || transfer.BodyCapped() || transfer.BodyBegan();
+    }
+    if (failure && !transfer.BodyCapped() && !transfer.BodyBegan()) {
+        return {};
+    }
     return transfer.TakeBody();
 }
 

@@ -8,6 +8,14 @@ namespace web {
 // GET over HTTP/1.0 with "Accept: */*" and the MSIE 6.0 agent, redirections followed, no
 // cache, no proxy. The body whatever the status; what arrived when the transfer breaks off;
 // nothing for an empty or non-http(s) address or a failed connection.
-text::Bytes PageFetch(const text::Text& address, const CancelToken& cancel = {});
+struct PageFetchOptions
+{
+    CancelToken cancel{};
+    // When given: whether the page answered (its body, also an empty one, is what was sent).
+    bool* answered = nullptr;
+};
+text::Bytes PageFetch(const text::Text& address, const PageFetchOptions& options);
+// The same with the address alone, as the pages are fetched.
+text::Bytes PageFetch(const text::Text& address);
 
 } // namespace web

@@ -1,16 +1,28 @@
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
+#include "app/control_names.h"
+#include "app/cut_off_text.h"
+#include "app/entry_history.h"
+#include "app/list_menus.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
@@ -20,7 +32,7 @@
 #include "qt_application.h"
 #include "recording_handlers.h"
 #include "search/controls.h"
-#include "text/codepage.h"
+#include "texts/texts.h"
 #include "url_recorder.h"
 
 namespace {
@@ -28,12 +40,8 @@ namespace {
 using app::MainWindow;
 using app::ReportListView;
 using search::ControlId;
+using support::Gbk;
 using Events = std::vector<std::string>;
-
-search::Text Gbk(const char* utf8)
-{
-    return text::Utf8ToGbk(utf8);
-}
 
 void ExpectControlsInPlace(MainWindow& window)
 {
@@ -384,6 +392,8 @@ TEST(InvitationPicture, APressOpensTheInvitationAddressInTheBrowser)
         {"web address", QStringLiteral("https://chat.example/invite?code=1"), true},
         {"plain http", QStringLiteral("http://127.0.0.1:9/invite"), true},
         {"local file", QStringLiteral("file:///etc/passwd"), false},
+        {"https without a host", QStringLiteral("https:/etc/passwd"), false},
+        {"http with an empty host", QStringLiteral("http:///etc/passwd"), false},
         {"other scheme", QStringLiteral("javascript:alert(1)"), false},
         {"no address", QString(), false},
     };
@@ -403,7 +413,7 @@ TEST(InvitationPicture, APressOpensTheInvitationAddressInTheBrowser)
     }
 }
 
-TEST_F(MainWindowTest, CurrentRowChangeFiresOnceAndNotForTheCurrentRow)
+TEST_F(MainWindowTest, EveryClickEnterOrSpaceChoosesTheRowAndArrowsChooseWhenTheRowMoves)
 {
     Show();
     struct Case
@@ -411,8 +421,8 @@ TEST_F(MainWindowTest, CurrentRowChangeFiresOnceAndNotForTheCurrentRow)
         ControlId id;
         const char* event;
     };
-    for (const Case& c :
-         {Case{ControlId::超级列表框3, "OnHotKeywordChosen"}, Case{ControlId::超级列表框2, "OnLinkChosen"}}) {
+    for (const Case& c : {Case{ControlId::超级列表框3, "OnHotKeywordChosen"},
+                          Case{ControlId::超级列表框2, "OnLinkChosen"}, Case{ControlId::超级列表框1, "OnHitChosen"}}) {
         SCOPED_TRACE(c.event);
         handlers.events.clear();
         FillList(c.id, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
@@ -420,13 +430,69 @@ TEST_F(MainWindowTest, CurrentRowChangeFiresOnceAndNotForTheCurrentRow)
         EXPECT_EQ(handlers.events, Events{c.event});
         EXPECT_EQ(window->Controls().CurrentRow(c.id), 1);
         ClickRow(c.id, 1);
-        EXPECT_EQ(handlers.events, Events{c.event}) << "the current row clicked again";
+        EXPECT_EQ(handlers.events.size(), 2u) << "the chosen row clicked again";
+        QTest::keyClick(window->List(c.id), Qt::Key_Return);
+        QTest::keyClick(window->List(c.id), Qt::Key_Space);
+        EXPECT_EQ(handlers.events.size(), 4u) << "Enter and Space";
+        EXPECT_EQ(window->Controls().CurrentRow(c.id), 1);
         QTest::keyClick(window->List(c.id), Qt::Key_Down);
-        EXPECT_EQ(handlers.events, (Events{c.event, c.event}));
+        EXPECT_EQ(handlers.events.size(), 5u);
         EXPECT_EQ(window->Controls().CurrentRow(c.id), 2);
         QTest::keyClick(window->List(c.id), Qt::Key_Down);
-        EXPECT_EQ(handlers.events.size(), 2u) << "no row below the last";
+        EXPECT_EQ(handlers.events.size(), 5u) << "no row below the last";
+        for (const std::string& event : handlers.events)
+            EXPECT_EQ(event, c.event);
+        QTest::mouseClick(window->List(c.id)->viewport(), Qt::RightButton, {},
+                          window->List(c.id)->visualRect(window->List(c.id)->model()->index(0, 0)).center());
+        EXPECT_EQ(handlers.events.size(), 5u) << "the right button chooses nothing";
+        EXPECT_EQ(window->Controls().CurrentRow(c.id), 2);
     }
+}
+
+TEST_F(MainWindowTest, NoRowIsCurrentBeforeAChoiceSoTheFirstClickAfterTheFocusChoosesIt)
+{
+    Show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    struct Case
+    {
+        ControlId id;
+        Qt::FocusReason reason;
+    };
+    for (const Case& c :
+         {Case{ControlId::超级列表框3, Qt::ActiveWindowFocusReason}, Case{ControlId::超级列表框2, Qt::TabFocusReason},
+          Case{ControlId::超级列表框1, Qt::TabFocusReason}}) {
+        ReportListView* view = window->List(c.id);
+        SCOPED_TRACE(view->objectName().toStdString());
+        FillList(c.id, {{"a", "1"}, {"b", "2"}});
+        std::vector<int> seen;
+        handlers.onEvent = [&](const std::string&) { seen.push_back(window->Controls().CurrentRow(c.id)); };
+        view->setFocus(c.reason);
+        ASSERT_TRUE(view->hasFocus());
+        EXPECT_FALSE(view->currentIndex().isValid()) << "getting the focus makes no row current";
+        EXPECT_TRUE(seen.empty());
+        ClickRow(c.id, 0);
+        EXPECT_EQ(seen, std::vector<int>{0}) << "the first click on the first row chooses it";
+
+        // From the keyboard alone, the first Down reaches the first row.
+        window->Controls().DeleteAllRows(c.id);
+        FillList(c.id, {{"a", "1"}, {"b", "2"}});
+        seen.clear();
+        window->Edit(ControlId::编辑框1)->setFocus(Qt::TabFocusReason);
+        view->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view, Qt::Key_Down);
+        EXPECT_EQ(seen, std::vector<int>{0});
+        handlers.onEvent = nullptr;
+    }
+}
+
+TEST_F(MainWindowTest, EveryClickOnALinkRowChoosesItAgain)
+{
+    Show();
+    FillList(ControlId::超级列表框2, {{"https://pan.test/s/a", "p1"}, {"https://pan.test/s/b", "p2"}});
+    for (int click = 0; click < 3; ++click)
+        ClickRow(ControlId::超级列表框2, 1, click % 2);
+    EXPECT_EQ(handlers.events, (Events{"OnLinkChosen", "OnLinkChosen", "OnLinkChosen"}));
 }
 
 TEST_F(MainWindowTest, AHandlerReadsTheRowJustChosenByMouseOrKey)
@@ -461,6 +527,164 @@ TEST_F(MainWindowTest, ChoosingTheChosenHitAgainReloadsIt)
     ClickRow(ControlId::超级列表框1, 1);
     EXPECT_EQ(handlers.events.size(), 4u);
     EXPECT_EQ(window->Controls().CurrentRow(ControlId::超级列表框1), 1);
+}
+
+QStringList MenuItems(QMenu& menu, bool enabledOnly)
+{
+    QStringList items;
+    for (QAction* action : menu.actions()) {
+        if (!enabledOnly || action->isEnabled())
+            items << action->text().section(QLatin1Char('\t'), 0, 0);
+    }
+    return items;
+}
+
+QMenu* OpenMenuAt(MainWindow& window, ControlId id, int row)
+{
+    ReportListView* view = window.List(id);
+    const QPoint at =
+        row >= 0 ? view->visualRect(view->model()->index(row, 0)).center() : QPoint(10, view->viewport()->height() - 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    QMenu* menu = window.Menus().OpenMenu();
+    if (menu != nullptr && !QTest::qWaitForWindowExposed(menu))
+        return nullptr;
+    return menu;
+}
+
+QAction* MenuItem(QMenu& menu, const QString& label)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == label)
+            return action;
+    }
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, TheLinksAndResultsListsOfferTheirItemsWhereTheyHaveSomethingToActOn)
+{
+    Show();
+    FillList(ControlId::超级列表框2, {{"https://pan.test/s/a", "p1"}, {"file:///etc/passwd", ""}});
+    FillList(ControlId::超级列表框1, {{"t", "名一", "http://h/1"}, {"t", "", "javascript:alert(1)"}});
+    const QStringList linkItems = {QStringLiteral("复制连接"), QStringLiteral("复制密码"),
+                                   QStringLiteral("复制连接和密码"), QStringLiteral("复制全部连接和密码"),
+                                   QStringLiteral("在浏览器中打开")};
+    const QStringList hitItems = {QStringLiteral("复制名称"), QStringLiteral("复制跳转地址"),
+                                  QStringLiteral("在浏览器中打开")};
+    struct Case
+    {
+        const char* name;
+        ControlId id;
+        int row;
+        QStringList offered;
+    };
+    const Case cases[] = {
+        {"link with password", ControlId::超级列表框2, 0, linkItems},
+        {"local file without password",
+         ControlId::超级列表框2,
+         1,
+         {QStringLiteral("复制连接"), QStringLiteral("复制连接和密码"), QStringLiteral("复制全部连接和密码")}},
+        {"below the links", ControlId::超级列表框2, -1, {QStringLiteral("复制全部连接和密码")}},
+        {"hit", ControlId::超级列表框1, 0, hitItems},
+        {"hit without name or web address", ControlId::超级列表框1, 1, {QStringLiteral("复制跳转地址")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMenu* menu = OpenMenuAt(*window, c.id, c.row);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(MenuItems(*menu, false), c.id == ControlId::超级列表框2 ? linkItems : hitItems);
+        EXPECT_EQ(MenuItems(*menu, true), c.offered);
+        menu->close();
+    }
+    EXPECT_TRUE(handlers.events.empty()) << "opening a menu chooses no row";
+    EXPECT_EQ(window->Controls().CurrentRow(ControlId::超级列表框2), -1);
+}
+
+TEST_F(MainWindowTest, AMenuItemActsOnTheRowUnderThePointerAndAShortcutOnTheChosenRow)
+{
+    Show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    using search::RowAction;
+    using Action = apptest::RecordingHandlers::Action;
+    FillList(ControlId::超级列表框2, {{"https://pan.test/s/a", "p1"}, {"https://pan.test/s/b", "p2"}});
+    FillList(ControlId::超级列表框1, {{"t", "名一", "http://h/1"}});
+
+    QMenu* menu = OpenMenuAt(*window, ControlId::超级列表框2, 1);
+    ASSERT_NE(menu, nullptr);
+    MenuItem(*menu, QStringLiteral("复制连接和密码"))->trigger();
+    EXPECT_EQ(handlers.actions, (std::vector<Action>{{RowAction::CopyLinkWithPassword, 1}}));
+
+    struct Case
+    {
+        const char* name;
+        ControlId id;
+        QKeyCombination keys;
+        Action expected;
+    };
+    const Case cases[] = {
+        {"copy link", ControlId::超级列表框2, Qt::CTRL | Qt::Key_C, {RowAction::CopyLink, 0}},
+        {"copy password", ControlId::超级列表框2, Qt::CTRL | Qt::Key_P, {RowAction::CopyPassword, 0}},
+        {"link with password",
+         ControlId::超级列表框2,
+         Qt::CTRL | Qt::SHIFT | Qt::Key_C,
+         {RowAction::CopyLinkWithPassword, 0}},
+        {"all links", ControlId::超级列表框2, Qt::CTRL | Qt::SHIFT | Qt::Key_A, {RowAction::CopyAllLinks, 0}},
+        {"open link", ControlId::超级列表框2, Qt::CTRL | Qt::Key_O, {RowAction::OpenLink, 0}},
+        {"copy name", ControlId::超级列表框1, Qt::CTRL | Qt::Key_C, {RowAction::CopyHitName, 0}},
+        {"copy address", ControlId::超级列表框1, Qt::CTRL | Qt::SHIFT | Qt::Key_C, {RowAction::CopyHitAddress, 0}},
+        {"open hit", ControlId::超级列表框1, Qt::CTRL | Qt::Key_O, {RowAction::OpenHit, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClickRow(c.id, 0);
+        ASSERT_TRUE(window->List(c.id)->hasFocus());
+        handlers.actions.clear();
+        QTest::keyClick(window->List(c.id), c.keys.key(), c.keys.keyboardModifiers());
+        EXPECT_EQ(handlers.actions, std::vector<Action>{c.expected});
+    }
+    EXPECT_EQ(std::count(handlers.events.begin(), handlers.events.end(), "OnRowAction"), 9);
+
+    // The menu key opens the menu of the chosen row.
+    ClickRow(ControlId::超级列表框2, 1);
+    handlers.actions.clear();
+    ReportListView* links = window->List(ControlId::超级列表框2);
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), links->mapToGlobal(QPoint(0, 0)));
+    QApplication::sendEvent(links, &key);
+    menu = window->Menus().OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    MenuItem(*menu, QStringLiteral("复制密码"))->trigger();
+    EXPECT_EQ(handlers.actions, (std::vector<Action>{{RowAction::CopyPassword, 1}}));
+}
+
+TEST_F(MainWindowTest, OnlyWebAddressesWithAHostGoToTheBrowser)
+{
+    struct Case
+    {
+        const char* name;
+        const char* address;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"https", "https://pan.test/s/a?pwd=1", true},
+        {"http", "http://127.0.0.1:9/x", true},
+        {"capital scheme", "HTTPS://pan.test/s/a", true},
+        {"no host", "https:///s/a", false},
+        {"local file", "file:///etc/passwd", false},
+        {"script", "javascript:alert(1)", false},
+        {"blank inside", "https://pan.test/s a", false},
+        {"no scheme", "pan.test/s/a", false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        apptest::UrlRecorder browser({"http", "https", "file", "javascript"});
+        window->Controls().OpenInBrowser(c.address);
+        ASSERT_EQ(browser.opened.size(), c.opened ? 1u : 0u);
+        if (c.opened) {
+            EXPECT_EQ(browser.opened.front(), QUrl(QString::fromUtf8(c.address)));
+        }
+    }
 }
 
 TEST_F(MainWindowTest, FillingAndEmptyingAListChoosesNothing)
@@ -598,6 +822,159 @@ TEST_F(MainWindowTest, ANoticeIsShownOnlyInAnEmptyList)
     window->Controls().SetListNotice(ControlId::超级列表框1, Gbk("请求失败"));
     window->Controls().AppendRow(ControlId::超级列表框1);
     EXPECT_TRUE(view->Model()->Notice().isEmpty()) << "rows replace the notice";
+}
+
+TEST_F(MainWindowTest, ANoticeAfterTheRowsIsALastRowAcrossTheListThatCannotBeChosen)
+{
+    Show();
+    search::Controls& controls = window->Controls();
+    ReportListView* view = window->List(ControlId::超级列表框1);
+    FillList(ControlId::超级列表框1, {{"t", "n0", "u0"}, {"t", "n1", "u1"}});
+    controls.SetListNotice(ControlId::超级列表框1, Gbk("只列出了前 2 条结果"));
+    ASSERT_EQ(view->model()->rowCount(), 3);
+    const QModelIndex last = view->model()->index(2, 0);
+    EXPECT_EQ(view->model()->data(last, Qt::DisplayRole).toString(), QStringLiteral("只列出了前 2 条结果"));
+    EXPECT_EQ(view->model()->flags(last), Qt::NoItemFlags);
+    EXPECT_EQ(view->columnSpan(2, 0), 3);
+    EXPECT_EQ(controls.RowCount(ControlId::超级列表框1), 2);
+    EXPECT_EQ(controls.GetCell(ControlId::超级列表框1, 2, 0), "");
+
+    ClickRow(ControlId::超级列表框1, 2);
+    EXPECT_TRUE(handlers.events.empty()) << "the notice row cannot be chosen";
+    EXPECT_EQ(controls.CurrentRow(ControlId::超级列表框1), -1);
+    ClickRow(ControlId::超级列表框1, 1);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(controls.CurrentRow(ControlId::超级列表框1), 1) << "nor reached by the arrow keys";
+    EXPECT_EQ(handlers.events.size(), 1u);
+
+    EXPECT_EQ(controls.AppendRow(ControlId::超级列表框1), 2) << "new rows take the notice's place";
+    EXPECT_EQ(view->model()->rowCount(), 3);
+    EXPECT_EQ(view->columnSpan(2, 0), 1);
+}
+
+// The plain text a rich tooltip shows.
+QString TipText(const QString& tip)
+{
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+TEST_F(MainWindowTest, ACutOffCellShowsItsWholeTextAsATooltip)
+{
+    Show();
+    const QString longName = QStringLiteral("很长的资源名称，在这一列里放不下，<b>标记</b>也照原样显示");
+    const QString huge(10000, QChar(u'长'));
+    FillList(ControlId::超级列表框1, {{"t", "短", "u"}});
+    window->Controls().AppendRows(ControlId::超级列表框1,
+                                  {{"t", app::ToText(longName), "u"}, {"t", app::ToText(huge), "u"}});
+    ReportListView* view = window->List(ControlId::超级列表框1);
+    const auto centre = [&](int row, int column) {
+        return view->visualRect(view->model()->index(row, column)).center();
+    };
+    struct Case
+    {
+        const char* name;
+        int row;
+        QString tip; // plain text; empty: no tooltip
+    };
+    const Case cases[] = {
+        {"fits", 0, {}},
+        {"cut off", 1, longName},
+        {"bounded", 2, huge.left(app::kMaxTipChars) + QChar(0x2026)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString tip = view->ToolTipAt(centre(c.row, 1));
+        EXPECT_EQ(TipText(tip), c.tip);
+        EXPECT_EQ(tip.contains(QStringLiteral("<b>")), false) << "markup in a name is shown, not obeyed";
+    }
+    EXPECT_TRUE(view->ToolTipAt(QPoint(5, view->viewport()->height() - 3)).isEmpty()) << "below the rows";
+
+    // The tooltip event shows it.
+    QHelpEvent help(QEvent::ToolTip, centre(1, 1), view->viewport()->mapToGlobal(centre(1, 1)));
+    QApplication::sendEvent(view->viewport(), &help);
+    EXPECT_EQ(TipText(QToolTip::text()), longName);
+    QToolTip::hideText();
+}
+
+TEST_F(MainWindowTest, ACutOffLabelShowsItsWholeTextAsATooltip)
+{
+    Show();
+    search::Controls& controls = window->Controls();
+    struct Case
+    {
+        const char* name;
+        ControlId id;
+        QString caption;
+        bool tip;
+    };
+    const Case cases[] = {
+        {"short name", ControlId::透明1, QStringLiteral("长安往事"), false},
+        {"name over three lines", ControlId::透明1,
+         QStringLiteral("长安往事：一部很长很长的名称，换行以后也放不下，还要再换一行才能放下"), true},
+        {"short announcement", ControlId::透明标签2, QStringLiteral("公告"), false},
+        {"long announcement", ControlId::透明标签2, QStringLiteral("公告：资源每日更新，欢迎加入交流群"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controls.WriteCaption(c.id, app::ToText(c.caption));
+        EXPECT_EQ(TipText(window->Label(c.id)->toolTip()), c.tip ? c.caption : QString());
+    }
+}
+
+QStringList Offered(QCompleter& completer)
+{
+    QStringList shown;
+    QAbstractItemModel* model = completer.completionModel();
+    for (int row = 0; row < model->rowCount(); ++row)
+        shown << model->index(row, 0).data().toString();
+    return shown;
+}
+
+void TypeCommitted(QLineEdit& box, const QString& text)
+{
+    // Chinese text arrives through the input method, as it does when a person types it.
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(&box, &commit);
+}
+
+TEST_F(MainWindowTest, TheSearchBoxOffersThisRunsEarlierKeywordsNewestFirst)
+{
+    Show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    search::Controls& controls = window->Controls();
+    for (const char* keyword : {"长安", "星辰", "长安往事", "长安"})
+        controls.RememberEntry(ControlId::编辑框1, Gbk(keyword));
+    controls.RememberEntry(ControlId::跳转地址, "http://h/1");
+    app::EntryHistory& history = window->SearchHistory();
+    EXPECT_EQ(history.Entries(),
+              (QStringList{QStringLiteral("长安"), QStringLiteral("长安往事"), QStringLiteral("星辰")}));
+
+    QLineEdit* box = window->Edit(ControlId::编辑框1);
+    QCompleter& completer = history.Completer();
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    TypeCommitted(*box, QStringLiteral("安"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completer.popup()->isVisible(); }, 5000)) << "typing offers them";
+    EXPECT_EQ(Offered(completer), (QStringList{QStringLiteral("长安"), QStringLiteral("长安往事")}));
+    QTest::keyClick(completer.popup(), Qt::Key_Escape);
+    EXPECT_FALSE(completer.popup()->isVisible());
+
+    box->setText(QStringLiteral("搜索内容,不支持同音字"));
+    QTest::keyClick(box, Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completer.popup()->isVisible(); }, 5000)) << "so does Down";
+    EXPECT_EQ(Offered(completer), history.Entries()) << "all of them when none contains the text";
+    QTest::keyClick(completer.popup(), Qt::Key_Down);
+    QTest::keyClick(completer.popup(), Qt::Key_Return);
+    EXPECT_EQ(box->text(), QStringLiteral("长安"));
+    EXPECT_EQ(handlers.events, Events{"OnSearchClicked"}) << "Enter on an offered keyword searches for it";
+
+    MainWindow next{QUrl()};
+    EXPECT_TRUE(next.SearchHistory().Entries().isEmpty()) << "nothing is kept beyond the window's run";
 }
 
 TEST_F(MainWindowTest, SavesAScreenshotOfTheStartState)

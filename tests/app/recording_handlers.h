@@ -18,9 +18,22 @@ public:
     void OnHitChosen() override { Note("OnHitChosen"); }
     void OnLinkChosen() override { Note("OnLinkChosen"); }
     void OnJumpAddressChanged() override { Note("OnJumpAddressChanged"); }
+    void OnRowAction(search::RowAction action, int row) override
+    {
+        actions.push_back({action, row});
+        Note("OnRowAction");
+    }
     void OnClosing() override { Note("OnClosing"); }
 
+    struct Action
+    {
+        search::RowAction action;
+        int row;
+        bool operator==(const Action&) const = default;
+    };
+
     std::vector<std::string> events;
+    std::vector<Action> actions;
     std::function<void(const std::string&)> onEvent;
 
 private:

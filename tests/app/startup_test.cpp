@@ -12,6 +12,7 @@
 #include "app/skin_wiring.h"
 #include "app/startup.h"
 #include "app/window_controls.h"
+#include "fake_controls/no_op_handlers.h"
 #include "module/skin.h"
 
 namespace {
@@ -41,7 +42,7 @@ bool AnyWindowVisible()
 }
 
 // Handlers that note the events in the shared step list.
-class StepHandlers : public search::EventHandlers
+class StepHandlers : public support::NoOpHandlers
 {
 public:
     StepHandlers(Steps& steps, app::ProgramState& state) : steps_(steps), state_(state) {}
@@ -54,11 +55,6 @@ public:
         state_.AttachSkin();
         CloseTheWindowSoon();
     }
-    void OnSearchClicked() override {}
-    void OnHotKeywordChosen() override {}
-    void OnHitChosen() override {}
-    void OnLinkChosen() override {}
-    void OnJumpAddressChanged() override {}
     void OnClosing() override { steps_.push_back("closing"); }
 
 private:
@@ -101,7 +97,7 @@ TEST(RunProgram, RunsWithEveryHookLeftEmpty)
 }
 
 // Notes the style sheet in force once the window-created handler has attached the skin.
-class SkinCheckHandlers : public search::EventHandlers
+class SkinCheckHandlers : public support::NoOpHandlers
 {
 public:
     SkinCheckHandlers(app::ProgramState& state, QString& styleSheet) : state_(state), styleSheet_(styleSheet) {}
@@ -112,12 +108,6 @@ public:
         styleSheet_ = qApp->styleSheet();
         CloseTheWindowSoon();
     }
-    void OnSearchClicked() override {}
-    void OnHotKeywordChosen() override {}
-    void OnHitChosen() override {}
-    void OnLinkChosen() override {}
-    void OnJumpAddressChanged() override {}
-    void OnClosing() override {}
 
 private:
     app::ProgramState& state_;
@@ -144,7 +134,7 @@ TEST(RunProgram, AttachesTheSkinCarriedInTheProgram)
 }
 
 // A worker that keeps calling into the window; it is blocked in a call when the window closes.
-class BlockedWorkerHandlers : public search::EventHandlers
+class BlockedWorkerHandlers : public support::NoOpHandlers
 {
 public:
     struct Outcome
@@ -179,11 +169,6 @@ public:
         else
             CloseTheWindowSoon();
     }
-    void OnSearchClicked() override {}
-    void OnHotKeywordChosen() override {}
-    void OnHitChosen() override {}
-    void OnLinkChosen() override {}
-    void OnJumpAddressChanged() override {}
     void OnClosing() override
     {
         // The UI thread runs no events here, so the worker's next call stays blocked.

@@ -18,18 +18,14 @@
 #include "app/window_controls.h"
 #include "qt_application.h"
 #include "search/controls.h"
-#include "text/codepage.h"
+#include "texts/texts.h"
 
 namespace {
 
 using app::MainWindow;
 using search::ControlId;
+using support::Gbk;
 using namespace std::chrono_literals;
-
-search::Text Gbk(const char* utf8)
-{
-    return text::Utf8ToGbk(utf8);
-}
 
 // Waits, without running the event loop, until `condition` holds or the deadline passes.
 template <typename Condition> bool WaitWithoutEvents(Condition condition, std::chrono::milliseconds limit = 10s)

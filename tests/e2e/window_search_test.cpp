@@ -1,10 +1,15 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -15,18 +20,22 @@
 
 #include <gtest/gtest.h>
 
+#include "app/list_menus.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
 #include "app/window_controls.h"
+#include "answers/answers.h"
 #include "demo/demo_server.h"
 #include "demo/pictures.h"
 #include "http_server/http_server.h"
+#include "ports/ports.h"
 #include "program_window/program_window.h"
-#include "router.h"
+#include "router/router.h"
 #include "search/controls.h"
 #include "search/search_client.h"
 #include "text/codepage.h"
+#include "texts/texts.h"
 
 namespace {
 
@@ -37,6 +46,8 @@ using searchtest::Router;
 using searchtest::Stalled;
 using support::HttpServer;
 using support::RecordedRequest;
+using support::SearchAnswer;
+using support::Q;
 using support::Reply;
 
 constexpr int kDeadlineMs = 15000;
@@ -62,20 +73,6 @@ private:
 };
 
 [[maybe_unused]] testing::Environment* const kWindow = testing::AddGlobalTestEnvironment(new WindowEnvironment);
-
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-std::string SearchAnswer(const std::vector<std::array<const char*, 3>>& hits)
-{
-    std::string body = R"({"result":{"list":[)";
-    for (std::size_t i = 0; i < hits.size(); ++i)
-        body += std::string(i ? "," : "") + R"({"title":")" + hits[i][1] + R"(","link":")" + hits[i][2] +
-                R"(","tags":[{"title":")" + hits[i][0] + R"("}]})";
-    return body + "]}}";
-}
 
 class WindowSearch : public testing::Test
 {
@@ -133,6 +130,19 @@ protected:
 
     std::vector<RecordedRequest> RequestsTo(std::string_view prefix) const { return server_.RequestsTo(prefix); }
 
+    // Opens the window, searches for 长安 and chooses the one hit "长安往事", whose page is `path`.
+    void OpenTheOnlyHit(const std::string& path)
+    {
+        router_.On("//nav/search/list?", Json(SearchAnswer({{"电影", "长安往事", server_.Url(path).c_str()}})));
+        Open();
+        Settle();
+        TypeAndSearch(Q("长安"));
+        Settle();
+        ASSERT_EQ(RowCount(ControlId::超级列表框1), 1);
+        ClickRow(ControlId::超级列表框1, 0, 1);
+        Settle();
+    }
+
     void Screenshot(const char* name)
     {
         const QString folder = QStringLiteral(QUVARIN_SCREENSHOT_DIR);
@@ -140,6 +150,31 @@ protected:
         const QString path = folder + "/" + name + ".png";
         ASSERT_TRUE(window_->grab().save(path));
         std::printf("screenshot: %s\n", path.toLocal8Bit().constData());
+    }
+
+    // The window with an open popup menu drawn where it stands.
+    void ScreenshotWithMenu(const char* name, QMenu& menu)
+    {
+        QImage shot = window_->grab().toImage();
+        {
+            QPainter painter(&shot);
+            painter.drawPixmap(window_->mapFromGlobal(menu.pos()), menu.grab());
+        }
+        const QString folder = QStringLiteral(QUVARIN_SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        const QString path = folder + "/" + name + ".png";
+        ASSERT_TRUE(shot.save(path));
+        std::printf("screenshot: %s\n", path.toLocal8Bit().constData());
+    }
+
+    QMenu* OpenMenu(ControlId id, int row)
+    {
+        app::ReportListView* list = List(id);
+        const QPoint at = list->visualRect(list->Model()->index(row, 0)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        QMenu* menu = window_->Menus().OpenMenu();
+        return menu != nullptr && QTest::qWaitForWindowExposed(menu) ? menu : nullptr;
     }
 
     Router router_;     // outlives the server, whose threads call it
@@ -178,7 +213,7 @@ TEST_F(WindowSearch, StartUpShowsCountsAnnouncementAndHotKeywords)
 
 TEST_F(WindowSearch, NetworkDownStillOpensWithBarePrefixes)
 {
-    const int closedPort = searchtest::ClosedPort();
+    const int closedPort = support::ClosedPort();
     settings_.serviceBase = "http://127.0.0.1:" + std::to_string(closedPort);
     settings_.counterHost = "127.0.0.1:" + std::to_string(closedPort);
     Open();
@@ -235,6 +270,31 @@ TEST_F(WindowSearch, EnterInTheSearchBoxSearches)
     EXPECT_EQ(RowCount(ControlId::超级列表框1), 1);
 }
 
+TEST_F(WindowSearch, TheSearchBoxOffersTheKeywordsSearchedInThisRun)
+{
+    router_.On("//nav/search/list?", Json(SearchAnswer({{"电影", "一", "http://h/1"}})));
+    Open();
+    Settle();
+    for (const char* keyword : {"长安", "星辰", "长安往事"}) {
+        TypeAndSearch(Q(keyword));
+        Settle();
+    }
+    QLineEdit* box = window_->Edit(ControlId::编辑框1);
+    QCompleter* completer = box->completer();
+    ASSERT_NE(completer, nullptr);
+    box->setFocus();
+    box->clear();
+    QInputMethodEvent commit;
+    commit.setCommitString(Q("长"));
+    QApplication::sendEvent(box, &commit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, kDeadlineMs));
+    QStringList offered;
+    for (int row = 0; row < completer->completionModel()->rowCount(); ++row)
+        offered << completer->completionModel()->index(row, 0).data().toString();
+    EXPECT_EQ(offered, (QStringList{Q("长安往事"), Q("长安")}));
+    QTest::keyClick(completer->popup(), Qt::Key_Escape);
+}
+
 TEST_F(WindowSearch, EmptyBoxPromptsAndSendsNothing)
 {
     Open();
@@ -261,16 +321,7 @@ TEST_F(WindowSearch, ChoosingAHitShowsItsPageAndChoosingALinkCopiesIt)
                                       "<li><span>更新：</span>2016-05-01</li>\n"
                                       "<a href=\"https://pan.test/s/aa\" target=\"_blank\">pw11</a>\n"
                                       "<a href=\"https://pan.test/s/bb\" target=\"_blank\">pw22</a>\n</body></html>"));
-    router_.On("//nav/search/list?",
-               Json(SearchAnswer({{"电影", "长安往事", server_.Url("/detail/7.html").c_str()}})));
-    Open();
-    Settle();
-    TypeAndSearch(Q("长安"));
-    Settle();
-    ASSERT_EQ(RowCount(ControlId::超级列表框1), 1);
-
-    ClickRow(ControlId::超级列表框1, 0, 1);
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenTheOnlyHit("/detail/7.html"));
     EXPECT_EQ(Caption(ControlId::透明1), Q("长安往事"));
     EXPECT_EQ(Caption(ControlId::透明2), Q("更新时间：2016-05-01"));
     EXPECT_FALSE(window_->Picture(ControlId::图片框1)->Picture().isNull());
@@ -284,6 +335,15 @@ TEST_F(WindowSearch, ChoosingAHitShowsItsPageAndChoosingALinkCopiesIt)
     ClickRow(ControlId::超级列表框2, 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), Q("https://pan.test/s/bb"));
+    // The chosen link clicked again copies it again.
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    ClickRow(ControlId::超级列表框2, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), Q("https://pan.test/s/bb"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    QTest::keyClick(List(ControlId::超级列表框2), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), Q("https://pan.test/s/bb")) << "and so does Enter";
 
     // The same hit again: its page is fetched again and its links come back.
     ClickRow(ControlId::超级列表框1, 0, 1);
@@ -291,6 +351,88 @@ TEST_F(WindowSearch, ChoosingAHitShowsItsPageAndChoosingALinkCopiesIt)
     EXPECT_EQ(RequestsTo("/detail/7.html").size(), 2u);
     EXPECT_EQ(RowCount(ControlId::超级列表框2), 2);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), Q("https://pan.test/s/bb"));
+}
+
+TEST_F(WindowSearch, TheListsMenusCopyALinkWithItsPasswordAndAHitsName)
+{
+    router_.On("/detail/7.html", Page("<html><body>\n"
+                                      "<a href=\"https://pan.test/s/aa\" target=\"_blank\">pw11</a>\n"
+                                      "<a href=\"https://pan.test/s/bb\" target=\"_blank\"></a>\n</body></html>"));
+    ASSERT_NO_FATAL_FAILURE(OpenTheOnlyHit("/detail/7.html"));
+    ASSERT_EQ(RowCount(ControlId::超级列表框2), 2);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    struct Case
+    {
+        const char* name;
+        ControlId list;
+        int row;
+        QString item;
+        QString copied;
+    };
+    const Case cases[] = {
+        {"link with password", ControlId::超级列表框2, 0, Q("复制连接和密码"), Q("https://pan.test/s/aa 提取码: pw11")},
+        {"link without password", ControlId::超级列表框2, 1, Q("复制连接和密码"), Q("https://pan.test/s/bb")},
+        {"password", ControlId::超级列表框2, 0, Q("复制密码"), Q("pw11")},
+        {"all links", ControlId::超级列表框2, 1, Q("复制全部连接和密码"),
+         Q("https://pan.test/s/aa 提取码: pw11\nhttps://pan.test/s/bb")},
+        {"hit name", ControlId::超级列表框1, 0, Q("复制名称"), Q("长安往事")},
+        {"hit address", ControlId::超级列表框1, 0, Q("复制跳转地址"),
+         QString::fromStdString(server_.Url("/detail/7.html"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMenu* menu = OpenMenu(c.list, c.row);
+        ASSERT_NE(menu, nullptr);
+        if (c.list == ControlId::超级列表框2 && c.row == 0 && c.item == Q("复制连接和密码"))
+            ScreenshotWithMenu("e2e-links-menu", *menu);
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith(c.item + QLatin1Char('\t')))
+                chosen = action;
+        }
+        ASSERT_NE(chosen, nullptr);
+        chosen->trigger();
+        menu->close();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
+    }
+    EXPECT_EQ(RequestsTo("/detail/7.html").size(), 1u) << "a menu on the hit does not reload it";
+}
+
+TEST_F(WindowSearch, LinksAndPasswordsReadAsAPersonSeesThem)
+{
+    router_.On("/detail/8.html",
+               Page("<html><body>\n"
+                    "<a href=\"https://pan.test/s/1\"><span class=\"icon\"></span>提取码 1234</a>\n"
+                    "<a href=\"https://pan.test/s/2\"><img src=\"x.png\"></a>\n"
+                    "<a href=\"https://pan.test/s/3\" title=\"a>b\">pwG</a>\n"
+                    "<a href=\"https://pan.test/s/4?pwd=ab&amp;t=2\">…</a>\n"
+                    "<a href=\"https://pan.test/s/5\">&nbsp;提取码&#58;&nbsp;abcd </a>\n</body></html>"));
+    router_.On("//nav/search/list?",
+               Json(SearchAnswer({{"电影", "长安往事", server_.Url("/detail/8.html").c_str()}})));
+    Open();
+    Settle();
+    TypeAndSearch(Q("长安"));
+    Settle();
+    ClickRow(ControlId::超级列表框1, 0, 1);
+    Settle();
+
+    const std::vector<std::array<const char*, 2>> rows = {{"https://pan.test/s/1", "提取码 1234"},
+                                                          {"https://pan.test/s/2", ""},
+                                                          {"https://pan.test/s/3", "pwG"},
+                                                          {"https://pan.test/s/4?pwd=ab&t=2", "…"},
+                                                          {"https://pan.test/s/5", "提取码: abcd"}};
+    ASSERT_EQ(RowCount(ControlId::超级列表框2), int(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i][0]);
+        EXPECT_EQ(Cell(ControlId::超级列表框2, int(i), 0), Q(rows[i][0]));
+        EXPECT_EQ(Cell(ControlId::超级列表框2, int(i), 1), Q(rows[i][1]));
+    }
+    Screenshot("e2e-detail-links");
+
+    ClickRow(ControlId::超级列表框2, 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), Q("https://pan.test/s/4?pwd=ab&t=2"));
 }
 
 TEST_F(WindowSearch, HotKeywordSearchesButDividerDoesNot)
@@ -310,6 +452,88 @@ TEST_F(WindowSearch, HotKeywordSearchesButDividerDoesNot)
     EXPECT_EQ(window_->Edit(ControlId::编辑框1)->text(), Q("侦探"));
     ASSERT_EQ(RequestsTo("//nav/search/list?").size(), 1u);
     EXPECT_EQ(RowCount(ControlId::超级列表框1), 1);
+}
+
+TEST_F(WindowSearch, TheFirstClickOnTheFirstHotKeywordSearchesForIt)
+{
+    router_.On("//nav/sys/indexconfig?", Json(R"({"result":{"hotKeyword":[{"keywords":["侦探","星辰"]}]}})"));
+    router_.On("//nav/search/list?", Json(SearchAnswer({{"电影", "城南侦探", "http://h/1"}})));
+    Open();
+    Settle();
+    ASSERT_EQ(RowCount(ControlId::超级列表框3), 3);
+    // The focus is in the hot-keyword list, the first tab stop. The window is activated (again)
+    // once the keywords are there, as when the window manager activates it late or the person
+    // comes back from another window.
+    ASSERT_EQ(QApplication::focusWidget(), List(ControlId::超级列表框3));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+    ASSERT_EQ(QApplication::focusWidget(), List(ControlId::超级列表框3));
+
+    ClickRow(ControlId::超级列表框3, 0);
+    Settle();
+    EXPECT_EQ(window_->Edit(ControlId::编辑框1)->text(), Q("侦探"));
+    const auto searches = RequestsTo("//nav/search/list?");
+    ASSERT_EQ(searches.size(), 1u);
+    EXPECT_EQ(searches[0].target.substr(searches[0].target.size() - 20), "q=%E4%BE%A6%E6%8E%A2");
+    EXPECT_EQ(RowCount(ControlId::超级列表框1), 1);
+}
+
+TEST_F(WindowSearch, TheListsSayWhileASearchOrAPageIsOnItsWay)
+{
+    std::promise<void> releaseSearch;
+    std::shared_future<void> searchReleased = releaseSearch.get_future().share();
+    std::promise<void> releasePage;
+    std::shared_future<void> pageReleased = releasePage.get_future().share();
+    const std::string png = demo::EncodePng(demo::DrawPreview(3, 60, 80));
+    router_.On("/pic/1.png", Page(png, "image/png"));
+    router_.On("/detail/1", Page("<li><span>更新：</span>2016-05-01</li>\n<img src=\"" + server_.Url("/pic/1.png") +
+                                 "\" alt=\"\">\n<a href=\"https://pan.test/s/1\">pw1</a>\n"));
+    router_.On("/detail/2", [pageReleased](const RecordedRequest&) {
+        pageReleased.wait();
+        return Page("<a href=\"https://pan.test/s/2\">pw2</a>\n");
+    });
+    const std::string answer = SearchAnswer(
+        {{"电影", "第一", server_.Url("/detail/1").c_str()}, {"电影", "第二", server_.Url("/detail/2").c_str()}});
+    router_.On("//nav/search/list?", [searchReleased, answer](const RecordedRequest&) {
+        searchReleased.wait();
+        return Json(answer);
+    });
+    Open();
+    Settle();
+
+    TypeAndSearch(Q("长安"));
+    ASSERT_TRUE(server_.WaitForRequests(3, std::chrono::milliseconds(kDeadlineMs)));
+    EXPECT_EQ(RowCount(ControlId::超级列表框1), 0);
+    EXPECT_EQ(List(ControlId::超级列表框1)->Model()->Notice(), Q("正在搜索…"));
+    Screenshot("e2e-searching");
+    releaseSearch.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return RowCount(ControlId::超级列表框1) == 2; }, kDeadlineMs));
+    EXPECT_TRUE(List(ControlId::超级列表框1)->Model()->Notice().isEmpty());
+
+    ClickRow(ControlId::超级列表框1, 0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return RowCount(ControlId::超级列表框2) == 1; }, kDeadlineMs));
+    ASSERT_EQ(Caption(ControlId::透明1), Q("第一"));
+    // The picture is decoded on the box's worker after the links are shown.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->Picture(ControlId::图片框1)->Picture().isNull(); },
+                                kDeadlineMs));
+
+    ClickRow(ControlId::超级列表框1, 1, 1);
+    EXPECT_EQ(Caption(ControlId::透明1), QString()) << "the previous hit's name goes at once";
+    EXPECT_EQ(Caption(ControlId::透明2), QString());
+    EXPECT_TRUE(window_->Picture(ControlId::图片框1)->Picture().isNull());
+    EXPECT_EQ(RowCount(ControlId::超级列表框2), 0);
+    EXPECT_EQ(List(ControlId::超级列表框2)->Model()->Notice(), Q("正在加载…"));
+    Screenshot("e2e-loading");
+    releasePage.set_value();
+    Settle();
+    EXPECT_EQ(Caption(ControlId::透明1), Q("第二"));
+    ASSERT_EQ(RowCount(ControlId::超级列表框2), 1);
+    EXPECT_EQ(Cell(ControlId::超级列表框2, 0, 1), Q("pw2"));
+    EXPECT_TRUE(List(ControlId::超级列表框2)->Model()->Notice().isEmpty());
 }
 
 TEST_F(WindowSearch, TwoQuickSearchesLeaveOnlyTheNewerRows)

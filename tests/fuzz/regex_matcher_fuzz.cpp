@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "search/search_texts.h"
 #include "textaccess/regex_matcher.h"
 
 // Input: one control byte, then the rest. Bit 0 of the control byte chooses the mode: the
@@ -10,7 +11,8 @@
 // subjects. The other bits choose the search flags.
 namespace {
 
-const char* const kLinkPattern = R"(\<a href *= *['"]*(\S+)["'].*\>(.[^\<]*)?\</a>)";
+// The link pattern the detail page searches with.
+constexpr std::string_view kLinkPattern = search::kLinkPattern;
 
 const char* const kSubjects[] = {
     "",
@@ -33,11 +35,18 @@ void Exercise(textaccess::RegexMatcher& matcher, bool found)
     const int count = matcher.MatchCount();
     Check(count >= 0);
     Check(found || count == 0);
+    Check(found == (matcher.LastFailure() == textaccess::RegexMatcher::Failure::None));
     const int groups = matcher.SubMatchCount();
+    int previous = 0;
     for (int i = 0; i <= count + 1 && i < 64; ++i) {
         int position = 0;
         matcher.GetMatchText(i, &position);
         Check(position >= -2);
+        if (i >= 1 && i <= count) {
+            // Matches never overlap: each starts where or after the one before.
+            Check(position >= previous);
+            previous = position;
+        }
         for (int g = 0; g <= groups + 1 && g < 16; ++g) {
             matcher.GetSubMatchText(i, g, &position);
             Check(position >= -2);

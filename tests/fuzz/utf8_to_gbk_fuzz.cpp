@@ -7,7 +7,7 @@
 #include "text/codepage.h"
 #include "text/gb18030_tables.h"
 #include "text/text.h"
-#include "web/codepage_utils.h"
+#include "text/codepage_utils.h"
 
 namespace {
 
@@ -69,11 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes = in.Rest();
     const text::Text upToNul = text::TextUpToNul(bytes);
 
-    const text::Text gbk = web::Utf8ToGbk(bytes);
-    const text::Bytes units = web::MultiByteToUtf16(bytes, web::kCodePageUtf8);
+    const text::Text gbk = text::Utf8ToGbkUpToNul(bytes);
+    const text::Bytes units = text::MultiByteToUtf16(bytes, text::kCodePageUtf8);
     FuzzCheck(units.size() >= 2 && units.size() % 2 == 0 && units[units.size() - 1] == 0 && units[units.size() - 2] == 0,
               "UTF-16 ends with one zero unit");
-    FuzzCheck(gbk == web::Utf16ToMultiByte(units, web::kCodePageGbk), "direct path equals the UTF-16 path");
+    FuzzCheck(gbk == text::Utf16ToMultiByte(units, text::kCodePageGbk), "direct path equals the UTF-16 path");
     FuzzCheck(gbk.find('\0') == std::string::npos, "no NUL in the converted text");
     // The few private-use code points GB18030 gave up for standard characters have no code any
     // more (as with iconv) and become "?".
@@ -82,14 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Arbitrary bytes read as GBK: after one trip through UTF-16 the text is stable.
-    const text::Bytes fromGbk = web::MultiByteToUtf16(bytes, web::kCodePageGbk);
-    const text::Text gbkAgain = web::Utf16ToMultiByte(fromGbk, web::kCodePageGbk);
-    FuzzCheck(web::MultiByteToUtf16(gbkAgain, web::kCodePageGbk) == fromGbk, "GBK text is stable after one trip");
+    const text::Bytes fromGbk = text::MultiByteToUtf16(bytes, text::kCodePageGbk);
+    const text::Text gbkAgain = text::Utf16ToMultiByte(fromGbk, text::kCodePageGbk);
+    FuzzCheck(text::MultiByteToUtf16(gbkAgain, text::kCodePageGbk) == fromGbk, "GBK text is stable after one trip");
 
     // Arbitrary bytes read as UTF-16 units, to both code pages.
     const text::Bytes raw(bytes.begin(), bytes.end());
-    const text::Text asUtf8 = web::Utf16ToMultiByte(raw, web::kCodePageUtf8);
+    const text::Text asUtf8 = text::Utf16ToMultiByte(raw, text::kCodePageUtf8);
     FuzzCheck(IsValidUtf8(asUtf8), "UTF-16 to UTF-8 gives valid UTF-8");
-    web::Utf16ToMultiByte(raw, web::kCodePageSystem);
+    text::Utf16ToMultiByte(raw, text::kCodePageSystem);
     return 0;
 }

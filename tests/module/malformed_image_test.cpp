@@ -137,8 +137,18 @@ const Malformation kMalformations[] = {
     {"relocation SizeOfBlock below 8",
      [](PeImage& i) { i.Write32(RelocationField(i, offsetof(IMAGE_BASE_RELOCATION, SizeOfBlock)), 4); },
      Outcome::Loaded},
-    {"relocation block past the directory",
+    {"relocation block past the directory, inside the image",
      [](PeImage& i) { i.Write32(RelocationField(i, offsetof(IMAGE_BASE_RELOCATION, SizeOfBlock)), 0x1000); },
+     Outcome::Loaded},
+    {"relocation block past the image",
+     [](PeImage& i) { i.Write32(RelocationField(i, offsetof(IMAGE_BASE_RELOCATION, SizeOfBlock)), 0x1002); },
+     Outcome::Refused},
+    {"relocation directory ending inside a block header at the end of the image",
+     [](PeImage& i) {
+         std::uint32_t end = i.sections.back().rva + 0x1000;
+         i.Write32(i.DataDirectoryOffset(module::IMAGE_DIRECTORY_ENTRY_BASERELOC), end - 4);
+         i.Write32(i.DataDirectoryOffset(module::IMAGE_DIRECTORY_ENTRY_BASERELOC) + 4, 4);
+     },
      Outcome::Refused},
     {"relocation directory outside the image",
      [](PeImage& i) { i.Write32(i.DataDirectoryOffset(module::IMAGE_DIRECTORY_ENTRY_BASERELOC), kFarAway); },

@@ -247,6 +247,22 @@ TEST_F(MemoryModuleTest, OnlyHighLowEntriesAreApplied)
     EXPECT_EQ(ReadBlock32(base + rva + 0x100C), base + code + 4);
 }
 
+TEST_F(MemoryModuleTest, ARelocationBlockRunningPastTheStatedSizeIsApplied)
+{
+    SampleDll dll;
+    dll.builder.AddPointer(dll.data + 4, dll.code + 0x20);
+    PeImage image = dll.builder.Build();
+    // The directory claims only the block's header; the block itself holds both entries.
+    image.Write32(image.DataDirectoryOffset(module::IMAGE_DIRECTORY_ENTRY_BASERELOC) + 4, 8);
+    platform.RefusePreferredAddress(true);
+
+    ASSERT_TRUE(loader.LoadFromMemory(image.bytes));
+    std::uint32_t base = loader.GetImageBase();
+    ASSERT_NE(base, image.imageBase);
+    EXPECT_EQ(ReadBlock32(base + dll.data), base + dll.code + 0x10);
+    EXPECT_EQ(ReadBlock32(base + dll.data + 4), base + dll.code + 0x20);
+}
+
 TEST_F(MemoryModuleTest, RelocationDeltaWrapsAround)
 {
     SampleDll dll;
@@ -461,6 +477,32 @@ TEST_F(MemoryModuleTest, AForwardedExportIsNotOfferedAsCode)
 
     EXPECT_EQ(loader.FindExport("Forwarded"), 0u);
     EXPECT_EQ(loader.FindExport("Beta"), loader.GetImageBase() + dll.code + 0x20);
+}
+
+// Linkers store a forwarder's text right before its name, so the names after it do not follow
+// the previous name's end.
+TEST_F(MemoryModuleTest, ExportsAfterAForwarderKeepTheirOwnAddresses)
+{
+    PeBuilder builder;
+    std::uint32_t code = builder.AddSection(".text", Filled(0x40, 0xC3), 0, PeBuilder::kCode);
+    builder.AddExport("Start", code);
+    builder.AddForwardedExport("Ticks", "KERNEL32.GetTickCount");
+    builder.AddExport("alpha", code + 0x10);
+    builder.AddExport("beta", code + 0x20);
+    ASSERT_TRUE(loader.LoadFromMemory(builder.Build().bytes));
+    std::uint32_t base = loader.GetImageBase();
+
+    struct Case {
+        const char* name;
+        std::uint32_t want;
+    };
+    const Case cases[] = {
+        {"Start", base + code}, {"Ticks", 0}, {"alpha", base + code + 0x10}, {"beta", base + code + 0x20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(loader.FindExport(c.name), c.want);
+    }
+    EXPECT_EQ(loader.FindExport("KERNEL32.GetTickCount"), 0u) << "a forwarder text is not a name";
 }
 
 TEST_F(MemoryModuleTest, ASecondLoadIsRefusedAndLeavesTheFirstInPlace)

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-// A real DLL built by MinGW from tests/data/module/sample_dll.c, checked against what objdump
-// says of it: live when the cross objdump is installed, else the listing committed beside it.
+// Real DLLs built by MinGW from the sources in tests/data/module, checked against what objdump
+// says of them: live when the cross objdump is installed, else the listing committed beside each.
 namespace {
 
 const std::string kDataDir = std::string(QUVARIN_TEST_DATA) + "/module/";
@@ -32,6 +32,7 @@ struct Listing {
     };
     std::vector<Section> sections;
     std::map<int, std::uint32_t> exportRvas;  // by address table index
+    std::map<int, std::string> forwarders;  // by address table index: "LIBRARY.Function"
     std::map<std::string, int> exportIndexes;  // name -> address table index
     std::vector<std::pair<std::uint32_t, std::string>> relocations;  // rva, type
     std::vector<std::string> imports;
@@ -71,6 +72,9 @@ Listing Parse(const std::string& text)
         } else if (line.find("Export RVA") != std::string::npos) {
             int index = std::stoi(line.substr(line.find('[') + 1));
             listing.exportRvas[index] = Hex(w[w.size() - 3]);
+        } else if (line.find("Forwarder RVA") != std::string::npos) {
+            int index = std::stoi(line.substr(line.find('[') + 1));
+            listing.forwarders[index] = w.back();
         } else if (line.find("[Ordinal/Name Pointer] Table") != std::string::npos) {
             inNames = true;
         } else if (inNames && w.size() >= 2 && line.find('[') != std::string::npos) {
@@ -98,10 +102,16 @@ std::string ReadText(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string ObjdumpListing()
+text::Bytes ReadImage(const std::string& dll)
+{
+    const std::string file = ReadText(kDataDir + dll);
+    return text::Bytes(file.begin(), file.end());
+}
+
+std::string ObjdumpListing(const std::string& dll)
 {
 #ifdef QUVARIN_MINGW_OBJDUMP
-    std::string command = std::string(QUVARIN_MINGW_OBJDUMP) + " -h -p '" + kDataDir + "sample.dll'";
+    std::string command = std::string(QUVARIN_MINGW_OBJDUMP) + " -h -p '" + kDataDir + dll + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (pipe) {
         std::string out;
@@ -114,7 +124,7 @@ std::string ObjdumpListing()
         }
     }
 #endif
-    return ReadText(kDataDir + "sample.dll.objdump.txt");
+    return ReadText(kDataDir + dll + ".objdump.txt");
 }
 
 std::uint32_t ReadBlock32(std::uint32_t address)
@@ -126,10 +136,9 @@ std::uint32_t ReadBlock32(std::uint32_t address)
 
 TEST(MingwDllTest, ParsesMapsRelocatesBindsAndFindsEveryExport)
 {
-    std::string file = ReadText(kDataDir + "sample.dll");
-    ASSERT_FALSE(file.empty());
-    text::Bytes image(file.begin(), file.end());
-    Listing listing = Parse(ObjdumpListing());
+    const text::Bytes image = ReadImage("sample.dll");
+    ASSERT_FALSE(image.empty());
+    Listing listing = Parse(ObjdumpListing("sample.dll"));
     ASSERT_EQ(listing.sections.size(), 7u);
     ASSERT_EQ(listing.exportIndexes.size(), 7u);
     ASSERT_FALSE(listing.relocations.empty());
@@ -220,6 +229,32 @@ TEST(MingwDllTest, ParsesMapsRelocatesBindsAndFindsEveryExport)
 
     ASSERT_EQ(platform.entryCalls.size(), 1u);
     EXPECT_EQ(platform.entryCalls[0].address, base + listing.header.at("AddressOfEntryPoint"));
+}
+
+// The linker writes a forwarder's text just before its name, so the names that follow it are
+// not where the previous name ends.
+TEST(MingwDllTest, ExportsAfterAForwarderKeepTheirOwnAddresses)
+{
+    const text::Bytes image = ReadImage("forwarder.dll");
+    ASSERT_FALSE(image.empty());
+    Listing listing = Parse(ObjdumpListing("forwarder.dll"));
+    ASSERT_EQ(listing.exportIndexes.size(), 4u);
+    ASSERT_EQ(listing.forwarders.size(), 1u);
+    int forwarded = listing.forwarders.begin()->first;
+    ASSERT_EQ(listing.forwarders.at(forwarded), "KERNEL32.GetTickCount");
+    ASSERT_EQ(listing.exportIndexes.at("Ticks"), forwarded);
+    ASSERT_NE(listing.exportRvas.at(listing.exportIndexes.at("alpha")),
+              listing.exportRvas.at(listing.exportIndexes.at("beta")));
+
+    support::FakeModulePlatform platform;
+    module::MemoryModule loader(platform);
+    ASSERT_TRUE(loader.LoadFromMemory(image));
+    std::uint32_t base = loader.GetImageBase();
+    for (const auto& [name, index] : listing.exportIndexes) {
+        SCOPED_TRACE(name);
+        std::uint32_t want = index == forwarded ? 0 : base + listing.exportRvas.at(index);
+        EXPECT_EQ(loader.FindExport(name), want);
+    }
 }
 
 } // namespace

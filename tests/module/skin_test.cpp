@@ -112,13 +112,52 @@ TEST(SkinTest, TheExportGetsTheDataAddressItsByteLengthAndEightZeros)
         EXPECT_EQ(call.arguments[i], 0u) << "argument " << i;
     }
     EXPECT_EQ(call.data, blob) << "the address leads to exactly the skin data";
-    auto own = reinterpret_cast<std::uintptr_t>(blob.data());
-    if (own + blob.size() <= 0x100000000ULL) {
-        EXPECT_EQ(call.arguments[0], own);
-    } else {
-        // A 32-bit library gets a copy it can reach, which stays valid after the call.
-        EXPECT_EQ(std::memcmp(module::AddressToPointer(call.arguments[0]), blob.data(), blob.size()), 0);
+}
+
+// The library may keep the address it was given: it must lead to the skin data for as long as
+// the module lives, whatever happens to the caller's bytes.
+TEST(SkinTest, TheDataHandedToTheLibraryOutlivesTheCallersBytes)
+{
+    FakeModulePlatform platform;
+    platform.SetExportResult(1);
+    Skin skin(platform, LibraryExporting("SkinH_AttachRes"));
+    skin.SkinCreateHook();
+    skin.SkinLoadHook();
+    const text::Bytes expected = SampleBlob();
+
+    std::uintptr_t callerEnd = 0;
+    {
+        text::Bytes temporary = SampleBlob();
+        callerEnd = reinterpret_cast<std::uintptr_t>(temporary.data()) + temporary.size();
+        ASSERT_EQ(skin.AttachSkin(temporary, nullptr), 1u);
     }
+#ifndef __SANITIZE_ADDRESS__
+    // Linked without PIE, the test's heap lies below 4 GiB as a 32-bit process's does.
+    ASSERT_LE(callerEnd, 0x100000000ULL) << "the caller's bytes were reachable by a 32-bit library";
+#endif
+    text::Bytes reused(expected.size(), 0xEE);  // takes the freed bytes again where it can
+    ASSERT_EQ(platform.exportCalls.size(), 1u);
+    std::uint32_t handed = platform.exportCalls[0].arguments[0];
+    ASSERT_NE(handed, 0u);
+    EXPECT_EQ(std::memcmp(module::AddressToPointer(handed), expected.data(), expected.size()), 0);
+    EXPECT_NE(handed, reinterpret_cast<std::uintptr_t>(reused.data()));
+
+    skin.SkinReleaseHook();
+    EXPECT_EQ(std::memcmp(module::AddressToPointer(handed), expected.data(), expected.size()), 0)
+        << "still there once the module is gone: it is released with the Skin";
+}
+
+TEST(SkinTest, TheStagedCopyIsReleasedWithTheSkin)
+{
+    FakeModulePlatform platform;
+    {
+        Skin skin(platform, LibraryExporting("SkinH_AttachRes"));
+        skin.SkinCreateHook();
+        skin.SkinLoadHook();
+        skin.AttachSkin(SampleBlob(), nullptr);
+        EXPECT_EQ(platform.LiveBlocks(), 2u) << "the image and the copy of the skin data";
+    }
+    EXPECT_EQ(platform.LiveBlocks(), 0u);
 }
 
 TEST(SkinTest, ADifferentlyCasedExportGetsNoCall)

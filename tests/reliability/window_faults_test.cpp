@@ -27,15 +27,17 @@
 #include "app/picture_box.h"
 #include "app/report_list.h"
 #include "app/window_controls.h"
+#include "answers/answers.h"
 #include "http_server/http_server.h"
+#include "lazy_body_server/lazy_body_server.h"
 #include "program_window/program_window.h"
-#include "lazy_body_server.h"
 #include "pictures/pictures.h"
-#include "router.h"
+#include "router/router.h"
 #include "search/answers.h"
 #include "search/controls.h"
 #include "search/search_client.h"
 #include "text/codepage.h"
+#include "texts/texts.h"
 #include "web/curl_global.h"
 
 namespace {
@@ -47,6 +49,8 @@ using searchtest::Page;
 using searchtest::Router;
 using support::HttpServer;
 using support::RecordedRequest;
+using support::SearchAnswer;
+using support::Q;
 using support::Reply;
 
 constexpr int kDeadlineMs = 20000;
@@ -78,20 +82,6 @@ private:
 };
 
 [[maybe_unused]] testing::Environment* const kWindow = testing::AddGlobalTestEnvironment(new WindowEnvironment);
-
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-std::string SearchAnswer(const std::vector<std::array<std::string, 3>>& hits)
-{
-    std::string body = R"({"result":{"list":[)";
-    for (std::size_t i = 0; i < hits.size(); ++i)
-        body += std::string(i ? "," : "") + R"({"title":")" + hits[i][1] + R"(","link":")" + hits[i][2] +
-                R"(","tags":[{"title":")" + hits[i][0] + R"("}]})";
-    return body + "]}}";
-}
 
 const std::string kTwoLinks = "<a href=\"https://pan.test/s/one\" target=\"_blank\">pw01</a>\n"
                               "<a href=\"https://pan.test/s/two\" target=\"_blank\">pw02</a>\n";
@@ -188,7 +178,17 @@ protected:
 
     app::ReportListModel* Model(ControlId id) const { return window_->List(id)->Model(); }
     QString Cell(ControlId id, int row, int column) const { return Model(id)->Cell(row, column); }
-    int RowCount(ControlId id) const { return Model(id)->rowCount(); }
+    int RowCount(ControlId id) const { return Model(id)->DataRowCount(); }
+    // The list shows one more row after its rows, saying `notice`, which cannot be chosen.
+    void ExpectLastRowSays(ControlId id, const QString& notice) const
+    {
+        const app::ReportListModel& model = *Model(id);
+        ASSERT_EQ(model.rowCount(), model.DataRowCount() + 1);
+        const QModelIndex last = model.index(model.rowCount() - 1, 0);
+        EXPECT_EQ(model.data(last, Qt::DisplayRole).toString(), notice);
+        EXPECT_EQ(model.flags(last), Qt::NoItemFlags);
+        EXPECT_EQ(window_->List(id)->columnSpan(last.row(), 0), model.columnCount());
+    }
     QString Notice(ControlId id) const { return Model(id)->Notice(); }
     QString Caption(ControlId id) const { return window_->Label(id)->text(); }
 
@@ -282,7 +282,7 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
     auto expectStalled = [this](ControlId list) {
         EXPECT_GT(window_->BusyCount(), 0);
         EXPECT_EQ(RowCount(list), 0);
-        EXPECT_EQ(Notice(list), QString());
+        EXPECT_EQ(Notice(list), list == ControlId::超级列表框1 ? Q("正在搜索…") : Q("正在加载…"));
     };
     auto expectSearchNotice = [this](const QString& notice) {
         EXPECT_EQ(RowCount(ControlId::超级列表框1), 0);
@@ -301,6 +301,13 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
     auto searchReply = [](Reply reply) {
         return [reply](Bench& bench) {
             bench.router.On(bench.SearchTarget("fault"), reply);
+            return std::string();
+        };
+    };
+    // For a large body: made when its row runs, so that the table does not hold every one at once.
+    auto searchReplyMade = [](std::function<Reply()> make) {
+        return [make](Bench& bench) {
+            bench.router.On(bench.SearchTarget("fault"), make());
             return std::string();
         };
     };
@@ -326,6 +333,21 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
     longTitle.reserve(30u * 1024u * 1024u);
     for (int i = 0; i < 10 * 1024 * 1024; ++i)
         longTitle += "长";
+
+    // Answers just under the 64 MiB body cap whose documents would cost the most per byte.
+    const auto capped = [](std::string_view item) {
+        std::string body = R"({"result":{"list":[)";
+        body.reserve(64u << 20);
+        while (body.size() + item.size() + 4 < (64u << 20))
+            body.append(body.back() == '[' ? "" : ",").append(item);
+        return body + "]}}";
+    };
+    const auto cappedNested = [] {
+        const std::string head = R"({"result":{"list":)";
+        const std::size_t depth = ((64u << 20) - head.size() - 2) / 2;
+        return head + std::string(depth, '[') + std::string(depth, ']') + "}}";
+    };
+    const QString tooLarge = Q("搜索结果过大");
 
     Reply bigHeaders = Page(text::Utf8ToGbk("<b>&nbsp;累计访问：77&#160;</b><b>今天访问：5&#160;</b>"));
     for (int i = 0; i < 60; ++i)
@@ -378,6 +400,7 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
              ASSERT_EQ(RowCount(ControlId::超级列表框2), search::kMaxLinkRows);
              EXPECT_EQ(Cell(ControlId::超级列表框2, 0, 0), Q("https://pan.test/s/one"));
              EXPECT_EQ(Cell(ControlId::超级列表框2, search::kMaxLinkRows - 1, 1), Q("pw02"));
+             ExpectLastRowSays(ControlId::超级列表框2, Q("只列出了前 20000 条连接"));
          }},
         {"search answer with 400000 hits", Target::Search,
          [](Bench& bench) {
@@ -391,7 +414,18 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
              ASSERT_EQ(RowCount(ControlId::超级列表框1), search::kMaxHitRows);
              EXPECT_EQ(Cell(ControlId::超级列表框1, 0, 1), Q("第一"));
              EXPECT_EQ(Cell(ControlId::超级列表框1, search::kMaxHitRows - 1, 2), Q("http://h/x"));
+             ExpectLastRowSays(ControlId::超级列表框1, Q("只列出了前 20000 条结果"));
          }},
+        {"64 MiB answer of nested arrays", Target::Search, searchReplyMade([=] { return Json(cappedNested()); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
+        {"64 MiB answer of numbers", Target::Search, searchReplyMade([=] { return Json(capped("1")); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
+        {"64 MiB answer of empty hits", Target::Search, searchReplyMade([=] { return Json(capped("{}")); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
+        {"64 MiB answer of empty strings", Target::Search, searchReplyMade([=] { return Json(capped("\"\"")); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
+        {"64 MiB answer of small objects", Target::Search, searchReplyMade([=] { return Json(capped(R"({"a":1})")); }), false,
+         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
         {"header block over 5000 bytes", Target::Counter,
          [bigHeaders](Bench& bench) {
              bench.router.On("/count1/count.asp?", bigHeaders);
@@ -407,7 +441,8 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
              bench.router.On(bench.SearchTarget("fault"), Reply::Redirect(bench.server.Url(bench.SearchTarget("fault"))));
              return std::string();
          },
-         false, [&](WindowFaults&, Bench&) { expectSearchNotice(badAnswer); }},
+         // A redirection that never arrives is a failed exchange, not an answer.
+         false, [&](WindowFaults&, Bench&) { expectSearchNotice(unreachable); }},
         {"redirect to file:///etc/passwd", Target::Detail,
          pageReply("/detail/local", Reply::Redirect("file:///etc/passwd")), false,
          [&](WindowFaults&, Bench&) { expectPageNotice(pageUnreachable); }},

@@ -6,9 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "answers/answers.h"
 #include "fake_controls/fake_controls.h"
 #include "http_server/http_server.h"
-#include "router.h"
+#include "router/router.h"
 #include "search/search_client.h"
 #include "search/workers.h"
 #include "web/page_fetch.h"
@@ -41,7 +42,7 @@ TEST_F(StalledServer, TwentyWorkersOnAStalledServerAreJoinedPromptlyAfterCancel)
     auto workers = std::make_unique<search::Workers>();
     const std::string address = server_.Url("/stalled");
     for (std::size_t i = 0; i < kWorkers; ++i)
-        ASSERT_TRUE(workers->Start([address](const web::CancelToken& cancel) { web::PageFetch(address, cancel); }));
+        ASSERT_TRUE(workers->Start([address](const web::CancelToken& cancel) { web::PageFetch(address, {.cancel = cancel}); }));
     ASSERT_TRUE(server_.WaitForConnections(kWorkers, 10s));
     EXPECT_FALSE(workers->WaitIdle(0ms));
 
@@ -96,9 +97,8 @@ TEST(QuickChoices, FiftyHotKeywordChoicesLeaveOnlyTheNewestRows)
               searchtest::Json(R"({"result":{"hotKeyword":[{"keywords":[)" + keywords + "]}]}}"));
     router.On("//nav/search/list?", [](const support::RecordedRequest& request) {
         const std::string keyword = request.target.substr(request.target.rfind("q=") + 2);
-        support::Reply reply = searchtest::Json(R"({"result":{"list":[{"title":")" + keyword +
-                                                R"(-a","link":"http://h/a","tags":[{"title":"t"}]},{"title":")" +
-                                                keyword + R"(-b","link":"http://h/b","tags":[{"title":"t"}]}]}})");
+        support::Reply reply = searchtest::Json(
+            support::SearchAnswer({{"t", keyword + "-a", "http://h/a"}, {"t", keyword + "-b", "http://h/b"}}));
         reply.mode = support::Reply::Mode::Slow;
         reply.pieceSize = 24;
         reply.pieceDelay = std::chrono::milliseconds(std::hash<std::string>{}(keyword) % 40);

@@ -117,6 +117,64 @@ TEST(ReadHomeConfig, FollowsEveryGroupWithADivider)
     }
 }
 
+// The answer shapes whose trees cost the most per byte, each just under the 64 MiB body cap.
+std::vector<std::pair<const char*, std::string>> HostileAnswers()
+{
+    constexpr std::size_t kCap = std::size_t{64} << 20;
+    const auto fill = [&](std::string head, std::string_view item, std::string_view tail) {
+        head.reserve(kCap);
+        while (head.size() + item.size() + 1 + tail.size() < kCap) {
+            if (head.back() != '[')
+                head += ',';
+            head += item;
+        }
+        return head += tail;
+    };
+    std::string nested = R"({"result":{"list":)";
+    const std::size_t depth = (kCap - nested.size() - 2) / 2;
+    nested += std::string(depth, '[') + std::string(depth, ']') + "}}";
+    return {
+        {"nested arrays", std::move(nested)},
+        {"numbers", fill(R"({"result":{"list":[)", "1", "]}}")},
+        {"empty hits", fill(R"({"result":{"list":[)", "{}", "]}}")},
+        {"empty strings", fill(R"({"result":{"list":[)", "\"\"", "]}}")},
+        {"small objects", fill(R"({"result":{"list":[)", R"({"a":1})", "]}}")},
+    };
+}
+
+TEST(ReadSearchAnswer, AnAnswerWhoseDocumentPassesTheBudgetSaysSoInTheList)
+{
+    for (auto& [name, answer] : HostileAnswers()) {
+        SCOPED_TRACE(name);
+        const auto outcome = search::ReadSearchAnswer(Body(answer), 200);
+        EXPECT_TRUE(outcome.rows.empty());
+        EXPECT_EQ(outcome.notice, search::kSearchTooLargeNotice);
+        const auto config = search::ReadHomeConfig(Body(R"({"result":{"topInfo":"t","hotKeyword":[{"keywords":)" +
+                                                        answer.substr(answer.find(":[") + 1)));
+        EXPECT_TRUE(config.rows.empty());
+        EXPECT_EQ(config.announcement, "");
+        EXPECT_EQ(config.notice, search::kHotKeywordsTooLargeNotice);
+    }
+}
+
+TEST(ReadSearchAnswer, ACancelledReadStopsAndGivesNothing)
+{
+    std::string answer = R"({"result":{"list":[)";
+    for (int i = 0; i < 50'000; ++i)
+        answer += std::string(i ? "," : "") + R"({"title":"t","link":"http://h/x","tags":[{"title":"y"}]})";
+    answer += "]}}";
+    int asked = 0;
+    const auto cancelled = search::ReadSearchAnswer(Body(answer), 200, [&] { return ++asked >= 2; });
+    EXPECT_TRUE(cancelled.rows.empty());
+    EXPECT_EQ(cancelled.notice, "");
+    EXPECT_EQ(asked, 2);
+    const auto config = search::ReadHomeConfig(Body(answer), [] { return true; });
+    EXPECT_TRUE(config.rows.empty());
+    EXPECT_EQ(config.notice, "");
+    // Never cancelled, the same answer reads whole.
+    EXPECT_EQ(search::ReadSearchAnswer(Body(answer), 200, [] { return false; }).rows.size(), 20'000u);
+}
+
 TEST(ReadDetailPage, FindsEveryLinkElementWithItsPassword)
 {
     struct Case

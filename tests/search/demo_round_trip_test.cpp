@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "demo/demo_server.h"
-#include "eventing_controls.h"
+#include "fake_controls/eventing_controls.h"
 #include "search/search_client.h"
 #include "search/search_texts.h"
 #include "text/codepage.h"
@@ -28,7 +28,7 @@ protected:
     }
 
     demo::DemoServer demo_;
-    searchtest::EventingControls controls_;
+    support::EventingControls controls_;
     search::Settings settings_;
     search::Text counterPage_;
     std::unique_ptr<search::SearchClient> client_;

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "eventing_controls.h"
+#include "answers/answers.h"
+#include "fake_controls/eventing_controls.h"
 #include "http_server/http_server.h"
-#include "router.h"
+#include "ports/ports.h"
+#include "router/router.h"
+#include "search/answers.h"
 #include "search/search_client.h"
 #include "search/search_texts.h"
 #include "text/codepage.h"
+#include "textaccess/regex_matcher.h"
 
 namespace {
 
@@ -19,10 +23,10 @@ using search::ControlId;
 using search::Row;
 using search::Text;
 using support::FakeControls;
+using support::ClosedPort;
 using support::HttpServer;
 using support::RecordedRequest;
 using support::Reply;
-using searchtest::ClosedPort;
 using searchtest::Json;
 using searchtest::Page;
 using searchtest::Router;
@@ -78,15 +82,20 @@ protected:
         Client().OnSearchClicked();
     }
 
-    // Fills the results list through a real search, so that hits can be chosen.
-    void SearchWithHits(const std::vector<std::pair<std::string, std::string>>& titlesAndLinks)
+    using TitlesAndLinks = std::vector<std::pair<std::string, std::string>>;
+
+    static Reply SearchAnswer(const TitlesAndLinks& titlesAndLinks)
     {
-        std::string body = R"({"result":{"list":[)";
-        for (std::size_t i = 0; i < titlesAndLinks.size(); ++i) {
-            body += (i ? "," : "") + std::string(R"({"title":")") + titlesAndLinks[i].first + R"(","link":")" +
-                    titlesAndLinks[i].second + R"(","tags":[{"title":"电影"}]})";
-        }
-        router_.On(std::string(kSearchPath), Json(body + "]}}"));
+        std::vector<std::array<std::string, 3>> hits;
+        for (const auto& [title, link] : titlesAndLinks)
+            hits.push_back({"电影", title, link});
+        return Json(support::SearchAnswer(hits));
+    }
+
+    // Fills the results list through a real search, so that hits can be chosen.
+    void SearchWithHits(const TitlesAndLinks& titlesAndLinks)
+    {
+        router_.On(std::string(kSearchPath), SearchAnswer(titlesAndLinks));
         Search("hits");
         WaitIdle();
         ASSERT_EQ(controls_.Rows(ControlId::超级列表框1).size(), titlesAndLinks.size());
@@ -108,7 +117,7 @@ protected:
 
     Router router_;     // outlives the server, whose threads call it
     HttpServer server_;
-    searchtest::EventingControls controls_;
+    support::EventingControls controls_;
     search::Settings settings_;
     Text counterPage_;
     search::SearchClient::AttachHook attachHook_;
@@ -257,6 +266,65 @@ TEST_F(SearchClientTest, NewestSearchOwnsTheList)
     EXPECT_EQ(controls_.Rows(ControlId::超级列表框1), expected);
     EXPECT_EQ(controls_.Notice(ControlId::超级列表框1), "");
     EXPECT_EQ(controls_.BusyCount(), 0);
+}
+
+TEST_F(SearchClientTest, WhileASearchRunsTheResultsListSaysSo)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    router_.On(std::string(kSearchPath), [released](const RecordedRequest&) {
+        released.wait();
+        return SearchAnswer({{"a", "http://h/1"}, {"b", "http://h/2"}});
+    });
+    Search("x");
+    EXPECT_TRUE(controls_.Rows(ControlId::超级列表框1).empty());
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框1), search::kSearchingNotice);
+    release.set_value();
+    WaitIdle();
+    EXPECT_EQ(controls_.Rows(ControlId::超级列表框1).size(), 2u);
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框1), "");
+
+    controls_.SetContent(ControlId::编辑框1, "");
+    Client().OnSearchClicked();
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框1), "") << "an empty box starts no search";
+}
+
+TEST_F(SearchClientTest, AResultsListCutToItsFirstRowsSaysSoAfterThem)
+{
+    struct Case
+    {
+        const char* name;
+        int hits;
+        Text notice;
+    };
+    const Case cases[] = {
+        {"one over the limit", search::kMaxHitRows + 1, Utf8ToGbk("只列出了前 20000 条结果")},
+        {"exactly the limit", search::kMaxHitRows, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        router_.On(std::string(kSearchPath), SearchAnswer(TitlesAndLinks(std::size_t(c.hits), {"t", "http://h/1"})));
+        Search("x");
+        WaitIdle();
+        EXPECT_EQ(controls_.Rows(ControlId::超级列表框1).size(), std::size_t(search::kMaxHitRows));
+        EXPECT_EQ(controls_.Notice(ControlId::超级列表框1), c.notice);
+    }
+}
+
+TEST_F(SearchClientTest, EverySearchedKeywordIsOfferedAgainButAnEmptyBoxIsNot)
+{
+    router_.On(std::string(kSearchPath), SearchAnswer({{"a", "http://h/1"}}));
+    for (const char* keyword : {"长安", "", "星辰"}) {
+        controls_.SetContent(ControlId::编辑框1, Utf8ToGbk(keyword));
+        Client().OnSearchClicked();
+        WaitIdle();
+    }
+    controls_.AppendRows(ControlId::超级列表框3, {{Utf8ToGbk("侦探")}});
+    controls_.SetCurrentRow(ControlId::超级列表框3, 0);
+    Client().OnHotKeywordChosen();
+    WaitIdle();
+    EXPECT_EQ(controls_.Remembered(ControlId::编辑框1),
+              (std::vector<Text>{Utf8ToGbk("长安"), Utf8ToGbk("星辰"), Utf8ToGbk("侦探")}));
 }
 
 // ---- hot keywords ----------------------------------------------------------------------------
@@ -618,6 +686,180 @@ TEST_F(SearchClientTest, NewestDetailLoadWins)
     EXPECT_EQ(controls_.Caption(ControlId::透明1), "fast");
     EXPECT_EQ(controls_.Caption(ControlId::透明2), Utf8ToGbk("更新时间：fast"));
     EXPECT_EQ(controls_.BusyCount(), 0);
+}
+
+TEST_F(SearchClientTest, WhileAPageLoadsThePreviousHitsDetailIsGoneAndTheLinksListSaysSo)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    router_.On("/detail/1", Page(DetailPage(server_)));
+    router_.On("/pic/1.png", Page("\x89PNG-bytes", "image/png"));
+    router_.On("/detail/2", [released](const RecordedRequest&) {
+        released.wait();
+        return Page("<a href=\"https://pan.test/s/2\">pw2</a>");
+    });
+    SearchWithHits({{"one", server_.Url("/detail/1")}, {"two", server_.Url("/detail/2")}});
+    ChooseHit(0);
+    WaitIdle();
+    ASSERT_EQ(controls_.Caption(ControlId::透明1), "one");
+    ASSERT_FALSE(controls_.Picture(ControlId::图片框1).empty());
+    ASSERT_FALSE(controls_.Rows(ControlId::超级列表框2).empty());
+
+    ChooseHit(1);
+    EXPECT_EQ(controls_.Caption(ControlId::透明1), "");
+    EXPECT_EQ(controls_.Caption(ControlId::透明2), "");
+    EXPECT_TRUE(controls_.Picture(ControlId::图片框1).empty());
+    EXPECT_TRUE(controls_.Rows(ControlId::超级列表框2).empty());
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框2), search::kLoadingNotice);
+    release.set_value();
+    WaitIdle();
+    EXPECT_EQ(controls_.Caption(ControlId::透明1), "two");
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框2), "");
+    EXPECT_EQ(controls_.Rows(ControlId::超级列表框2), std::vector<Row>{GbkRow({"https://pan.test/s/2", "pw2"})});
+}
+
+TEST_F(SearchClientTest, APageWithMoreLinksThanTheListTakesSaysSoAfterThem)
+{
+    std::string page;
+    for (int i = 0; i <= search::kMaxLinkRows; ++i)
+        page += "<a href=\"https://pan.test/s/" + std::to_string(i) + "\">p</a>\n";
+    router_.On("/detail/many", Page(page));
+    SearchWithHits({{"many", server_.Url("/detail/many")}});
+    ChooseHit(0);
+    WaitIdle();
+    EXPECT_EQ(controls_.Rows(ControlId::超级列表框2).size(), std::size_t(search::kMaxLinkRows));
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框2), Utf8ToGbk("只列出了前 20000 条连接"));
+}
+
+// Serves each page at its own address, lists them as hits and loads every one in turn through the
+// window's events; gives each page's links list (rows, then the list's notice).
+struct LoadedLinks
+{
+    std::vector<Row> rows;
+    Text notice;
+};
+
+class DetailPageLinesTest : public SearchClientTest
+{
+protected:
+    std::vector<LoadedLinks> LoadAll(const std::vector<std::string>& pages)
+    {
+        std::vector<std::pair<std::string, std::string>> hits;
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const std::string target = "/page/" + std::to_string(i) + ".html";
+            router_.On(target, Page(pages[i]));
+            hits.push_back({"p" + std::to_string(i), server_.Url(target)});
+        }
+        SearchWithHits(hits);
+        std::vector<LoadedLinks> loaded;
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            ChooseHit(static_cast<int>(i));
+            WaitIdle();
+            const ControlId links = ControlId::超级列表框2;
+            loaded.push_back({controls_.Rows(links), controls_.Notice(links)});
+        }
+        return loaded;
+    }
+};
+
+TEST_F(DetailPageLinesTest, EveryLinkElementIsOneRowWithItsVisibleText)
+{
+    struct Case
+    {
+        const char* name;
+        std::string line;
+        std::vector<Row> rows; // UTF-8
+    };
+    const std::string u = "https://pan.test/s/1";
+    const Case cases[] = {
+        {"markup before the text", "<a href=\"" + u + "\"><span class=\"icon\"></span>提取码 1234</a>",
+         {{u, "提取码 1234"}}},
+        {"only a picture inside", "<a href=\"" + u + "\"><img src=\"x.png\"></a>", {{u, ""}}},
+        {"a > inside a quoted attribute", "<a href=\"" + u + "\" title=\"a>b\">pwG</a>", {{u, "pwG"}}},
+        {"a reference in the address", "<a href=\"https://x/s/1?pwd=ab&amp;t=2\">…</a>",
+         {{"https://x/s/1?pwd=ab&t=2", "…"}}},
+        {"references and blanks in the text", "<a href=\"" + u + "\">&nbsp;提取码&#58;&nbsp;abcd </a>",
+         {{u, "提取码: abcd"}}},
+        {"double quotes and a further attribute", "<a href=\"" + u + "\" target=\"_blank\">abcd</a>", {{u, "abcd"}}},
+        {"single quotes", "<a href='" + u + "' target='_blank'>abcd</a>", {{u, "abcd"}}},
+        {"no blanks around the equals sign", "<a href=\"" + u + "\">abcd</a>", {{u, "abcd"}}},
+        {"blanks around the equals sign", "<a href = \"" + u + "\">abcd</a>", {{u, "abcd"}}},
+        {"capitals", "<A HREF=\"" + u + "\">abcd</A>", {{u, "abcd"}}},
+        {"no link text", "<a href=\"" + u + "\" rel=\"x\"></a>", {{u, ""}}},
+        {"unquoted address before a blank", "<a href=http://u/1 target=x>abcd</a>", {}},
+        {"two elements on one line", "<a href=\"http://u/1\" x=\"1\">p1</a> <a href=\"http://u/2\" x=\"2\">p2</a>",
+         {{"http://u/1", "p1"}, {"http://u/2", "p2"}}},
+        {"attributes before the address", "<a class=\"dl\" data-href=\"http://u/no\" href=\"" + u + "\">x</a>",
+         {{u, "x"}}},
+        {"an element across lines", "<a href=\"" + u + "\">\n  提取码\n\t1234\n</a>", {{u, "提取码 1234"}}},
+        {"numeric and named references", "<a href=\"" + u + "\">&lt;&#x4E2D;&#20013;&quot;&#39;&gt; &amp;</a>",
+         {{u, "<中中\"'> &"}}},
+        {"an unclosed element before a closed one", "<a href=\"http://u/open\">open <a href=\"" + u + "\">shut</a>",
+         {{u, "shut"}}},
+        {"a literal no-break space", "<a href=\"" + u + "\">\u00a0pw\u00a0\u00a01</a>", {{u, "pw 1"}}},
+        {"an empty address", "<a href=\"\">x</a>", {}},
+    };
+    std::vector<std::string> pages;
+    for (const Case& c : cases)
+        pages.push_back("<html><body>\n<p>" + std::string(c.name) + "</p>\n" + c.line + "\n</body></html>");
+    const std::vector<LoadedLinks> loaded = LoadAll(pages);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        std::vector<Row> expected;
+        for (const Row& row : cases[i].rows)
+            expected.push_back(GbkRow({row[0], row[1]}));
+        EXPECT_EQ(loaded[i].rows, expected);
+        EXPECT_EQ(loaded[i].notice, expected.empty() ? Text(search::kNoLinksNotice) : Text());
+    }
+}
+
+TEST_F(DetailPageLinesTest, AHostileLineHidesNoLinkAfterIt)
+{
+    std::string page = "<html><body>\n";
+    for (int i = 0; i < 3000; ++i)
+        page += "<a href=\"x\">";
+    page += "\n";
+    std::vector<Row> expected;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string link = "https://pan.test/s/" + std::to_string(i);
+        page += "<p><a href=\"" + link + "\">pw" + std::to_string(i) + "</a></p>\n";
+        expected.push_back({link, "pw" + std::to_string(i)});
+    }
+    const std::vector<LoadedLinks> loaded = LoadAll({page + "</body></html>"});
+    EXPECT_EQ(loaded[0].rows, expected);
+    EXPECT_EQ(loaded[0].notice, "");
+}
+
+TEST_F(DetailPageLinesTest, APageReadInPartSaysSoAfterTheLinksFound)
+{
+    // One element holding millions of tags takes the engine past its stack limit.
+    std::string stuck = "<a href=\"https://pan.test/big\">";
+    for (int i = 0; i < 3'000'000; ++i)
+        stuck += "<i>";
+    stuck += "</a>";
+    {
+        textaccess::RegexMatcher matcher;
+        ASSERT_TRUE(matcher.Search(search::kLinkPattern, stuck));
+        ASSERT_TRUE(matcher.LimitReached()) << "this line no longer reaches a limit of the regular-expression object";
+    }
+    const std::string page = "<a href=\"https://pan.test/s/1\">one</a>\n" + stuck +
+                             "\n<a href=\"https://pan.test/s/2\">two</a>\n";
+    const std::vector<LoadedLinks> loaded = LoadAll({page});
+    const std::vector<Row> expected = {{"https://pan.test/s/1", "one"}, {"https://pan.test/s/2", "two"}};
+    EXPECT_EQ(loaded[0].rows, expected) << "the notice is no row of links";
+    EXPECT_EQ(loaded[0].notice, search::kPartialPageNotice);
+}
+
+TEST_F(DetailPageLinesTest, AnAnsweredEmptyPageHasNoLinksAndAFailedFetchSaysItFailed)
+{
+    const std::vector<LoadedLinks> loaded = LoadAll({"", "<p>no links</p>"});
+    EXPECT_EQ(loaded[0].notice, search::kNoLinksNotice);
+    EXPECT_EQ(loaded[1].notice, search::kNoLinksNotice);
+
+    SearchWithHits({{"gone", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/gone"}});
+    ChooseHit(0);
+    WaitIdle();
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框2), search::kPageUnreachableNotice);
 }
 
 // ---- link copy -------------------------------------------------------------------------------

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "http_server/http_server.h"
 #include "search/settings.h"
 #include "text/codepage.h"
+#include "web/http_request_object_client.h"
 
 namespace {
 
@@ -51,6 +53,20 @@ TEST_F(SettingsEnvironment, EachVariableOverridesItsSetting)
     EXPECT_EQ(settings.deviceId, "0123456789abcdef0123456789abcdef012345678901234567");
     EXPECT_EQ(settings.counterHost, "counter.test:8081");
     EXPECT_EQ(settings.inviteUrl, "https://invite.test/join");
+}
+
+TEST_F(SettingsEnvironment, NonAsciiValuesAreReadAsUtf8)
+{
+    support::HttpServer server;
+    setenv("QUVARIN_SERVICE_BASE", server.Url("/前缀").c_str(), 1);
+    setenv("QUVARIN_INVITE_URL", server.Url("/邀请?群=1 2").c_str(), 1);
+    const Settings settings = Settings::FromEnvironment();
+    EXPECT_EQ(text::GbkToUtf8(settings.inviteUrl), server.Url("/邀请?群=1 2"));
+    web::HttpRequestObjectClient(search::SearchListUrl(settings) + "x");
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].target,
+              "/%E5%89%8D%E7%BC%80//nav/search/list?version_code=18&dev_id=" + std::string(search::kDefaultDeviceId) +
+                  "&api_version=1&q=x");
 }
 
 TEST_F(SettingsEnvironment, UnsetOrEmptyVariablesKeepTheDefaults)

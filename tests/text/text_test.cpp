@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text/codepage.h"
+
 using namespace text;
 
 namespace {
@@ -43,6 +45,55 @@ TEST(TextFind, Cases)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Find(c.text, c.needle, c.start, c.ignoreCase), c.expected);
+    }
+}
+
+// Lead bytes are 0x81 to 0xFE; 0x80, 0xFF and a lead byte before a byte that cannot follow it are
+// characters by themselves, so the byte after them is seen by every operation.
+struct SteppingCase {
+    const char* name;
+    Text actual;
+    Text expected;
+};
+
+Text Number(long long n) { return NumberToText(n); }
+
+TEST(TextStepping, LoneBytesAreCharacters)
+{
+    using namespace std::string_literals;
+    const std::string replacement = "\xEF\xBF\xBD";
+    const SteppingCase cases[] = {
+        {"0x80 before ASCII", Number(CharLength("\x80[", 0)), "1"},
+        {"0x80 before a high byte", Number(CharLength("\x80\xB0", 0)), "1"},
+        {"0xFF before a high byte", Number(CharLength("\xFF\xA1", 0)), "1"},
+        {"lead before CR", Number(CharLength("\xB0\r", 0)), "1"},
+        {"lead before DEL", Number(CharLength("\xB0\x7F", 0)), "1"},
+        {"lead before 0xFF", Number(CharLength("\xB0\xFF", 0)), "1"},
+        {"lead before a low trail", Number(CharLength("\xB0\x41", 0)), "2"},
+        {"lead before 0x80", Number(CharLength("\xB0\x80", 0)), "2"},
+        {"lead at the end", Number(CharLength("\xB0", 0)), "1"},
+        {"four-byte code", Number(CharLength("\x81\x30\x81\x30", 0)), "4"},
+        {"digit after a lead without a four-byte code", Number(CharLength("\x81\x30\x41\x30", 0)), "1"},
+        {"Find after 0x80", Number(Find("\x80[1]", "[")), "2"},
+        {"Find after a lone lead", Number(Find("\xB0;x", ";")), "2"},
+        {"Find a pair after 0xFF", Number(Find("\xFF\xA1\xA1", "\xA1\xA1")), "2"},
+        {"FindBackward after a lone lead", Number(FindBackward("a;\xB0;b", ";")), "4"},
+        {"Contains after 0xFF", Number(Contains("\xFF\"", "\"")), "1"},
+        {"Split after a lone lead", Split("a\xB0,b", ",").at(0), "a\xB0"},
+        {"Replace after 0x80", Replace("\x80;\x80;", ";", "|"), "\x80|\x80|"},
+        {"Replace ignoring case after 0x80", Replace("\x80" "a", "A", "b", true), "\x80" "b"},
+        {"Trim after 0x80", Trim("\x80 "), "\x80"},
+        {"RemoveSpaces after a lone lead", RemoveSpaces("\xB0 x"), "\xB0x"},
+        {"ToLower after 0x80", ToLower("\x80" "A"), "\x80" "a"},
+        {"conversion: 0x80 and a lone lead are two characters", GbkToUtf8("\x80\xB0\r"),
+         replacement + replacement + "\r"},
+        {"conversion: DEL after a lead stays", GbkToUtf8("\x81\x7F"), replacement + "\x7F"},
+        {"conversion: a four-byte form without a character is one character", GbkToUtf8("\x84\x31\xA5\x30"),
+         replacement},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.actual, c.expected);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -880,6 +882,155 @@ TEST(JsonDocumentTest, LoadUtf8LetsTheCallerFreeTheTextOnceReadIn)
             EXPECT_EQ(document.GetText("a[0]"), kZhong);
             EXPECT_EQ(document.GetNumber("a[1]"), 2);
         }
+    }
+}
+
+TEST(JsonDocumentTest, IndexesOfManyDigitsReadAsTheEngineReadsTheNumber)
+{
+    JsonDocument document;
+    ASSERT_TRUE(document.Load(R"({"o":{"98730298779381020":"engine","9007199254740992":"two53","Infinity":"inf"}})"));
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        Text text;
+    };
+    const std::vector<Case> cases = {
+        {"17 digits round to the nearest double", "o[98730298779381030]", "engine"},
+        {"the same index written as it prints", "o[98730298779381020]", "engine"},
+        {"2^53 + 1", "o[9007199254740993]", "two53"},
+        {"more digits than a double holds", "o[" + std::string(400, '9') + "]", "inf"},
+        {"an index that names nothing", "o[98730298779381]", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(document.GetText(c.path), c.text);
+    }
+    ASSERT_TRUE(document.Load(R"({"98730298779381020":"root"})"));
+    EXPECT_EQ(document.GetText("[98730298779381030]"), "root");
+}
+
+long ResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+TEST(JsonDocumentTest, ValuesThatSettersReplaceAreGivenBack)
+{
+    JsonDocument document;
+    ASSERT_TRUE(document.Load(R"({"a":{"b":"first"},"holes":[1],"kept":"k"})"));
+    document.SetArrayItem(0, "x"); // the root is an object: member "0"
+    document.Append("2", "holes", true);
+    document.SetValue("holes[4]", "5");
+    document.SetJsonValue("gone", "");
+    const std::unique_ptr<JsonDocument> clone = document.Clone();
+
+    const long before = ResidentKiB();
+    for (int i = 0; i < 1'000'000; ++i) {
+        document.SetValue("a.b", "a value that takes some room " + std::to_string(i));
+        if (i % 100'000 == 0) {
+            document.SetNumber("a.n", i);
+            document.SetValue("a.bad", "{", true);
+        }
+    }
+    const long grownKiB = ResidentKiB() - before;
+    std::printf("1,000,000 SetValue on one member: resident memory grew by %.1f MB\n", grownKiB / 1024.0);
+    // Kept, the replaced values would take about 100 MB.
+    EXPECT_LT(grownKiB, 32 * 1024);
+
+    // The tree survived every move to a fresh arena, holes and a member without a value included.
+    EXPECT_EQ(document.GetText("a.b"), "a value that takes some room 999999");
+    EXPECT_EQ(document.ToJson(),
+              R"({"a":{"b":"a value that takes some room 999999","n":900000},"holes":[1,2,null,null,"5"],"kept":"k","0":"x"})");
+    std::vector<Text> names;
+    EXPECT_EQ(document.GetMemberNames(names), 5);
+    EXPECT_EQ(names.back(), "gone");
+    EXPECT_EQ(document.GetMemberNames(names, "holes"), 3);
+    EXPECT_EQ(clone->ToJson(), document.ToJson());
+    clone->SetValue("kept", "by the clone");
+    EXPECT_EQ(document.GetText("kept"), "by the clone");
+}
+
+TEST(JsonDocumentTest, ReadsAfterAChangeSeeTheChange)
+{
+    JsonDocument document;
+    ASSERT_TRUE(document.Load(R"({"list":[{"t":"a","tags":[{"n":"x"}]},{"t":"b"}],"s":"abc"})"));
+    const std::unique_ptr<JsonDocument> clone = document.Clone();
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        std::string path;
+        Text text;
+    };
+    const std::vector<Step> steps = {
+        {"first read", [] {}, "list[0].tags[0].n", "x"},
+        {"a sibling after it", [] {}, "list[0].t", "a"},
+        {"a longer name with the same start", [] {}, "list[0].tags", R"([{"n":"x"}])"},
+        {"the next element", [] {}, "list[1].t", "b"},
+        {"an element set anew", [&] { document.SetValue("list[1]", R"({"t":"c"})", true); }, "list[1].t", "c"},
+        {"a member set by a clone", [&] { clone->SetValue("list[0].t", "d"); }, "list[0].t", "d"},
+        {"an element removed", [&] { document.SetValue("list", R"([{"t":"e"}])", true); }, "list[0].t", "e"},
+        {"the root replaced", [&] { document.Load(R"({"list":[{"t":"f"}]})"); }, "list[0].t", "f"},
+        {"an element appended", [&] { document.Append(R"({"t":"g"})", "list", true); }, "list[1].t", "g"},
+        {"a string's length", [&] { document.SetValue("list[1].t", "four"); }, "list[1].t.length", "4"},
+        {"the array's first element removed", [&] {
+             document.SetRoot(R"([{"t":"h"},{"t":"i"}])", true);
+             document.GetText("[0].t");
+             document.RemoveArrayItem(0);
+         }, "[0].t", "i"},
+        {"a malformed path after a good one", [] {}, "[0].t.", ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(document.GetText(step.path), step.text);
+    }
+    EXPECT_EQ(document.GetText("[0].t.length"), "1");
+    document.SetArrayItem(0, "jj");
+    EXPECT_EQ(document.GetText("[0].length"), "2");
+}
+
+TEST(JsonDocumentTest, BadBytesAreMendedOnEveryParsePath)
+{
+    const std::string small = "{\"a\":\"x\xFFy\",\"n\":-0}";
+    std::string large = "{\"list\":[";
+    for (int i = 0; i < 400'000; ++i)
+        large += "\"filler text\",";
+    large += "\"x\xC0\xAFy\"],\"a\":\"\xE4\xB8\"}";
+    const std::vector<std::pair<const char*, std::string>> texts = {
+        {"simdjson", small},
+        {"the fallback, for a deep text", std::string(300, '[') + small + std::string(300, ']')},
+        {"the fallback, for a large text under a budget", large},
+    };
+    for (const auto& [name, utf8] : texts) {
+        SCOPED_TRACE(name);
+        JsonDocument direct;
+        JsonDocument converted;
+        EXPECT_EQ(direct.LoadUtf8(utf8, JsonDocument::LoadLimits{std::size_t{128} << 20, {}}),
+                  JsonDocument::LoadResult::Loaded);
+        ASSERT_TRUE(converted.Load(text::Utf8ToGbk(utf8)));
+        EXPECT_EQ(direct.ToJson(), converted.ToJson());
+    }
+}
+
+TEST(JsonDocumentTest, MinusZeroKeepsItsSignWhereverItStands)
+{
+    // Every position of "-0" relative to the eight-byte steps of the search for it.
+    for (int blanks = 0; blanks < 20; ++blanks) {
+        SCOPED_TRACE(blanks);
+        const std::string pad(static_cast<std::size_t>(blanks), ' ');
+        JsonDocument document;
+        ASSERT_TRUE(document.Load("{\"t\":\"2026-01-02\",\"a\":[0," + pad + "-0]}"));
+        EXPECT_TRUE(std::signbit(document.GetNumber("a[1]")));
+        EXPECT_FALSE(std::signbit(document.GetNumber("a[0]")));
+        ASSERT_TRUE(document.Load("{\"a\":[0,\"" + pad + "-0\"],\"b\":" + pad + "-0}"));
+        EXPECT_TRUE(std::signbit(document.GetNumber("b")));
     }
 }
 

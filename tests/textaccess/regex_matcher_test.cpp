@@ -18,7 +18,8 @@ using text::Text;
 
 namespace {
 
-// The detail page's link pattern and the lazy form the search client uses.
+// Patterns of the dialect as link pages use it: the 46-character greedy link pattern and its lazy
+// form. The pattern the detail page ships is tested against node in tests/search.
 const std::string kLinkPattern = R"(\<a href *= *['"]*(\S+)["'].*\>(.[^\<]*)?\</a>)";
 const std::string kLazyLinkPattern = R"(\<a href *= *['"]*(\S+)["'].*?\>(.[^\<]*)?\</a>)";
 
@@ -48,11 +49,6 @@ std::string Describe(const std::vector<Row>& rows)
         out += "[" + row.link + " | " + row.password + "]";
     }
     return out;
-}
-
-TEST(RegexMatcherLinkPattern, PatternIsTheShippedOne)
-{
-    EXPECT_EQ(kLinkPattern.size(), 46u);
 }
 
 TEST(RegexMatcherLinkPattern, ReadsLinkLines)
@@ -109,6 +105,35 @@ TEST(RegexMatcherSearch, InvalidPatternGivesFalseAndNothing)
     EXPECT_EQ(matcher.ReplaceMatches("x"), "");
     EXPECT_EQ(matcher.GetPattern(), pattern);
     EXPECT_FALSE(matcher.LimitReached());
+}
+
+// ECMAScript takes any count; the engine takes at most 65,535, and the caller is told.
+TEST(RegexMatcherSearch, CountedRepeatsAboveTheEngineLimitAreReported)
+{
+    using Failure = RegexMatcher::Failure;
+    const struct {
+        const char* name;
+        std::string pattern;
+        bool found;
+        Failure failure;
+    } cases[] = {
+        {"largest count", "a{65535}", true, Failure::None},
+        {"exact count too large", "a{65536}", false, Failure::RepeatTooLarge},
+        {"upper bound too large", "a{0,65536}", false, Failure::RepeatTooLarge},
+        {"lower bound too large", "a{65536,}", false, Failure::RepeatTooLarge},
+        {"far too large", "(?:ab){99999999999}", false, Failure::RepeatTooLarge},
+        {"not an expression", "a(", false, Failure::InvalidPattern},
+        {"a brace that is no repeat", "a{65536", true, Failure::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool gbkBytes : {true, false}) {
+            RegexMatcher matcher(gbkBytes);
+            EXPECT_EQ(matcher.Search(c.pattern, "aaa"), c.found);
+            EXPECT_EQ(matcher.LastFailure(), c.failure);
+            EXPECT_EQ(matcher.MatchCount(), 0);
+        }
+    }
 }
 
 TEST(RegexMatcherSearch, QuoteMarkersStandForDoubleQuotes)
@@ -177,9 +202,8 @@ TEST(RegexMatcherSearch, SubMatchCountIsThatOfTheFirstMatch)
     EXPECT_EQ(matcher.SubMatchCount(), 0);
 }
 
-// Positions are found by looking the text up again in the GBK subject from byte offset
-// FirstIndex - 1, with the reverse of the expression's case rule.
-TEST(RegexMatcherPositions, FoundFromFirstIndex)
+// Positions are the byte offsets in the GBK subject where each match or group starts.
+TEST(RegexMatcherPositions, TrueByteOffsets)
 {
     struct Case {
         const char* name;
@@ -196,12 +220,21 @@ TEST(RegexMatcherPositions, FoundFromFirstIndex)
         {"first match at 0", "a", "abc", false, 1, 0, "a", 0},
         {"double-byte characters before the match", "abc", "中文 abc", false, 1, 0, "abc", 5},
         {"group of a later match", "(\\d+)-", "中1-文22-", false, 2, 1, "22", 6},
-        {"lands on an earlier occurrence", "a", "中中aXa", false, 2, 0, "a", 4},
-        {"case-insensitive expression looks up respecting case", "a", "中中A a", false, 2, 0, "a", 6},
-        {"case-sensitive expression looks up ignoring case", "a", "中中A a", true, 1, 0, "a", 4},
-        {"group that took no part", "(x)?a", "中a", false, 1, 1, "", 0},
-        {"empty match at the end", "$", "ab", false, 1, 0, "", 1},
-        {"empty match in an empty subject", "x*", "", false, 1, 0, "", -2},
+        {"group after the start of its match", "-(\\d)", "中-1", false, 1, 1, "1", 3},
+        {"same text earlier in the subject", "a", "中中aXa", false, 2, 0, "a", 6},
+        {"ignoring case", "a", "中中A a", false, 2, 0, "a", 6},
+        {"respecting case", "a", "中中A a", true, 1, 0, "a", 6},
+        {"repeated matches, first", "a", "aaaa", false, 1, 0, "a", 0},
+        {"repeated matches, second", "a", "aaaa", false, 2, 0, "a", 1},
+        {"repeated matches, third", "a", "aaaa", false, 3, 0, "a", 2},
+        {"repeated matches, fourth", "a", "aaaa", false, 4, 0, "a", 3},
+        {"repeated two-byte matches", "中", "中中", false, 2, 0, "中", 2},
+        {"group that took no part", "(x)?a", "中a", false, 1, 1, "", -2},
+        {"empty match at the end", "$", "abc", false, 1, 0, "", 3},
+        {"empty match after a two-byte character", "x*", "中a", false, 2, 0, "", 2},
+        {"empty match in an empty subject", "x*", "", false, 1, 0, "", 0},
+        {"match number out of range", "a", "ab", false, 2, 0, "", 0},
+        {"match number out of range, empty subject", "a", "", false, 1, 0, "", -2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -385,6 +418,38 @@ TEST(RegexMatcherSubject, BytesThatAreNotGbkComeBackConverted)
     EXPECT_EQ(matcher.GetMatchText(1, &position), "a\x84\x31\xA4\x37" "b");
     EXPECT_EQ(position, 1);
     EXPECT_EQ(matcher.ReplaceMatches("-"), "x-");
+}
+
+// 0x80, 0xFF and a lead byte before a byte that cannot follow it are characters of their own
+// for the regex as for the text operations, searched as GBK bytes or in UTF-16 alike.
+TEST(RegexMatcherSubject, LoneBytesStepAsTheTextOperationsDo)
+{
+    const std::string fffd = "\x84\x31\xA4\x37"; // U+FFFD in GB18030
+    const struct {
+        const char* name;
+        std::string pattern;
+        Text subject;
+        std::vector<Text> matches;
+    } cases[] = {
+        {"bracket after 0x80", "\\[(\\d)\\]", "\x80[1]", {"[1]"}},
+        {"line break after a lone lead", "^b", "a\xB0\nb", {"b"}},
+        {"quote after a lone lead", "\"\\d", "\xB0\"1", {"\"1"}},
+        {"each lone byte is one character", ".", "\x80\xB0\"", {fffd, fffd, "\""}},
+        {"0xFF before a pair", ".", "\xFF\xD6\xD0", {fffd, G("中")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool gbkBytes : {true, false}) {
+            SCOPED_TRACE(gbkBytes ? "GBK bytes allowed" : "UTF-16 only");
+            RegexMatcher matcher(gbkBytes);
+            ASSERT_TRUE(matcher.Search(c.pattern, c.subject));
+            std::vector<Text> found;
+            for (int m = 1; m <= matcher.MatchCount(); ++m) {
+                found.push_back(matcher.GetMatchText(m));
+            }
+            EXPECT_EQ(found, c.matches);
+        }
+    }
 }
 
 // Texts are cut out of the GBK subject by offsets the decoder records; every kind of character
@@ -649,7 +714,10 @@ for (const line of fs.readFileSync(process.argv[2], 'utf8').split('\n')) {
     if (m[0].length === 0) re.lastIndex++;
   }
   out.push(String(found.length));
-  for (const f of found) out.push(f.map((g) => (g === undefined ? '-' : 'x' + hex(g))).join(' '));
+  for (const f of found) {
+    const groups = f.map((g) => (g === undefined ? '-' : 'x' + hex(g)));
+    out.push(['@' + hex(s.slice(0, f.index)), ...groups].join(' '));
+  }
 }
 process.stdout.write(out.join('\n') + '\n');
 )JS";
@@ -694,8 +762,10 @@ std::string RunNode(const std::vector<NodeCase>& cases)
             in << (flags.empty() ? "-" : flags) << ' ' << Hex(c.pattern) << ' ' << Hex(c.subject) << '\n';
         }
     }
-    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(("node '" + script + "' '" + input + "'").c_str(), "r"),
-                                                   &pclose);
+    // V8's compiled matcher has been seen to miss a match its interpreter finds: the interpreter
+    // is the reference.
+    const std::string command = "node --regexp-interpret-all '" + script + "' '" + input + "'";
+    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);
     if (!pipe) {
         return {};
     }
@@ -743,6 +813,29 @@ TEST(RegexMatcherNode, SameMatchesAndGroupsAsNode)
         }
     }
 
+    // Ignoring case as ECMAScript canonicalises; positions of repeated and empty matches.
+    const NodeCase edges[] = {
+        {"[\\u0080-\\uffff]", "kKsS\u212a\u017f\u4e2d"},
+        {"[^\\u0080-\\uffff]", "kKsS\u212a\u017f\u4e2d"},
+        {"\u4e2d[a-z]", "\u4e2d\u212a \u4e2ds \u4e2d\u017f \u4e2dK"},
+        {"\u4e2d[^k]", "\u4e2d\u212a \u4e2dk \u4e2dK"},
+        {"\u4e2d[^\\u212a]", "\u4e2dk \u4e2dK \u4e2d\u212a \u4e2d\u017f \u4e2ds"},
+        {"\u4e2d[^\\u017fa-j]", "\u4e2dk \u4e2dS \u4e2d\u212a \u4e2d\u017f \u4e2dB"},
+        {"\u4e2dk|\u4e2ds", "\u4e2d\u212a \u4e2dK \u4e2d\u017f \u4e2dS"},
+        {"\u4e2d\\u212a|\u4e2d\\u017f", "\u4e2dk \u4e2dK \u4e2d\u212a \u4e2ds \u4e2d\u017f"},
+        {"\u4e2d[\\W]", "\u4e2dk \u4e2d\u212a \u4e2d\u017f"},
+        {"\u4e2d[\\w]", "\u4e2dk \u4e2d\u212a \u4e2d\u017f"},
+        {"\u4e2d[\\S]", "\u4e2dk \u4e2d\u212a"},
+        {"(.)\\1", "\u03a3\u03c3 \u03a3\u03c2 aA \u4e2d\u4e2d"},
+        {"(\\w)(.)\\2", "a\u03a3\u03c3"},
+        {"(.)\\1", "\u03a3\u03c3", true},
+        {"a", "aaaa"},
+        {"$", "abc"},
+        {"x*", "\u4e2da"},
+        {"\\b", "\u4e2d ab c"},
+    };
+    cases.insert(cases.end(), std::begin(edges), std::end(edges));
+
     std::istringstream node(RunNode(cases));
     for (std::size_t k = 0; k < cases.size(); ++k) {
         const auto& c = cases[k];
@@ -757,6 +850,10 @@ TEST(RegexMatcherNode, SameMatchesAndGroupsAsNode)
             ASSERT_TRUE(std::getline(node, line));
             std::istringstream fields(line);
             std::string field;
+            ASSERT_TRUE(fields >> field);
+            int position = -1;
+            matcher.GetMatchText(i, &position);
+            EXPECT_EQ(position, static_cast<int>(G(Unhex(field.substr(1))).size())) << "position of match " << i;
             int group = 0;
             while (fields >> field) {
                 const Text expected = field == "-" ? Text() : G(Unhex(field.substr(1)));

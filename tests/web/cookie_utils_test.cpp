@@ -39,7 +39,9 @@ TEST(CollectSetCookies, Cases)
         {"status line contributes nothing", "HTTP/1.1 302 Found\r\nSet-Cookie: sid=9; HttpOnly\r\n", "sid=9"},
         {"double-byte value with a backslash trail byte", "Set-Cookie: n=" + kTrailBackslash + ";path=/",
          "n=" + kTrailBackslash},
-        {"semicolon as second byte is no separator", "Set-Cookie: n=\xB0;x; path=/", "n=\xB0;x"},
+        {"semicolon after a lone lead byte separates", "Set-Cookie: n=\xB0;x; path=/", "n=\xB0"},
+        {"line break after a lone lead byte ends the line", "Set-Cookie: a=\xB0\r\nSet-Cookie: b=2", "a=\xB0; b=2"},
+        {"0x80 is a character by itself", "Set-Cookie: a=\x80;x\r\nSet-Cookie: b=2", "a=\x80; b=2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -30,8 +30,8 @@ TEST(HeaderLine, NameAndValue)
         {"empty name", ": v", "", "v"},
         {"value with a double-byte character", "X-Name: " + kTrailBackslash + "\\", "X-Name", kTrailBackslash + "\\"},
         {"colon after a double-byte character", kTrailBackslash + ":x", kTrailBackslash, "x"},
-        // A high byte followed by ':' is taken as one character, so that colon is not a separator.
-        {"colon as second byte is skipped", "\xB0:a:b", "\xB0:a", "b"},
+        // ':' cannot end a two-byte code: the lead byte before it is a character by itself.
+        {"colon after a lone lead byte separates", "\xB0:a:b", "\xB0", "a:b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -198,8 +198,7 @@ TEST_F(RequestObjectClient, ASuppliedObjectKeepsRedirectionSwitchedOff)
     auto object = std::make_shared<web::HttpRequestObject>();
     int status = 0;
     auto call = [&](bool noRedirect) {
-        HttpRequestObjectClient(server.Url("/from"), 0, {}, nullptr, nullptr, nullptr, nullptr, &status, noRedirect,
-                                {}, {}, 0, {}, {}, std::nullopt, object);
+        HttpRequestObjectClient(server.Url("/from"), {.status = &status, .noRedirect = noRedirect, .requestObject = object});
         return status;
     };
     EXPECT_EQ(call(false), 200);
@@ -278,8 +277,8 @@ TEST(RequestObjectClientDeadServer, TimeOutsEndTheCall)
     int status = 99;
     Bytes body = B("untouched");
     EXPECT_TRUE(webtest::ReturnsWithin(std::chrono::seconds(20), rescue, [&] {
-        body = HttpRequestObjectClient(server.Url("/dead"), 0, {}, nullptr, nullptr, nullptr, nullptr, &status, false,
-                                       {}, {}, 1, {}, {}, std::nullopt, object);
+        body = HttpRequestObjectClient(server.Url("/dead"),
+                                       {.status = &status, .timeoutSeconds = 1, .requestObject = object});
     }));
     EXPECT_TRUE(server.WaitForConnections(1, std::chrono::milliseconds(0)));
     EXPECT_TRUE(body.empty());
@@ -299,8 +298,7 @@ TEST(RequestObjectClientDeadServer, CancelEndsACallOnTheObjectsOwnTimeOuts)
     });
     Bytes body;
     EXPECT_TRUE(webtest::ReturnsWithin(std::chrono::seconds(10), cancel, [&] {
-        body = HttpRequestObjectClient(server.Url("/stall"), 0, {}, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       false, {}, {}, -1, {}, {}, std::nullopt, object);
+        body = HttpRequestObjectClient(server.Url("/stall"), {.timeoutSeconds = -1, .requestObject = object});
     }));
     canceller.join();
     EXPECT_LE(body.size(), 4u);
@@ -379,13 +377,11 @@ TEST(RequestObjectClientCalls, TimeOutsPerPhase)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto object = std::make_shared<RecordingObject>();
-        HttpRequestObjectClient("http://h/", 0, {}, nullptr, nullptr, nullptr, nullptr, nullptr, false, {}, {},
-                                c.seconds, {}, {}, std::nullopt, object);
+        HttpRequestObjectClient("http://h/", {.timeoutSeconds = c.seconds, .requestObject = object});
         EXPECT_EQ(Matching(object->calls, "SetTimeouts"), c.expected);
     }
     auto object = std::make_shared<RecordingObject>();
-    HttpRequestObjectClient("http://h/", 0, {}, nullptr, nullptr, nullptr, nullptr, nullptr, false, {}, {}, 0, {}, {},
-                            std::nullopt, object);
+    HttpRequestObjectClient("http://h/", {.requestObject = object});
     EXPECT_EQ(object->calls.front(), "SetTimeouts 15000 15000 15000 15000");
 }
 
@@ -446,8 +442,7 @@ TEST(RequestObjectClientCalls, StepsInOrderWithUnicodeTextsAndConvertedAnswers)
 TEST(RequestObjectClientCalls, BodyBytesGoAsBytes)
 {
     auto object = std::make_shared<RecordingObject>();
-    HttpRequestObjectClient("http://h/", 0, "text", nullptr, nullptr, nullptr, nullptr, nullptr, false, B("raw"), {},
-                            0, {}, {}, std::nullopt, object);
+    HttpRequestObjectClient("http://h/", {.body = "text", .bodyBytes = B("raw"), .requestObject = object});
     EXPECT_EQ(object->calls.back(), "Send bytes raw");
 }
 

@@ -129,9 +129,11 @@ TEST(HttpRequestObject, ShortTimeOutsEndAStalledAnswer)
     ASSERT_TRUE(object.Open("GET", server.Url("/stall")));
     bool sent = true;
     EXPECT_TRUE(webtest::ReturnsWithin(std::chrono::seconds(20), rescue, [&] { sent = object.Send(std::string()); }));
+    // A cut-off answer is no answer: nothing of it reads back.
     EXPECT_FALSE(sent);
-    EXPECT_EQ(object.ResponseBody(), B("half"));
-    EXPECT_EQ(object.Status(), 200);
+    EXPECT_TRUE(object.ResponseBody().empty());
+    EXPECT_EQ(object.Status(), 0);
+    EXPECT_EQ(object.GetAllResponseHeaders(), "");
 }
 
 } // namespace

@@ -222,8 +222,7 @@ TEST(SocketClientFailures, ADeadServerIsLeftWhenCancelled)
     });
     Bytes body = B("untouched");
     EXPECT_TRUE(webtest::ReturnsWithin(std::chrono::seconds(10), cancel, [&] {
-        body = HttpSocketClient(server.Url("/dead"), 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr, {},
-                                cancel);
+        body = HttpSocketClient(server.Url("/dead"), {.cancel = cancel});
     }));
     canceller.join();
     EXPECT_TRUE(body.empty());
@@ -331,8 +330,7 @@ TEST(SocketClientCalls, FlagsHostPortAndPath)
         SCOPED_TRACE(c.name);
         RecordingApi api;
         Text cookies;
-        HttpSocketClient(api, c.url, 0, {}, c.cookiesGiven ? &cookies : nullptr, nullptr, nullptr, nullptr,
-                         c.noRedirect);
+        HttpSocketClient(api, c.url, {.cookies = c.cookiesGiven ? &cookies : nullptr, .noRedirect = c.noRedirect});
         EXPECT_EQ(api.First("Connect"), c.connect);
         EXPECT_EQ(api.First("OpenRequest"), c.request);
     }
@@ -357,7 +355,7 @@ TEST(SocketClientCalls, AgentAndProxyOfTheInternetHandle)
         SCOPED_TRACE(c.name);
         RecordingApi api;
         Text headers = c.headers;
-        HttpSocketClient(api, c.url, 0, {}, nullptr, nullptr, &headers, nullptr, false, nullptr, c.proxy);
+        HttpSocketClient(api, c.url, {.headers = &headers, .proxy = c.proxy});
         EXPECT_EQ(api.First("Open"), c.open);
     }
 }
@@ -370,8 +368,13 @@ TEST(SocketClientCalls, SendReadQueryAndCloseInOrder)
     Text received;
     Text receivedHeaders;
     Bytes bodyBytes;
-    const Bytes result = HttpSocketClient(api, "http://h/p", 1, "a=1", &cookies, &received, nullptr,
-                                          &receivedHeaders, false, &bodyBytes);
+    const Bytes result = HttpSocketClient(api, "http://h/p",
+                                          {.method = 1,
+                                           .body = "a=1",
+                                           .cookies = &cookies,
+                                           .receivedCookies = &received,
+                                           .receivedHeaders = &receivedHeaders,
+                                           .bodyBytes = &bodyBytes});
     EXPECT_EQ(result, api.body);
     EXPECT_EQ(bodyBytes, B("a=1"));
     const std::vector<std::string> tail(api.calls.begin() + 3, api.calls.end());
@@ -406,8 +409,13 @@ TEST(SocketClientCalls, AMissingHandleClosesWhatWasOpenedAndTouchesNothing)
         Text headers = "X: 1";
         Text received = "r";
         Bytes bodyBytes;
-        EXPECT_TRUE(HttpSocketClient(api, "http://h/", 1, "b", &cookies, &received, &headers, nullptr, false,
-                                     &bodyBytes)
+        EXPECT_TRUE(HttpSocketClient(api, "http://h/",
+                                     {.method = 1,
+                                      .body = "b",
+                                      .cookies = &cookies,
+                                      .receivedCookies = &received,
+                                      .headers = &headers,
+                                      .bodyBytes = &bodyBytes})
                         .empty());
         std::vector<std::string> closes;
         for (const auto& call : api.calls) {
@@ -429,7 +437,7 @@ TEST(SocketClientCalls, OmittedCookiesAreNotMerged)
     RecordingApi api;
     api.headerBlock = "HTTP/1.1 200 OK\r\nSet-Cookie: a=1; path=/\r\nset-cookie: b=2\r\n\r\n";
     Text received;
-    HttpSocketClient(api, "http://h/", 0, {}, nullptr, &received);
+    HttpSocketClient(api, "http://h/", {.receivedCookies = &received});
     EXPECT_EQ(received, "a=1; b=2");
     EXPECT_EQ(api.First("SendRequest"), "SendRequest 3|Accept: */*\r\nReferer: http://h/\r\nAccept-Language: zh-cn\r\n"
                                         "Content-Type: application/x-www-form-urlencoded|");

@@ -135,7 +135,7 @@ TEST(PageFetch, ADeadServerIsLeftWhenTheCallIsCancelled)
     });
     web::CancelToken rescue;
     const bool returned = webtest::ReturnsWithin(std::chrono::seconds(10), rescue, [&] {
-        body = web::PageFetch(server.Url("/dead"), cancel);
+        body = web::PageFetch(server.Url("/dead"), {.cancel = cancel});
     });
     canceller.join();
     EXPECT_TRUE(returned);
@@ -156,7 +156,7 @@ TEST(PageFetch, AStalledBodyIsCutOffByCancel)
         cancel.Cancel();
     });
     const bool returned = webtest::ReturnsWithin(std::chrono::seconds(10), cancel, [&] {
-        body = web::PageFetch(server.Url("/stall"), cancel);
+        body = web::PageFetch(server.Url("/stall"), {.cancel = cancel});
     });
     canceller.join();
     EXPECT_TRUE(returned);

@@ -24,6 +24,10 @@ TEST(TextBetween, Cases)
 {
     const BetweenCase cases[] = {
         {"first pair", "x[1]y[2]z", "[", "]", 1, false, "1"},
+        {"0x80 is a character by itself", "\x80[1]", "[", "]", 1, false, "1"},
+        {"0xFF is a character by itself", "\xFF[1]", "[", "]", 1, false, "1"},
+        {"lead byte before CR", "x\xB0\r\n1\r\n", "\r\n", "\r\n", 1, false, "1"},
+        {"lead byte before a quote", "\xB0\"1\"", "\"", "\"", 1, false, "1"},
         {"longer start marker", "x[1]y[2]z", "y[", "]", 1, false, "2"},
         {"end marker follows at once", "x[1]y[2]z", "[2", "]", 1, false, ""},
         {"start marker absent", "x[1]y[2]z", "<", "]", 1, false, ""},

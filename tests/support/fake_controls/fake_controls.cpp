@@ -2,38 +2,34 @@
 
 #include <algorithm>
 
+#include "search/control_table.h"
 #include "text/codepage.h"
 
 namespace support {
 
 using search::ControlId;
 using Lock = std::lock_guard<std::recursive_mutex>;
-
-int ColumnCount(ControlId list)
-{
-    switch (list) {
-    case ControlId::超级列表框1:
-        return 3;
-    case ControlId::超级列表框2:
-        return 2;
-    case ControlId::超级列表框3:
-        return 1;
-    default:
-        return 0;
-    }
-}
+using search::ColumnCount;
 
 FakeControls::FakeControls()
 {
-    contents_[ControlId::编辑框1] = text::Utf8ToGbk("搜索内容,不支持同音字");
-    const search::Text placeholder = text::Utf8ToGbk("透明标签");
-    captions_[ControlId::透明标签2] = placeholder;
-    captions_[ControlId::透明标签3] = placeholder;
-    captions_[ControlId::透明标签4] = placeholder;
-    captions_[ControlId::透明标签1] = text::Utf8ToGbk("点击上方连接即可复制地址到剪切板");
-    captions_[ControlId::按钮1] = text::Utf8ToGbk("搜索");
-    visible_[ControlId::图片框2] = false;
-    visible_[ControlId::跳转地址] = false;
+    for (const search::ControlSpec& spec : search::kControls) {
+        const Text initial = text::Utf8ToGbk(spec.initialText);
+        switch (spec.kind) {
+        case search::ControlKind::EditBox:
+            contents_[spec.id] = initial;
+            break;
+        case search::ControlKind::Label:
+        case search::ControlKind::Button:
+        case search::ControlKind::GroupBox:
+            captions_[spec.id] = initial;
+            break;
+        case search::ControlKind::PictureBox:
+        case search::ControlKind::ReportList:
+            break;
+        }
+        visible_[spec.id] = spec.visible;
+    }
 }
 
 void FakeControls::Record(Call call)
@@ -145,6 +141,13 @@ const search::Text* FakeControls::Cell(ControlId list, int row, int column) cons
     return &found->second[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
+int FakeControls::RowCount(ControlId list)
+{
+    Lock lock(mutex_);
+    Record({.operation = "RowCount", .control = list});
+    return ColumnCount(list) == 0 ? 0 : static_cast<int>(rows_[list].size());
+}
+
 int FakeControls::CurrentRow(ControlId list)
 {
     Lock lock(mutex_);
@@ -163,6 +166,13 @@ void FakeControls::SetListNotice(ControlId list, const Text& notice)
         notices_[list] = notice;
 }
 
+void FakeControls::RememberEntry(ControlId edit, const Text& entry)
+{
+    Lock lock(mutex_);
+    Record({.operation = "RememberEntry", .control = edit, .value = entry});
+    remembered_[edit].push_back(entry);
+}
+
 void FakeControls::ShowMessage(const Text& message, const Text& caption)
 {
     Lock lock(mutex_);
@@ -175,6 +185,13 @@ void FakeControls::CopyToClipboard(const Text& value)
     Lock lock(mutex_);
     Record({.operation = "CopyToClipboard", .value = value});
     clipboard_ = value;
+}
+
+void FakeControls::OpenInBrowser(const Text& address)
+{
+    Lock lock(mutex_);
+    Record({.operation = "OpenInBrowser", .value = address});
+    opened_.push_back(address);
 }
 
 void FakeControls::SetBusy(bool busy)
@@ -272,6 +289,19 @@ search::Text FakeControls::Clipboard() const
 {
     Lock lock(mutex_);
     return clipboard_;
+}
+
+std::vector<search::Text> FakeControls::Remembered(ControlId edit) const
+{
+    Lock lock(mutex_);
+    auto it = remembered_.find(edit);
+    return it == remembered_.end() ? std::vector<Text>() : it->second;
+}
+
+std::vector<search::Text> FakeControls::Opened() const
+{
+    Lock lock(mutex_);
+    return opened_;
 }
 
 std::vector<FakeControls::Message> FakeControls::Messages() const

@@ -26,7 +26,7 @@ public:
         std::optional<ControlId> control{};
         int row = -1;
         int column = -1;
-        Text value{};            // content, caption, cell text, notice, message, clipboard
+        Text value{};            // content, caption, cell text, notice, message, clipboard, address
         Text caption{};          // ShowMessage's caption
         bool flag = false;       // SetVisible, SetBusy
         std::vector<Row> rows{}; // AppendRows
@@ -51,10 +51,13 @@ public:
     void SetCell(ControlId list, int row, int column, const Text& value) override;
     Text GetCell(ControlId list, int row, int column) override;
     Text GetCellStart(ControlId list, int row, int column, std::size_t maxBytes) override;
+    int RowCount(ControlId list) override;
     int CurrentRow(ControlId list) override;
     void SetListNotice(ControlId list, const Text& notice) override;
+    void RememberEntry(ControlId edit, const Text& entry) override;
     void ShowMessage(const Text& message, const Text& caption) override;
     void CopyToClipboard(const Text& value) override;
+    void OpenInBrowser(const Text& address) override;
     void SetBusy(bool busy) override;
     void RunOnUiThread(const std::function<void()>& work) override;
 
@@ -73,6 +76,10 @@ public:
     std::vector<Row> Rows(ControlId list) const;
     Text Notice(ControlId list) const;
     Text Clipboard() const;
+    // The entries remembered for an edit box, in the order given.
+    std::vector<Text> Remembered(ControlId edit) const;
+    // Every address handed to the browser, in order.
+    std::vector<Text> Opened() const;
     std::vector<Message> Messages() const;
     int BusyCount() const;
 
@@ -92,11 +99,10 @@ private:
     std::map<ControlId, int> currentRows_;
     std::map<ControlId, Text> notices_;
     Text clipboard_;
+    std::vector<Text> opened_;
+    std::map<ControlId, std::vector<Text>> remembered_;
     std::vector<Message> messages_;
     int busy_ = 0;
 };
-
-// Column counts of the three lists, as the window has them.
-int ColumnCount(search::ControlId list);
 
 } // namespace support

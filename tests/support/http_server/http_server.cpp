@@ -511,7 +511,7 @@ struct RawServer::State
     std::vector<std::string> heads;
     std::size_t connections = 0;
 
-    std::string reply;
+    std::vector<RawStep> script;
     Then then = Then::Close;
     int listenFd = -1;
     int stopPipe[2] = {-1, -1};
@@ -526,6 +526,19 @@ struct RawServer::State
         while (::poll(p, 2, -1) < 0) {
         }
         return (p[1].revents & POLLIN) == 0;
+    }
+    // Waits `pause` unless the server goes away first; false when it goes away.
+    bool Pause(std::chrono::milliseconds pause) const
+    {
+        const auto end = std::chrono::steady_clock::now() + pause;
+        for (auto left = pause; left.count() > 0;
+             left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())) {
+            pollfd p{stopPipe[0], POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) > 0) {
+                return false;
+            }
+        }
+        return true;
     }
 
     void Accept();
@@ -570,12 +583,15 @@ void RawServer::State::Talk(int fd)
         heads.push_back(head.substr(0, head.find("\r\n\r\n")));
     }
     changed.notify_all();
-    for (size_t sent = 0; open && sent < reply.size();) {
-        const ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) {
-            open = false;
-        } else {
-            sent += static_cast<size_t>(n);
+    for (const RawStep& step : script) {
+        open = open && Pause(step.pause);
+        for (size_t sent = 0; open && sent < step.bytes.size();) {
+            const ssize_t n = ::send(fd, step.bytes.data() + sent, step.bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) {
+                open = false;
+            } else {
+                sent += static_cast<size_t>(n);
+            }
         }
     }
     while (open && then == Then::Hold && WaitReadable(fd)) {
@@ -584,10 +600,21 @@ void RawServer::State::Talk(int fd)
     CloseSocket(fd);
 }
 
-RawServer::RawServer(std::string reply, Then then) : state_(std::make_shared<State>())
+std::vector<RawStep> Drip(std::string_view bytes, std::chrono::milliseconds interval)
+{
+    std::vector<RawStep> steps;
+    for (const char c : bytes) {
+        steps.push_back({interval, std::string(1, c)});
+    }
+    return steps;
+}
+
+RawServer::RawServer(std::string reply, Then then) : RawServer(std::vector<RawStep>{{{}, std::move(reply)}}, then) {}
+
+RawServer::RawServer(std::vector<RawStep> script, Then then) : state_(std::make_shared<State>())
 {
     State& st = *state_;
-    st.reply = std::move(reply);
+    st.script = std::move(script);
     st.then = then;
     if (::pipe(st.stopPipe) != 0) {
         throw std::runtime_error("raw server: no pipe");
@@ -640,6 +667,36 @@ bool RawServer::WaitForConnections(std::size_t n, std::chrono::milliseconds time
 {
     std::unique_lock lock(state_->mutex);
     return state_->changed.wait_for(lock, timeout, [&] { return state_->connections >= n; });
+}
+
+UnansweredPort::UnansweredPort()
+{
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    // A backlog of 0 holds one connection; the filler takes that place and is never accepted.
+    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listenFd_, 0) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        throw std::runtime_error("unanswered port cannot listen");
+    }
+    port_ = ntohs(addr.sin_port);
+    fillerFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fillerFd_ < 0 || ::connect(fillerFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        throw std::runtime_error("unanswered port cannot fill its queue");
+    }
+}
+
+UnansweredPort::~UnansweredPort()
+{
+    ::close(fillerFd_);
+    ::close(listenFd_);
+}
+
+std::string UnansweredPort::Url(std::string_view target) const
+{
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(target);
 }
 
 } // namespace support

@@ -88,6 +88,16 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// One step of a raw reply: wait `pause` (cut short when the server goes away), then send `bytes`.
+struct RawStep
+{
+    std::chrono::milliseconds pause{0};
+    std::string bytes;
+};
+
+// `bytes` one byte per step, each after `interval`: a live server that sends slowly.
+std::vector<RawStep> Drip(std::string_view bytes, std::chrono::milliseconds interval);
+
 // Plain TCP server for faults at the byte level: on each connection it reads the request head,
 // sends `reply` as raw bytes, then closes or holds the connection open until destroyed. An empty
 // reply with Then::Hold is a server that accepts and never answers.
@@ -96,6 +106,8 @@ class RawServer
 public:
     enum class Then { Close, Hold };
     RawServer(std::string reply, Then then);
+    // Plays the steps in order on each connection, then closes or holds.
+    RawServer(std::vector<RawStep> script, Then then);
     ~RawServer();
     RawServer(const RawServer&) = delete;
     RawServer& operator=(const RawServer&) = delete;
@@ -112,6 +124,25 @@ public:
 
 private:
     std::shared_ptr<State> state_;
+};
+
+// A loopback port on which a connection is never completed: its listening socket's queue is
+// kept full, so the kernel drops every further attempt and the client waits for an answer.
+class UnansweredPort
+{
+public:
+    UnansweredPort();
+    ~UnansweredPort();
+    UnansweredPort(const UnansweredPort&) = delete;
+    UnansweredPort& operator=(const UnansweredPort&) = delete;
+
+    int Port() const { return port_; }
+    std::string Url(std::string_view target) const;
+
+private:
+    int listenFd_ = -1;
+    int fillerFd_ = -1;
+    int port_ = 0;
 };
 
 // Parses a raw request head into a RecordedRequest (body left empty).

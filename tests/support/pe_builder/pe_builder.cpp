@@ -258,15 +258,14 @@ PeImage PeBuilder::Build() const
         std::iota(byName.begin(), byName.end(), 0u);
         std::sort(byName.begin(), byName.end(),
                   [this](std::uint32_t a, std::uint32_t b) { return exports_[a].name < exports_[b].name; });
+        // As GNU ld lays them out: in name order, each forwarder text just before its name.
         for (std::uint32_t k = 0; k < count; ++k) {
             std::uint32_t index = byName[k];
-            Put32(data, namesAt + 4 * k, rva + AppendName(data, exports_[index].name));
-            Put16(data, ordinalsAt + 2 * k, static_cast<std::uint16_t>(index));
-        }
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const ExportSpec& entry = exports_[i];
+            const ExportSpec& entry = exports_[index];
             std::uint32_t address = entry.forwarder.empty() ? entry.rva : rva + AppendName(data, entry.forwarder);
-            Put32(data, functionsAt + 4 * i, address);
+            Put32(data, functionsAt + 4 * index, address);
+            Put32(data, namesAt + 4 * k, rva + AppendName(data, entry.name));
+            Put16(data, ordinalsAt + 2 * k, static_cast<std::uint16_t>(index));
         }
         IMAGE_EXPORT_DIRECTORY directory{};
         directory.Name = rva + libraryNameAt;

@@ -91,6 +91,7 @@ public:
     // Exports keep the order they are added in the address table; their names are sorted, so
     // names added out of order give a name ordinal table out of order.
     void AddExport(std::string name, std::uint32_t rva);
+    // The forwarder text is stored right before the export's name, as linkers do.
     void AddForwardedExport(std::string name, std::string forwarder);
 
     PeImage Build() const;

@@ -1,0 +1,123 @@
+// Peak memory of reading one search answer just under the 64 MiB body cap, per answer shape, over
+// what the process held before the body arrived; and how soon a read that is cancelled midway
+// returns. Prints "name <number> MB|ms" lines.
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "search/answers.h"
+#include "search/search_texts.h"
+
+namespace {
+
+constexpr std::size_t kCap = std::size_t{64} << 20;
+
+long StatusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::string(field).size()));
+    }
+    return 0;
+}
+
+// The body as the download hands it over: one buffer, filled to just under the cap.
+search::Bytes Fill(std::string_view head, std::string_view item, std::string_view tail)
+{
+    search::Bytes body;
+    body.reserve(kCap);
+    const auto append = [&](std::string_view s) { body.insert(body.end(), s.begin(), s.end()); };
+    append(head);
+    bool first = true;
+    while (body.size() + item.size() + 1 + tail.size() < kCap) {
+        if (!first)
+            body.push_back(',');
+        first = false;
+        append(item);
+    }
+    append(tail);
+    return body;
+}
+
+search::Bytes Nested()
+{
+    const std::string head = R"({"result":{"list":)";
+    const std::size_t depth = (kCap - head.size() - 2) / 2;
+    search::Bytes body(head.begin(), head.end());
+    body.reserve(kCap);
+    body.insert(body.end(), depth, '[');
+    body.insert(body.end(), depth, ']');
+    body.push_back('}');
+    body.push_back('}');
+    return body;
+}
+
+// Hits with long texts: an answer that fits the budget and takes a while to read.
+search::Bytes LongHits()
+{
+    const std::string hit = R"({"title":")" + std::string(2000, 't') + R"(","link":"http://h/x","tags":[{"title":"y"}]})";
+    return Fill(R"({"result":{"list":[)", hit, "]}}");
+}
+
+struct Shape
+{
+    const char* name;
+    search::Bytes (*make)();
+};
+
+const Shape kShapes[] = {
+    {"nested_arrays", Nested},
+    {"numbers", [] { return Fill(R"({"result":{"list":[)", "1", "]}}"); }},
+    {"empty_hits", [] { return Fill(R"({"result":{"list":[)", "{}", "]}}"); }},
+    {"empty_strings", [] { return Fill(R"({"result":{"list":[)", "\"\"", "]}}"); }},
+    {"small_objects", [] { return Fill(R"({"result":{"list":[)", R"({"a":1})", "]}}"); }},
+    {"long_hits", LongHits},
+};
+
+} // namespace
+
+int main()
+{
+    double worst = 0;
+    for (const Shape& shape : kShapes) {
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = StatusKiB("VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
+        const search::SearchOutcome outcome = search::ReadSearchAnswer(shape.make(), 200);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double over = static_cast<double>(StatusKiB("VmHWM:") - before) / 1024.0;
+        worst = std::max(worst, over);
+        std::printf("answer_peak_%s %.2f MB (%zu rows, %s, %.0f ms with building the body)\n", shape.name, over,
+                    outcome.rows.size(), outcome.notice == search::kSearchTooLargeNotice ? "too large" : "read", ms);
+    }
+    std::printf("answer_peak_worst %.2f MB\n", worst);
+
+    // A read cancelled midway, as a close or a newer search does: after its 20th question.
+    std::atomic<bool> cancel = false;
+    std::atomic<int> asked = 0;
+    std::chrono::steady_clock::time_point cancelledAt;
+    std::chrono::steady_clock::time_point returnedAt;
+    std::thread reader([&] {
+        search::ReadSearchAnswer(LongHits(), 200, [&] {
+            ++asked;
+            return cancel.load();
+        });
+        returnedAt = std::chrono::steady_clock::now();
+    });
+    while (asked < 20)
+        std::this_thread::yield();
+    cancelledAt = std::chrono::steady_clock::now();
+    cancel = true;
+    reader.join();
+    std::printf("answer_cancel %.2f ms\n", std::chrono::duration<double, std::milli>(returnedAt - cancelledAt).count());
+    return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pcre_syntax.h"
+
+// Ignoring case, ECMAScript compares characters by their upper-case forms but never pairs a
+// character beyond ASCII with one within it, while PCRE2's caseless code points (Unicode case
+// folding) pair the Kelvin sign U+212A with "k" and the long s U+017F with "s". Over code points
+// these four letters and two signs are therefore matched exactly, as ECMAScript pairs them.
+namespace textaccess {
+
+// A literal that ignoring case must not follow PCRE2's folding: the exact form to write instead,
+// empty for every other character.
+std::u16string ExactCaseLiteral(char32_t cp);
+
+// A bracketed class written for PCRE2 (`written`, caseless) with the members it was made of:
+// the same class with the six characters decided as ECMAScript decides them. `escapes` holds the
+// class escapes among the members ("\d", "\W", ...). Unchanged when the class names none of them.
+std::u16string ExactCaseClass(std::u16string written, bool negated, const std::vector<CodeRange>& ranges,
+                              std::u16string_view escapes);
+
+} // namespace textaccess

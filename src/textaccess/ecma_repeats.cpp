@@ -1,0 +1,115 @@
+#include "ecma_translator.h"
+
+#include "ecma_syntax.h"
+#include "pcre_syntax.h"
+
+namespace textaccess {
+namespace {
+
+// The largest count PCRE2 takes in "{n,m}".
+constexpr unsigned long kMaxRepeat = 65535;
+
+} // namespace
+
+bool Translator::DotStarBeforeLiteral()
+{
+    std::size_t at = i_;
+    const bool lazy = at < p_.size() && p_[at] == '?';
+    if (lazy) {
+        ++at;
+    }
+    if (at >= p_.size()) {
+        return false;
+    }
+    const auto punctuation = [](char16_t ch) {
+        return ch >= 0x20 && ch <= 0x7E && !IsDigit(ch) && !IsAsciiLetter(ch);
+    };
+    char16_t literal = p_[at];
+    std::size_t after = at + 1;
+    if (literal == '\\') {
+        if (at + 1 >= p_.size()) {
+            return false;
+        }
+        literal = p_[at + 1];
+        after = at + 2;
+    } else if (std::u16string_view(u"^$\\.*+?()[]{}|").find(literal) != std::u16string_view::npos) {
+        return false;
+    }
+    if (!punctuation(literal)) {
+        return false;
+    }
+    if (after < p_.size() &&
+        (p_[after] == '*' || p_[after] == '+' || p_[after] == '?' || IsBraceQuantifierAt(p_, after))) {
+        return false;
+    }
+    out_.resize(dotStart_);
+    out_ += u"(?:[^" + lineTerminators_;
+    AppendHex(out_, literal);
+    out_ += u"]*+(?C)";
+    AppendHex(out_, literal);
+    out_ += lazy ? u")+?" : u")+";
+    i_ = after;
+    canQuantify_ = true;
+    return true;
+}
+
+bool Translator::FinishQuantifier(bool unbounded)
+{
+    if (i_ < p_.size() && p_[i_] == '?') {
+        out_.push_back('?');
+        ++i_;
+    }
+    // Every step back into an unbounded repeat passes this callout, which counts the
+    // search's work; PCRE2's own match limit does not count these steps.
+    if (unbounded) {
+        out_ += u"(?C)";
+    }
+    canQuantify_ = false;
+    return true;
+}
+
+bool Translator::Brace()
+{
+    std::size_t at = i_ + 1;
+    if (at >= p_.size() || !IsDigit(p_[at])) {
+        ++i_;
+        EmitLiteral('{');
+        return true;
+    }
+    const unsigned long min = ReadDecimal(p_, at);
+    unsigned long max = min;
+    bool unbounded = false;
+    if (at < p_.size() && p_[at] == ',') {
+        ++at;
+        if (at < p_.size() && IsDigit(p_[at])) {
+            max = ReadDecimal(p_, at);
+        } else {
+            unbounded = true;
+        }
+    }
+    if (at >= p_.size() || p_[at] != '}') {
+        ++i_;
+        EmitLiteral('{');
+        return true;
+    }
+    if (!canQuantify_ || (!unbounded && max < min)) {
+        return false;
+    }
+    if (min > kMaxRepeat || (!unbounded && max > kMaxRepeat)) {
+        error_ = PatternError::RepeatTooLarge;
+        return false;
+    }
+    i_ = at + 1;
+    out_.push_back('{');
+    AppendNumber(out_, min);
+    if (unbounded) {
+        out_.push_back(',');
+    } else if (max != min) {
+        out_.push_back(',');
+        AppendNumber(out_, max);
+    }
+    out_.push_back('}');
+    return FinishQuantifier(unbounded || max - min > 1);
+}
+
+} // namespace textaccess

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ecma_pattern.h"
+#include "gbk_byte_forms.h"
+
+// The translator's state and steps, shared by the files that hold them: walking the pattern
+// (ecma_pattern.cpp), repeats (ecma_repeats.cpp), escapes (ecma_escapes.cpp) and bracketed
+// classes (ecma_classes.cpp).
+namespace textaccess {
+
+// One member of a bracketed class: a single character or one of the class escapes.
+struct ClassAtom {
+    char16_t classEscape = 0; // 'd', 'D', 'w', 'W', 's', 'S' or 0
+    char32_t cp = 0;
+};
+
+class Translator
+{
+public:
+    Translator(std::u16string_view pattern, const EcmaOptions& options);
+
+    std::optional<EcmaTranslation> Run(PatternError* error);
+
+private:
+    // Walking the pattern (ecma_pattern.cpp).
+    bool Step();
+    bool OpenGroup();
+    char32_t ReadCodePoint();
+    void EmitLiteral(char32_t cp);
+    // Notes a character the pattern names.
+    void Name(char32_t cp);
+    // A form over GBK bytes; a repeat right after it takes its byte-wise form, where it has one.
+    void EmitByteForm(const ByteForm& form);
+    bool bytes() const { return units_ == SubjectUnits::GbkBytes; }
+    bool codeUnits() const { return units_ != SubjectUnits::CodePoints; }
+
+    // Repeats (ecma_repeats.cpp).
+    // ".*" (i_ after the "*") directly followed by one printable ASCII punctuation character L
+    // that is not repeated becomes "(?:[^terminators L]*+L)+": the same stops in the same order
+    // (from the line's last L backwards; forwards when lazy), reached from one L to the next
+    // in one step instead of one character at a time. The callout then runs once per L.
+    bool DotStarBeforeLiteral();
+    // A lazy mark and, after an unbounded repeat, the callout that meters the search's work.
+    bool FinishQuantifier(bool unbounded);
+    // "{n}", "{n,}" or "{n,m}" is a quantifier; any other "{" is a literal character.
+    bool Brace();
+
+    // Escapes (ecma_escapes.cpp); i_ points at the character after the backslash unless said.
+    bool AtomEscape();
+    // The escapes that stand for one character alike inside and outside brackets.
+    char32_t CharacterEscape();
+    // Legacy octal escape at i_: up to three octal digits with a value of at most 0377.
+    char32_t ReadOctal();
+    // "\xHH" or "\uHHHH" at i_ (pointing at the letter); a surrogate pair written as two
+    // "\u" escapes is one character. Without the full digits the letter stands for itself.
+    char32_t ReadHexEscape();
+
+    // Bracketed classes (ecma_classes.cpp).
+    bool Class();
+    // One member of a bracketed class at i_; false when the pattern ends inside it.
+    bool ReadClassAtom(ClassAtom& atom);
+
+    std::u16string_view p_;
+    bool multiline_;
+    SubjectUnits units_;
+    bool exactCase_;
+    std::u16string lineTerminators_;
+    char32_t maxCharacter_;
+    std::u16string anyCharacter_;
+    bool asciiOnly_ = true;
+    bool backReference_ = false;
+    PatternError error_ = PatternError::Syntax;
+    std::size_t i_ = 0;
+    std::u16string out_;
+    int groupCount_ = 0;
+    int depth_ = 0;
+    int opened_ = 0;
+    std::vector<int> openGroups_; // group numbers of the open groups, 0 for the others
+    bool canQuantify_ = false;
+    std::size_t dotStart_ = 0;
+    std::size_t dotEnd_ = std::u16string::npos;
+    std::size_t byteWiseStart_ = 0;
+    std::size_t byteWiseEnd_ = std::u16string::npos;
+    std::u16string byteWise_;
+};
+
+} // namespace textaccess

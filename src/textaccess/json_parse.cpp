@@ -1,0 +1,255 @@
+#include "json_parse.h"
+
+#include <simdjson.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "json_arena.h"
+#include "json_cancel.h"
+#include "json_fallback_parser.h"
+#include "json_key_cache.h"
+#include "json_number.h"
+#include "json_value.h"
+#include "json_workspace.h"
+
+namespace textaccess::json {
+namespace {
+
+static_assert(kParsePadding >= simdjson::SIMDJSON_PADDING);
+
+constexpr std::size_t kMaxFastDepth = 256;
+// A thread keeps the parser's buffers for its next parse up to this text size only.
+constexpr std::size_t kMaxKeptCapacity = std::size_t{16} << 20;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// ---- fast path: simdjson's DOM, copied into our tree ----
+
+// Copies simdjson's DOM into our tree; recursive, so only texts of bounded nesting come here.
+class DomCopy
+{
+public:
+    DomCopy(Arena& arena, const CancelCheck& cancelled) : arena_(arena), keys_(arena), poll_(cancelled) {}
+
+    Value* Copy(simdjson::dom::element element)
+    {
+        using simdjson::dom::element_type;
+        poll_.Tick();
+        switch (element.type()) {
+        case element_type::ARRAY: {
+            Value* array = arena_.New(Kind::Array);
+            const simdjson::dom::array items = element.get_array().value_unsafe();
+            array->Reserve(arena_, items.size());
+            for (simdjson::dom::element item : items) {
+                array->PushFast(arena_, Copy(item));
+            }
+            return array;
+        }
+        case element_type::OBJECT: {
+            Value* object = arena_.New(Kind::Object);
+            const simdjson::dom::object members = element.get_object().value_unsafe();
+            object->Reserve(arena_, members.size());
+            // Names in slots not seen yet in this object differ from all before them: only the
+            // rest need the search for an earlier member of the same name.
+            std::uint64_t seen = 0;
+            for (simdjson::dom::key_value_pair member : members) {
+                const KeyCache::Interned name = keys_.InternInSlot(member.key);
+                const std::uint64_t bit = name.slot < KeyCache::kSlots ? std::uint64_t{1} << name.slot : 0;
+                if (bit != 0 && (seen & bit) == 0) {
+                    seen |= bit;
+                    object->AppendMemberFast(arena_, name.key, Copy(member.value));
+                } else {
+                    object->SetMember(arena_, name.key, Copy(member.value));
+                }
+            }
+            return object;
+        }
+        case element_type::INT64: {
+            const std::int64_t integer = element.get_int64().value_unsafe();
+            sawIntegerZero_ = sawIntegerZero_ || integer == 0;
+            return arena_.NewNumber(static_cast<double>(integer));
+        }
+        case element_type::UINT64:
+            return arena_.NewNumber(static_cast<double>(element.get_uint64().value_unsafe()));
+        case element_type::DOUBLE:
+            return arena_.NewNumber(element.get_double().value_unsafe());
+        case element_type::STRING:
+            return arena_.NewString(element.get_string().value_unsafe());
+        case element_type::BOOL:
+            return arena_.New(element.get_bool().value_unsafe() ? Kind::True : Kind::False);
+        case element_type::NULL_VALUE:
+            break;
+        }
+        return arena_.New(Kind::Null);
+    }
+
+    // An integer 0 may have been written "-0", which simdjson reads without its sign.
+    bool SawIntegerZero() const { return sawIntegerZero_; }
+
+private:
+    Arena& arena_;
+    KeyCache keys_;
+    CancelPoll poll_;
+    bool sawIntegerZero_ = false;
+};
+
+// A "-0" at p that stands in a value's place (after "[", "," or ":") and is the whole number.
+bool IsNegativeZeroAt(const char* begin, const char* end, const char* p)
+{
+    if (end - p < 2 || p[0] != '-' || p[1] != '0') {
+        return false;
+    }
+    if (end - p > 2 && (IsDigit(p[2]) || p[2] == '.' || p[2] == 'e' || p[2] == 'E')) {
+        return false;
+    }
+    const char* before = p;
+    while (before > begin && IsBlank(before[-1])) {
+        --before;
+    }
+    return before == begin || before[-1] == '[' || before[-1] == ',' || before[-1] == ':';
+}
+
+// simdjson reads the integer literal -0 as the integer 0; a JavaScript engine keeps its sign. Looks
+// for "-0" in a value's place; one inside a string only costs the fallback. Eight bytes at a time:
+// dates and signs make "-" too common for a search per byte found.
+bool HasNegativeZeroInteger(std::string_view text)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const char* p = begin;
+    for (; end - p >= 9; p += 8) {
+        std::uint64_t here;
+        std::uint64_t next;
+        std::memcpy(&here, p, 8);
+        std::memcpy(&next, p + 1, 8);
+        // A zero byte where "-" stands followed by "0".
+        const std::uint64_t both = (here ^ (kOnes * '-')) | (next ^ (kOnes * '0'));
+        if (((both - kOnes) & ~both & kHighs) != 0) {
+            for (int k = 0; k < 8; ++k) {
+                if (IsNegativeZeroAt(begin, end, p + k)) {
+                    return true;
+                }
+            }
+        }
+    }
+    for (; p < end; ++p) {
+        if (IsNegativeZeroAt(begin, end, p)) {
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+std::string* ParseBuffer()
+{
+    Workspace* workspace = ThreadWorkspace();
+    if (workspace == nullptr) {
+        return nullptr;
+    }
+    workspace->text.clear();
+    return &workspace->text;
+}
+
+namespace {
+
+// simdjson's buffers for a text of n bytes take up to about 14 n: its tape 8 n, the structural
+// indexes 4 n, unescaped strings 5/3 n. Under a budget it serves only texts whose buffers fit half.
+bool FastPathFits(std::size_t size, std::size_t budget)
+{
+    return budget == 0 || size <= budget / 2 / 14;
+}
+
+// What a parse leaves with the thread beyond the caps goes back now, not at the thread's end.
+void TrimThreadBuffers()
+{
+    Workspace* workspace = ThreadWorkspace();
+    if (workspace == nullptr) {
+        return;
+    }
+    if (workspace->parser.capacity() > kMaxKeptCapacity) {
+        workspace->parser = simdjson::dom::parser();
+    }
+    if (workspace->text.capacity() > kMaxKeptCapacity) {
+        std::string().swap(workspace->text);
+    }
+}
+
+struct NotUtf8
+{
+};
+
+Value* ParseOrThrow(std::string& utf8, Arena& arena, const CancelCheck& cancelled)
+{
+    const std::size_t size = utf8.size();
+    if (FastPathFits(size, arena.Budget())) {
+        // simdjson reads a little past the end; padding the text in place spares it a copy.
+        utf8.append(simdjson::SIMDJSON_PADDING, ' ');
+        // The copy into our tree recurses, so the fast path stays shallow; deeper texts take the fallback.
+        simdjson::dom::parser local;
+        Workspace* workspace = ThreadWorkspace();
+        simdjson::dom::parser& parser = workspace != nullptr ? workspace->parser : local;
+        simdjson::dom::element root;
+        const bool fits = parser.capacity() >= size && parser.max_depth() == kMaxFastDepth;
+        simdjson::error_code error = fits ? simdjson::SUCCESS : parser.allocate(size, kMaxFastDepth);
+        if (error == simdjson::SUCCESS) {
+            error = parser.parse(utf8.data(), size, false).get(root);
+        }
+        utf8.resize(size);
+        // simdjson checks the encoding of the whole text as it goes.
+        if (error == simdjson::UTF8_ERROR) {
+            throw NotUtf8{};
+        }
+        const bool parsed = error == simdjson::SUCCESS;
+        if (parsed) {
+            DomCopy copy(arena, cancelled);
+            Value* tree = copy.Copy(root);
+            // Rare: the text is looked at again only when it holds an integer 0 at all.
+            if (!copy.SawIntegerZero() || !HasNegativeZeroInteger(utf8)) {
+                return tree;
+            }
+        }
+    }
+    // Refused texts are rare (deep nesting, huge numbers, lone surrogates) or large; our parser decides.
+    if (!IsValidUtf8(utf8)) {
+        throw NotUtf8{};
+    }
+    return ParseFallback(utf8, arena, cancelled);
+}
+
+} // namespace
+
+void ReleaseThreadBuffers()
+{
+    if (Workspace* workspace = ThreadWorkspace()) {
+        workspace->Release();
+    }
+}
+
+ParseResult Parse(std::string& utf8, Arena& arena, const CancelCheck& cancelled)
+{
+    ParseResult result;
+    try {
+        CancelPoll(cancelled).Now();
+        result.value = ParseOrThrow(utf8, arena, cancelled);
+        result.status = result.value != nullptr ? ParseStatus::Parsed : ParseStatus::Invalid;
+    } catch (const BudgetExceeded&) {
+        result = {nullptr, ParseStatus::TooLarge};
+    } catch (const ParseCancelled&) {
+        result = {nullptr, ParseStatus::Cancelled};
+    } catch (const NotUtf8&) {
+        result = {nullptr, ParseStatus::NotUtf8};
+    }
+    TrimThreadBuffers();
+    return result;
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    return simdjson::validate_utf8(text.data(), text.size());
+}
+} // namespace textaccess::json

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "json_cancel.h"
+
+namespace textaccess::json {
+
+class Arena;
+struct Value;
+
+// Room a text handed to Parse should have beyond its end, so that padding it costs no copy.
+constexpr std::size_t kParsePadding = 64;
+
+// An empty buffer for the text of the next Parse on this thread. It keeps its capacity from parse to
+// parse; Parse pads it in place. nullptr while the thread ends.
+std::string* ParseBuffer();
+
+// Gives back what this thread keeps for its next Parse at once, not when the thread ends.
+void ReleaseThreadBuffers();
+
+enum class ParseStatus { Parsed, Invalid, TooLarge, Cancelled, NotUtf8 };
+
+struct ParseResult
+{
+    Value* value = nullptr; // nullptr unless Parsed
+    ParseStatus status = ParseStatus::Invalid;
+};
+
+// Parses one JSON text (UTF-8) of the strict grammar with a JavaScript engine's number and escape
+// rules into the arena. Nothing but JSON blanks may surround the value. TooLarge when the tree would
+// pass the arena's budget, Cancelled when `cancelled` said so, NotUtf8 when the text is not valid
+// UTF-8 (then nothing was parsed); what was built stays in the arena.
+// The text is padded for the parser while it runs and given back unchanged.
+ParseResult Parse(std::string& utf8, Arena& arena, const CancelCheck& cancelled = {});
+
+bool IsValidUtf8(std::string_view text);
+
+} // namespace textaccess::json

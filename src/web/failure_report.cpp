@@ -1,0 +1,81 @@
+#include "web/failure_report.h"
+
+#include "web/curl_transfer.h"
+
+#include <atomic>
+#include <memory>
+
+namespace web {
+
+namespace {
+
+// The one sink the program installed; owned by its installation object.
+std::atomic<const FailureSink*> installedSink{nullptr};
+
+struct TextCleanup {
+    void operator()(char* text) const { curl_free(text); }
+};
+
+std::string Part(CURLU* url, CURLUPart part, unsigned flags = 0)
+{
+    char* raw = nullptr;
+    if (curl_url_get(url, part, &raw, flags) != CURLUE_OK) {
+        return {};
+    }
+    const std::unique_ptr<char, TextCleanup> owned(raw);
+    return raw;
+}
+
+} // namespace
+
+std::string ReasonText(const FailureReport& report)
+{
+    switch (report.reason) {
+    case FailureReason::Refused: return "refused";
+    case FailureReason::Resolve: return "resolve";
+    case FailureReason::BadAddress: return "bad address";
+    case FailureReason::TimeOut: return "time-out";
+    case FailureReason::Tls: return "TLS";
+    case FailureReason::CutOff: return "cut-off";
+    case FailureReason::Status: return "status " + std::to_string(report.status);
+    case FailureReason::TooLarge: return "too large";
+    case FailureReason::Scheme: return "scheme";
+    case FailureReason::Redirects: return "too many redirections";
+    case FailureReason::Cancelled: return "cancelled";
+    case FailureReason::Other: break;
+    }
+    return "failed";
+}
+
+std::string ReportedAddress(std::string_view url)
+{
+    const detail::UrlPtr parsed(curl_url());
+    const std::string text(url);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(),
+                                CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME | CURLU_URLENCODE) != CURLUE_OK) {
+        return "(unreadable address)";
+    }
+    const std::string host = Part(parsed.get(), CURLUPART_HOST);
+    const std::string port = host.empty() ? std::string() : Part(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    std::string shown = Part(parsed.get(), CURLUPART_SCHEME) + "://" + host;
+    if (!port.empty()) {
+        shown += ":" + port;
+    }
+    return shown + Part(parsed.get(), CURLUPART_PATH);
+}
+
+FailureSinkInstallation::FailureSinkInstallation(FailureSink sink)
+    : sink_(std::move(sink)), previous_(installedSink.exchange(&sink_))
+{
+}
+
+FailureSinkInstallation::~FailureSinkInstallation() { installedSink.store(previous_); }
+
+void ReportFailure(const FailureReport& report)
+{
+    if (const FailureSink* sink = installedSink.load(); sink != nullptr && *sink) {
+        (*sink)(report);
+    }
+}
+
+} // namespace web

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "fake_controls/fake_controls.h"
+#include "search/copy_texts.h"
+#include "search/search_client.h"
+#include "text/codepage.h"
+
+namespace {
+
+using search::ControlId;
+using search::RowAction;
+using search::Text;
+using text::Utf8ToGbk;
+
+TEST(CopyTexts, ALinkWithItsPasswordIsOneLine)
+{
+    EXPECT_EQ(search::LinkWithPassword("https://pan.test/s/a", "p1"), Utf8ToGbk("https://pan.test/s/a 提取码: p1"));
+    EXPECT_EQ(search::LinkWithPassword("https://pan.test/s/a", ""), "https://pan.test/s/a");
+    EXPECT_EQ(search::LinksWithPasswords({{"u1", "p1"}, {"", "orphan"}, {"u2"}, {"u3", ""}}),
+              Utf8ToGbk("u1 提取码: p1\nu2\nu3"));
+    EXPECT_EQ(search::LinksWithPasswords({}), "");
+}
+
+class RowActionsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        controls_.AppendRows(ControlId::超级列表框2, {{"https://pan.test/s/a", "p1"}, {"http://x.test/b", ""}});
+        controls_.AppendRows(ControlId::超级列表框1, {{Utf8ToGbk("电影"), Utf8ToGbk("长安往事"), "http://h/7"}});
+        controls_.CopyToClipboard("before");
+    }
+
+    support::FakeControls controls_;
+    Text counterPage_;
+    search::SearchClient client_{controls_, search::Settings{}, counterPage_};
+};
+
+TEST_F(RowActionsTest, EachItemCopiesOrOpensWhatItSays)
+{
+    struct Case
+    {
+        const char* name;
+        RowAction action;
+        int row;
+        Text clipboard; // "before": nothing copied
+        std::vector<Text> opened;
+    };
+    const Case cases[] = {
+        {"link", RowAction::CopyLink, 0, "https://pan.test/s/a", {}},
+        {"password", RowAction::CopyPassword, 0, "p1", {}},
+        {"no password to copy", RowAction::CopyPassword, 1, "before", {}},
+        {"link with password", RowAction::CopyLinkWithPassword, 0, Utf8ToGbk("https://pan.test/s/a 提取码: p1"), {}},
+        {"link without password", RowAction::CopyLinkWithPassword, 1, "http://x.test/b", {}},
+        {"all links", RowAction::CopyAllLinks, -1, Utf8ToGbk("https://pan.test/s/a 提取码: p1\nhttp://x.test/b"), {}},
+        {"open link", RowAction::OpenLink, 1, "before", {"http://x.test/b"}},
+        {"no row", RowAction::CopyLink, -1, "before", {}},
+        {"row past the end", RowAction::CopyLinkWithPassword, 5, "before", {}},
+        {"hit name", RowAction::CopyHitName, 0, Utf8ToGbk("长安往事"), {}},
+        {"hit address", RowAction::CopyHitAddress, 0, "http://h/7", {}},
+        {"open hit", RowAction::OpenHit, 0, "before", {"http://h/7"}},
+        {"no hit", RowAction::OpenHit, -1, "before", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controls_.CopyToClipboard("before");
+        const std::size_t openedBefore = controls_.Opened().size();
+        client_.OnRowAction(c.action, c.row);
+        EXPECT_EQ(controls_.Clipboard(), c.clipboard);
+        const std::vector<Text> opened = controls_.Opened();
+        EXPECT_EQ(std::vector<Text>(opened.begin() + static_cast<std::ptrdiff_t>(openedBefore), opened.end()),
+                  c.opened);
+    }
+}
+
+TEST_F(RowActionsTest, CopyingAllLinksOfAnEmptyListCopiesNothing)
+{
+    controls_.DeleteAllRows(ControlId::超级列表框2);
+    client_.OnRowAction(RowAction::CopyAllLinks, -1);
+    EXPECT_EQ(controls_.Clipboard(), "before");
+}
+
+} // namespace

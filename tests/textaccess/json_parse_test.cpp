@@ -1,0 +1,138 @@
+// The parse below JsonDocument: both block supplies of the arena, the budget and cancellation.
+#include "textaccess/json_parse.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "textaccess/json_arena.h"
+#include "textaccess/json_value.h"
+#include "textaccess/json_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace textaccess::json;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string Repeated(std::string_view head, std::string_view item, std::size_t count, std::string_view tail)
+{
+    std::string text(head);
+    text.reserve(head.size() + (item.size() + 1) * count + tail.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            text += ',';
+        }
+        text += item;
+    }
+    return text += tail;
+}
+
+struct Parsed
+{
+    ParseStatus status;
+    std::string json;
+};
+
+Parsed ParseWith(std::string text, BlockSupply supply, std::size_t budget = 0, const CancelCheck& cancelled = {})
+{
+    Arena arena(text.size() * 4, budget, supply);
+    const ParseResult result = Parse(text, arena, cancelled);
+    return {result.status, result.value != nullptr ? Serialize(*result.value) : std::string()};
+}
+
+// Texts that take every path of the parse: simdjson's, the fallback's, blocks from the system and
+// from the heap.
+std::vector<std::pair<std::string, std::string>> SampleTexts()
+{
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const auto& entry : fs::directory_iterator(fs::path(QUVARIN_TEST_DATA) / "json" / "test_parsing")) {
+        texts.emplace_back(entry.path().filename().string(), ReadFile(entry.path()));
+    }
+    std::sort(texts.begin(), texts.end());
+    texts.emplace_back("large answer", Repeated("{\"list\":[", R"({"title":"t","n":1.5,"tags":[{"x":null}]})", 200'000, "]}"));
+    texts.emplace_back("large answer, fallback", Repeated("[", R"({"s":"\ud800","n":-0})", 200'000, "]"));
+    texts.emplace_back("deep nesting", std::string(100'000, '[') + std::string(100'000, ']'));
+    return texts;
+}
+
+TEST(JsonParseTest, HeapAndSystemPagesBuildTheSameTrees)
+{
+    for (const auto& [name, text] : SampleTexts()) {
+        SCOPED_TRACE(name);
+        const Parsed heap = ParseWith(text, BlockSupply::Heap);
+        const Parsed pages = ParseWith(text, BlockSupply::SystemPages);
+        EXPECT_EQ(heap.status, pages.status);
+        EXPECT_EQ(heap.json, pages.json);
+    }
+}
+
+TEST(JsonParseTest, ATreeOverItsBudgetFailsAsTooLarge)
+{
+    constexpr std::size_t kBudget = std::size_t{8} << 20;
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        ParseStatus status;
+    };
+    const std::vector<Case> cases = {
+        {"small answer", Repeated("{\"list\":[", R"({"title":"t"})", 1000, "]}"), ParseStatus::Parsed},
+        {"numbers", Repeated("[", "1", 4'000'000, "]"), ParseStatus::TooLarge},
+        {"empty strings", Repeated("[", "\"\"", 3'000'000, "]"), ParseStatus::TooLarge},
+        {"empty objects", Repeated("{\"result\":{\"list\":[", "{}", 3'000'000, "]}}"), ParseStatus::TooLarge},
+        {"small objects", Repeated("[", R"({"a":1})", 1'000'000, "]"), ParseStatus::TooLarge},
+        {"nested arrays", std::string(4'000'000, '[') + std::string(4'000'000, ']'), ParseStatus::TooLarge},
+        {"not JSON under the budget", "[1,", ParseStatus::Invalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const BlockSupply supply : {BlockSupply::Heap, BlockSupply::SystemPages}) {
+            std::string text = c.text;
+            Arena arena(text.size() * 4, kBudget, supply);
+            const ParseResult result = Parse(text, arena);
+            EXPECT_EQ(result.status, c.status);
+            EXPECT_LE(arena.Taken(), kBudget);
+            EXPECT_EQ(result.value != nullptr, c.status == ParseStatus::Parsed);
+        }
+        // Without a budget the same text parses.
+        if (c.status == ParseStatus::TooLarge) {
+            EXPECT_EQ(ParseWith(c.text, kDefaultBlockSupply).status, ParseStatus::Parsed);
+        }
+    }
+}
+
+TEST(JsonParseTest, CancellationStopsTheParseWhileItRuns)
+{
+    const std::vector<std::pair<const char*, std::string>> texts = {
+        {"simdjson and the copy", Repeated("{\"list\":[", R"({"title":"t"})", 100'000, "]}")},
+        {"the fallback parser", Repeated("[", R"("\ud800")", 100'000, "]")},
+        {"deep nesting", std::string(100'000, '[') + std::string(100'000, ']')},
+    };
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        // Says stop at its third question: the parse must be asking while it runs.
+        int asked = 0;
+        const Parsed stopped = ParseWith(text, kDefaultBlockSupply, 0, [&] { return ++asked >= 3; });
+        EXPECT_EQ(stopped.status, ParseStatus::Cancelled);
+        EXPECT_EQ(asked, 3);
+        int askedWhole = 0;
+        const Parsed whole = ParseWith(text, kDefaultBlockSupply, 0, [&] { return ++askedWhole < 0; });
+        EXPECT_EQ(whole.status, ParseStatus::Parsed);
+        EXPECT_GT(askedWhole, 3);
+    }
+}
+
+} // namespace
