@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <future>
@@ -204,10 +205,14 @@ TEST_F(WindowSearch, StartUpShowsCountsAnnouncementAndHotKeywords)
         shown << Cell(ControlId::超级列表框3, row, 0);
     EXPECT_EQ(shown, expected);
 
-    const auto requests = server_.Requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].target, "/count1/count.asp?id=71140&sx=2&ys=43");
-    EXPECT_EQ(requests[1].target, "//nav/sys/indexconfig?version_code=18&dev_id=" + settings_.deviceId + "&api_version=1");
+    // The counter page and the home configuration go out side by side, in either order.
+    std::vector<std::string> targets;
+    for (const RecordedRequest& request : server_.Requests())
+        targets.push_back(request.target);
+    std::sort(targets.begin(), targets.end());
+    EXPECT_EQ(targets, (std::vector<std::string>{
+                           "//nav/sys/indexconfig?version_code=18&dev_id=" + settings_.deviceId + "&api_version=1",
+                           "/count1/count.asp?id=71140&sx=2&ys=43"}));
     Screenshot("e2e-startup");
 }
 
