@@ -88,14 +88,17 @@ public:
     void BatchInUiBlock(benchmark::State& state)
     {
         auto& controls = window_.Controls();
-        Measure(state, [&] {
-            // The search's rows are its worker's own, moved into the list.
-            std::vector<search::Row> rows = rows_;
-            controls.RunOnUiThread([&] {
-                controls.DeleteAllRows(ControlId::超级列表框1);
-                controls.AppendRows(ControlId::超级列表框1, std::move(rows));
-            });
-        });
+        // The search's rows are its worker's own, made by the parse and moved into the list.
+        std::vector<search::Row> rows;
+        Measure(
+            state,
+            [&] {
+                controls.RunOnUiThread([&] {
+                    controls.DeleteAllRows(ControlId::超级列表框1);
+                    controls.AppendRows(ControlId::超级列表框1, std::move(rows));
+                });
+            },
+            [&] { rows = rows_; });
     }
 
     void PerCell(benchmark::State& state)
@@ -110,14 +113,16 @@ public:
         });
     }
 
-    // Times `fill`, run on a worker, from an empty list until the rows are painted.
-    template <typename Fill>
-    void Measure(benchmark::State& state, const Fill& fill)
+    // Times `fill`, run on a worker, from an empty list until the rows are painted; `prepare`
+    // runs untimed before each.
+    template <typename Fill, typename Prepare = void (*)()>
+    void Measure(benchmark::State& state, const Fill& fill, const Prepare& prepare = [] {})
     {
         app::ReportListView& list = *window_.List(ControlId::超级列表框1);
         for (auto _ : state) {
             state.PauseTiming();
             Clear(list);
+            prepare();
             state.ResumeTiming();
             FromWorker(fill);
             Paint(list);

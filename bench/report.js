@@ -54,13 +54,13 @@ const rows = [
     ['Link reading, 200 KB single line with such a character (UTF-16 search)', 'LinkReadingSingleLineUtf16', 'link_reading_node_line_utf16', null],
     ['10,000 hits into the list until painted: batch / per-cell calls', 'RowsBatch', 'RowsPerCellCalls', { bound: 100 }],
     ['10,000 hits into the list until painted, in the search\'s one UI block', 'RowsBatchInUiBlock', null, { bound: 100 }],
-    ['Start-up to first paint, counter host silent / bare Qt window', 'startup_first_paint_with_search', 'startup_bare_window', { ratio: 2.0 }],
+    ['Start-up to first paint, counter host silent / bare Qt window', 'startup_first_paint_with_search', 'startup_bare_window', { ratio: 1.1 }],
     ['Start-up to first paint, closed port / silent host', 'startup_first_paint_with_search_closed_port', 'startup_first_paint_with_search', null],
-    ['Start-up to first paint, program as built / bare Qt window', 'startup_first_paint', 'startup_bare_window', { ratio: 2.0 }],
+    ['Start-up to first paint, program as built / bare Qt window', 'startup_first_paint', 'startup_bare_window', { ratio: 1.1 }],
     ['Longest event-loop gap, search + detail load', 'ui_longest_gap', null, { bound: 16 }],
     ['Longest event-loop gap, worst row of the fault table', 'ui_gap_fault_worst', null, { bound: 16 }],
-    ['Peak RSS after start-up / bare Qt window', 'rss_idle_with_search_start', 'rss_bare_window', { ratio: 1.5 }],
-    ['Peak RSS after start-up, program as built / bare Qt window', 'rss_idle', 'rss_bare_window', { ratio: 1.5 }],
+    ['Peak RSS after start-up / bare Qt window', 'rss_idle_with_search_start', 'rss_bare_window', { ratio: 1.15 }],
+    ['Peak RSS after start-up, program as built / bare Qt window', 'rss_idle', 'rss_bare_window', { ratio: 1.15 }],
     ['Peak RSS after a 10,000-hit search / after start-up', 'rss_after_search', 'rss_idle_with_search', { over: 30 }],
 ];
 // The cost curves: each size with ours and the peer's figure, drawn by scripts/bench.sh.

@@ -293,7 +293,7 @@ int main()
     bool failed = false;
     for (int run = 0; run < 9; ++run) {
         failed |= !StartOnce(QUVARIN_PROGRAM, notAnswering, ours);
-        failed |= !StartOnce(BARE_WINDOW, {}, bare);
+        failed |= !StartOnce(BARE_WINDOW, {{"QUVARIN_REPORT_FIRST_PAINT", "1"}}, bare);
 #ifdef SEARCH_DRIVER
         // The program with its search logic wired in: the start-up requests go out.
         failed |= !StartOnce(SEARCH_DRIVER, notAnswering, withSearch, "idle");

@@ -160,6 +160,7 @@ QWidget* MainWindow::CreateControl(const search::ControlSpec& spec)
     case ControlKind::PictureBox: {
         auto* box = new PictureBox(
             spec.look == ControlLook::DoubleFrame ? PictureBox::Border::DoubleFrame : PictureBox::Border::None, parent);
+        // Read once the box is first shown: the invitation picture stays hidden until a search.
         if (!text.isEmpty())
             box->SetPictureOnFirstShow(text);
         control = box;

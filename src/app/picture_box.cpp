@@ -1,13 +1,13 @@
 #include "app/picture_box.h"
 
-#include "app/picture_decoder.h"
-
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
 #include <qdrawutil.h>
 
 #include <utility>
+
+#include "app/picture_decoder.h"
 
 namespace app {
 
@@ -63,7 +63,7 @@ void PictureBox::ReadPictureOnFirstShow()
 void PictureBox::Decode(text::Bytes bytes, QSize size)
 {
     const std::uint64_t ticket = ++ticket_;
-    SetPicture(QPixmap());
+    ShowPicture(QPixmap());
     decoding_ = !bytes.empty();
     if (!decoding_)
         return;
@@ -82,10 +82,18 @@ void PictureBox::Decoded(std::uint64_t ticket, const QImage& picture)
     if (ticket != ticket_)
         return;
     decoding_ = false;
-    SetPicture(QPixmap::fromImage(picture));
+    ShowPicture(QPixmap::fromImage(picture));
 }
 
 void PictureBox::SetPicture(const QPixmap& picture)
+{
+    // Replaces any picture still being decoded.
+    ++ticket_;
+    decoding_ = false;
+    ShowPicture(picture);
+}
+
+void PictureBox::ShowPicture(const QPixmap& picture)
 {
     picture_ = picture;
     update();

@@ -49,6 +49,7 @@ private:
     void Decode(text::Bytes bytes, QSize size);
     void Decoded(std::uint64_t ticket, const QImage& picture);
     void ReadPictureOnFirstShow();
+    void ShowPicture(const QPixmap& picture);
 
     Border border_;
     QPixmap picture_;

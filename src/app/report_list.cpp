@@ -389,7 +389,11 @@ QString ReportListView::ToolTipAt(QPoint position) const
     if (!index.isValid() || index.row() >= model_->DataRowCount() || model_->IsDivider(index.row()))
         return {};
     bool longer = false;
-    const QString text = TextPrefix(model_->CellText(index.row(), index.column()), kMaxTipChars, &longer);
+    // Only as much of the cell as a tip can hold (four bytes a character, and one more to tell a
+    // longer text), so hovering over a huge cell copies no more than that.
+    const std::size_t tipBytes = static_cast<std::size_t>(kMaxTipChars) * 4 + 1;
+    const QString text =
+        TextPrefix(model_->CellTextStart(index.row(), index.column(), tipBytes), kMaxTipChars, &longer);
     // The item delegate keeps a small margin on both sides of the text.
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
     const QRect area = visualRect(index).adjusted(margin, 0, -margin, 0);
