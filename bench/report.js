@@ -44,7 +44,10 @@ const value = (k) => ours[k] ?? peers[k];
 const rows = [
     ['UTF-8 -> GB18030, 3.5 MB answer', 'Utf8ToGbkOurs', 'Utf8ToGbkIconv', { ratio: 1.0 }],
     ['Search pipeline, 10,000 hits (via GB18030)', 'SearchPipeline', 'search_pipeline_node', { ratio: 1.0 }],
-    ['Search pipeline from UTF-8, as the search loads', 'SearchPipelineUtf8', 'search_pipeline_node', { ratio: 1.0 }],
+    ['Search pipeline from UTF-8, the search\'s own reading into rows', 'SearchPipelineUtf8', 'search_pipeline_node', { ratio: 0.6 }],
+    ['Search pipeline from UTF-8, on a fresh thread as each search runs', 'SearchPipelineUtf8FreshThread/real_time', 'search_pipeline_node', null],
+    ['Peak memory reading a 64 MiB search answer, worst shape, over idle', 'answer_peak_worst', null, { bound: 268 }],
+    ['Cancelled 64 MiB answer read returns after', 'answer_cancel', null, { bound: 1000 }],
     ['Link reading as shipped, 1 MB page', 'LinkReadingPage', 'link_reading_node_page', { ratio: 0.7 }],
     ['Link reading as shipped, 200 KB single line', 'LinkReadingSingleLine', 'link_reading_node_line', { ratio: 0.7 }],
     ['Link reading, 1 MB page with a character beyond GBK pairs (UTF-16 search)', 'LinkReadingPageUtf16', 'link_reading_node_page_utf16', null],

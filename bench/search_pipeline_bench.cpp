@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <thread>
 
 #include "input_files.h"
 #include "search/answers.h"
@@ -71,6 +72,22 @@ void SearchPipelineUtf8Hits(benchmark::State& state)
     }
 }
 BENCHMARK(SearchPipelineUtf8Hits)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same on a new thread each time, as every search runs on its own worker: nothing of an earlier
+// parse is at hand (the thread's start is part of the figure, about a tenth of a millisecond).
+void SearchPipelineUtf8FreshThread(benchmark::State& state)
+{
+    const search::Bytes body = text::ToBytes(bench::InputFile("search_answer.json"));
+    for (auto _ : state) {
+        std::size_t rows = 0;
+        std::thread([&] { rows = search::ReadSearchAnswer(body, 200).rows.size(); }).join();
+        if (rows != 10'000) {
+            state.SkipWithError("the answer did not read");
+            break;
+        }
+    }
+}
+BENCHMARK(SearchPipelineUtf8FreshThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void LoadOnly(benchmark::State& state)
 {

@@ -1,9 +1,11 @@
 #include "app/entry_history.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace app {
 
@@ -16,6 +18,8 @@ EntryHistory::EntryHistory(QLineEdit& edit) : QObject(&edit), edit_(edit), compl
     completer_->setModelSorting(QCompleter::UnsortedModel);
     edit_.setCompleter(completer_);
     edit_.installEventFilter(this);
+    // Installed after the completer's own filter, so it sees a press before the completer eats it.
+    completer_->popup()->installEventFilter(this);
 }
 
 void EntryHistory::Add(const QString& entry)
@@ -32,6 +36,8 @@ void EntryHistory::Add(const QString& entry)
 
 bool EntryHistory::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == completer_->popup())
+        return event->type() == QEvent::MouseButtonPress && PassPressOn(*static_cast<QMouseEvent*>(event));
     if (watched != &edit_ || event->type() != QEvent::KeyPress || completer_->popup()->isVisible())
         return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -42,6 +48,28 @@ bool EntryHistory::eventFilter(QObject* watched, QEvent* event)
     if (completer_->completionCount() == 0)
         completer_->setCompletionPrefix(QString());
     completer_->complete();
+    return true;
+}
+
+bool EntryHistory::PassPressOn(const QMouseEvent& press)
+{
+    QWidget* popup = completer_->popup();
+    const QPoint global = press.globalPosition().toPoint();
+    if (popup->rect().contains(popup->mapFromGlobal(global)))
+        return false;
+    // A press outside closes the popup and clicks what lies under the pointer, so that one click
+    // on the search button searches instead of only closing the offer.
+    popup->hide();
+    const QPointer<QWidget> under = QApplication::widgetAt(global);
+    if (under.isNull())
+        return true;
+    const QPoint local = under->mapFromGlobal(global);
+    QMouseEvent down(QEvent::MouseButtonPress, local, global, press.button(), press.buttons(), press.modifiers());
+    QCoreApplication::sendEvent(under, &down);
+    if (!under.isNull()) {
+        QMouseEvent up(QEvent::MouseButtonRelease, local, global, press.button(), Qt::NoButton, press.modifiers());
+        QCoreApplication::sendEvent(under, &up);
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 class QCompleter;
 class QLineEdit;
+class QMouseEvent;
 
 namespace app {
 
@@ -28,6 +29,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool PassPressOn(const QMouseEvent& press);
+
     QLineEdit& edit_;
     QStringListModel model_;
     QCompleter* completer_;

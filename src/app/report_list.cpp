@@ -13,7 +13,6 @@
 #include <algorithm>
 
 #include "app/control_names.h"
-#include "app/cut_off_text.h"
 #include "app/display_text.h"
 
 namespace app {

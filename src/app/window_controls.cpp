@@ -10,7 +10,6 @@
 #include <QTimer>
 
 #include "app/control_names.h"
-#include "app/cut_off_text.h"
 #include "app/display_text.h"
 #include "app/entry_history.h"
 #include "app/log_categories.h"
@@ -182,16 +181,6 @@ Text WindowControls::GetCell(ControlId list, int row, int column)
     return value;
 }
 
-Text WindowControls::GetCellStart(ControlId list, int row, int column, std::size_t maxBytes)
-{
-    Text value;
-    Run([&] {
-        if (ReportListView* view = window_.List(list))
-            value = view->Model()->CellTextStart(row, column, maxBytes);
-    });
-    return value;
-}
-
 int WindowControls::RowCount(ControlId list)
 {
     int count = 0;
@@ -200,6 +189,16 @@ int WindowControls::RowCount(ControlId list)
             count = view->Model()->DataRowCount();
     });
     return count;
+}
+
+Text WindowControls::GetCellStart(ControlId list, int row, int column, std::size_t maxBytes)
+{
+    Text value;
+    Run([&] {
+        if (ReportListView* view = window_.List(list))
+            value = view->Model()->CellTextStart(row, column, maxBytes);
+    });
+    return value;
 }
 
 int WindowControls::CurrentRow(ControlId list)

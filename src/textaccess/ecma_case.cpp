@@ -5,8 +5,7 @@
 namespace textaccess {
 namespace {
 
-
-// The characters ECMAScript pairs among the six: k with K, s with S; each sign only with itself.
+// The characters PCRE2 pairs ignoring case, in the groups ECMAScript pairs them in.
 struct CaseGroup {
     std::u16string_view members;
     std::u16string_view exact; // the group as exact class members
@@ -14,19 +13,30 @@ struct CaseGroup {
 
 constexpr CaseGroup kGroups[] = {
     {u"kK", u"kK"},
-    {u"sS", u"sS"},
     {u"\u212A", u"\\x{212a}"},
+    {u"sS", u"sS"},
     {u"\u017F", u"\\x{17f}"},
+    {u"\u03A9\u03C9", u"\\x{3a9}\\x{3c9}"},
+    {u"\u2126", u"\\x{2126}"},
+    {u"\u00C5\u00E5", u"\\x{c5}\\x{e5}"},
+    {u"\u212B", u"\\x{212b}"},
+    {u"\u0398\u03B8\u03D1", u"\\x{398}\\x{3b8}\\x{3d1}"},
+    {u"\u03F4", u"\\x{3f4}"},
+    {u"\u00DF", u"\\x{df}"},
+    {u"\u1E9E", u"\\x{1e9e}"},
 };
 
-constexpr std::u16string_view kAllSix = u"[kKsS\\x{17f}\\x{212a}]";
+// Every character of the groups, as one class.
+constexpr std::u16string_view kAllMembers =
+    u"[kKsS\\x{17f}\\x{212a}\\x{3a9}\\x{3c9}\\x{2126}\\x{c5}\\x{e5}\\x{212b}\\x{398}\\x{3b8}\\x{3d1}\\x{3f4}"
+    u"\\x{df}\\x{1e9e}]";
 
 bool InRanges(const std::vector<CodeRange>& ranges, char32_t cp)
 {
     return std::any_of(ranges.begin(), ranges.end(), [&](const CodeRange& r) { return cp >= r.first && cp <= r.second; });
 }
 
-// Whether a class escape ("d", "W", ...) takes the character; "\s" never does.
+// Whether a class escape ("d", "W", ...) takes the character; "\s" takes none of them.
 bool InEscape(char16_t escape, char32_t cp)
 {
     const bool word = (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
@@ -77,7 +87,7 @@ std::u16string ExactCaseClass(std::u16string written, bool negated, const std::v
     if (!touched) {
         return written;
     }
-    std::u16string out = u"(?:(?!" + std::u16string(kAllSix) + u")" + written;
+    std::u16string out = u"(?:(?!" + std::u16string(kAllMembers) + u")" + written;
     if (!matching.empty()) {
         out += u"|(?-i:[" + matching + u"])";
     }

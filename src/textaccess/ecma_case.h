@@ -6,10 +6,12 @@
 
 #include "pcre_syntax.h"
 
-// Ignoring case, ECMAScript compares characters by their upper-case forms but never pairs a
-// character beyond ASCII with one within it, while PCRE2's caseless code points (Unicode case
-// folding) pair the Kelvin sign U+212A with "k" and the long s U+017F with "s". Over code points
-// these four letters and two signs are therefore matched exactly, as ECMAScript pairs them.
+// Ignoring case, ECMAScript compares characters by their upper-case forms (and never pairs a
+// character beyond ASCII with one within it), while PCRE2's caseless code points follow Unicode
+// case folding. The two part ways on a few characters: the Kelvin sign and the long s, which
+// PCRE2 pairs with k and s, and the ohm and angstrom signs, U+03F4 and the capital sharp s, which
+// it pairs with omega, a ring, theta and the sharp s. Over code points the translation matches
+// the letters of these clusters exactly, as ECMAScript pairs them.
 namespace textaccess {
 
 // A literal that ignoring case must not follow PCRE2's folding: the exact form to write instead,
@@ -17,7 +19,7 @@ namespace textaccess {
 std::u16string ExactCaseLiteral(char32_t cp);
 
 // A bracketed class written for PCRE2 (`written`, caseless) with the members it was made of:
-// the same class with the six characters decided as ECMAScript decides them. `escapes` holds the
+// the same class with the characters of those clusters decided as ECMAScript decides them. `escapes` holds the
 // class escapes among the members ("\d", "\W", ...). Unchanged when the class names none of them.
 std::u16string ExactCaseClass(std::u16string written, bool negated, const std::vector<CodeRange>& ranges,
                               std::u16string_view escapes);

@@ -171,7 +171,7 @@ TYPED_TEST(ControlsContract, AppendingReturnsTheIndexOfTheFirstNewRow)
     EXPECT_EQ(controls.AppendRow(list), 0);
 }
 
-TYPED_TEST(ControlsContract, EmptyingAListLosesItsCurrentRowAndRowsReplaceANotice)
+TYPED_TEST(ControlsContract, EmptyingAListLosesItsCurrentRowAndItsNotice)
 {
     auto& side = this->side;
     search::Controls& controls = side.Controls();
@@ -185,6 +185,11 @@ TYPED_TEST(ControlsContract, EmptyingAListLosesItsCurrentRowAndRowsReplaceANotic
         controls.SetListNotice(list, "n");
         EXPECT_EQ(side.Notice(list), "n");
         controls.AppendRow(list);
+        EXPECT_EQ(side.Notice(list), "");
+        controls.SetListNotice(list, "cut");
+        EXPECT_EQ(side.Notice(list), "cut") << "a notice after the rows stays";
+        EXPECT_EQ(controls.RowCount(list), 1);
+        controls.DeleteAllRows(list);
         EXPECT_EQ(side.Notice(list), "");
     }
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -20,7 +21,7 @@
 #include <memory>
 
 #include "app/control_names.h"
-#include "app/cut_off_text.h"
+#include "app/display_text.h"
 #include "app/entry_history.h"
 #include "app/list_menus.h"
 #include "app/main_window.h"
@@ -192,6 +193,9 @@ TEST_F(MainWindowTest, StartsWithTheTitleAFixedFrameAndTheOuterSize)
 {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quvarin采集器————1.0版"));
     EXPECT_EQ(window->windowTitle().count(QChar(0x2014)), 4);
+    // The program's own icon, the one the desktop entry names, not a blank default.
+    EXPECT_EQ(window->windowIcon().pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32),
+              QImage(QStringLiteral(":/app/icon.png")).convertToFormat(QImage::Format_ARGB32));
     const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
@@ -963,6 +967,18 @@ TEST_F(MainWindowTest, TheSearchBoxOffersThisRunsEarlierKeywordsNewestFirst)
     EXPECT_EQ(Offered(completer), (QStringList{QStringLiteral("长安"), QStringLiteral("长安往事")}));
     QTest::keyClick(completer.popup(), Qt::Key_Escape);
     EXPECT_FALSE(completer.popup()->isVisible());
+
+    // With the offer open, one click on the search button closes it and searches.
+    box->clear();
+    TypeCommitted(*box, QStringLiteral("长"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completer.popup()->isVisible(); }, 5000));
+    const QPoint onButton = window->Button()->mapToGlobal(window->Button()->rect().center());
+    QMouseEvent press(QEvent::MouseButtonPress, completer.popup()->mapFromGlobal(onButton), onButton, Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(completer.popup(), &press);
+    EXPECT_FALSE(completer.popup()->isVisible());
+    EXPECT_EQ(handlers.events, Events{"OnSearchClicked"});
+    handlers.events.clear();
 
     box->setText(QStringLiteral("搜索内容,不支持同音字"));
     QTest::keyClick(box, Qt::Key_Down);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace apptest {
 
@@ -33,6 +34,17 @@ void EnsureApplication()
 {
     if (QApplication::instance() == nullptr)
         ApplicationEnvironment::application_ = std::make_unique<QApplication>(argc, argv);
+}
+
+bool WaitWithoutEvents(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 } // namespace apptest

@@ -13,19 +13,7 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
-// Waits, without running the event loop, until `condition` holds or the deadline passes.
-bool WaitWithoutEvents(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using apptest::WaitWithoutEvents;
 
 class UiThreadCallsTest : public testing::Test
 {

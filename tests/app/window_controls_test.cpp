@@ -25,19 +25,7 @@ namespace {
 using app::MainWindow;
 using search::ControlId;
 using support::Gbk;
-using namespace std::chrono_literals;
-
-// Waits, without running the event loop, until `condition` holds or the deadline passes.
-template <typename Condition> bool WaitWithoutEvents(Condition condition, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using apptest::WaitWithoutEvents;
 
 class WindowControlsTest : public testing::Test
 {

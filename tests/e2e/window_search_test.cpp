@@ -205,14 +205,15 @@ TEST_F(WindowSearch, StartUpShowsCountsAnnouncementAndHotKeywords)
         shown << Cell(ControlId::超级列表框3, row, 0);
     EXPECT_EQ(shown, expected);
 
-    // The counter page and the home configuration go out side by side, in either order.
+    // The counter page and the home configuration are fetched side by side, in either order.
     std::vector<std::string> targets;
-    for (const RecordedRequest& request : server_.Requests())
+    for (const auto& request : server_.Requests())
         targets.push_back(request.target);
     std::sort(targets.begin(), targets.end());
-    EXPECT_EQ(targets, (std::vector<std::string>{
-                           "//nav/sys/indexconfig?version_code=18&dev_id=" + settings_.deviceId + "&api_version=1",
-                           "/count1/count.asp?id=71140&sx=2&ys=43"}));
+    const std::vector<std::string> expectedTargets = {
+        "//nav/sys/indexconfig?version_code=18&dev_id=" + settings_.deviceId + "&api_version=1",
+        "/count1/count.asp?id=71140&sx=2&ys=43"};
+    EXPECT_EQ(targets, expectedTargets);
     Screenshot("e2e-startup");
 }
 
@@ -522,9 +523,9 @@ TEST_F(WindowSearch, TheListsSayWhileASearchOrAPageIsOnItsWay)
     ClickRow(ControlId::超级列表框1, 0, 1);
     ASSERT_TRUE(QTest::qWaitFor([this] { return RowCount(ControlId::超级列表框2) == 1; }, kDeadlineMs));
     ASSERT_EQ(Caption(ControlId::透明1), Q("第一"));
-    // The picture is decoded on the box's worker after the links are shown.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->Picture(ControlId::图片框1)->Picture().isNull(); },
-                                kDeadlineMs));
+    // Pictures are decoded on a worker, so the picture may follow the links by a moment.
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return !window_->Picture(ControlId::图片框1)->Picture().isNull(); }, kDeadlineMs));
 
     ClickRow(ControlId::超级列表框1, 1, 1);
     EXPECT_EQ(Caption(ControlId::透明1), QString()) << "the previous hit's name goes at once";

@@ -7,6 +7,7 @@
 #include "text/codepage.h"
 #include "text/gb18030_tables.h"
 #include "text/text.h"
+#include "text/unicode.h"
 #include "text/codepage_utils.h"
 
 namespace {
@@ -85,6 +86,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const text::Bytes fromGbk = text::MultiByteToUtf16(bytes, text::kCodePageGbk);
     const text::Text gbkAgain = text::Utf16ToMultiByte(fromGbk, text::kCodePageGbk);
     FuzzCheck(text::MultiByteToUtf16(gbkAgain, text::kCodePageGbk) == fromGbk, "GBK text is stable after one trip");
+    // The conversion and the text operations step over the same characters.
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < upToNul.size(); i += text::CharLength(upToNul, i)) {
+        ++characters;
+    }
+    const std::u16string decoded = text::GbkToUtf16(upToNul);
+    std::size_t codePoints = 0;
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        text::NextUtf16CodePoint(decoded, i);
+        ++codePoints;
+    }
+    FuzzCheck(codePoints == characters, "one code point per character the text operations step over");
 
     // Arbitrary bytes read as UTF-16 units, to both code pages.
     const text::Bytes raw(bytes.begin(), bytes.end());

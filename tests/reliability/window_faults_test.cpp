@@ -30,8 +30,8 @@
 #include "answers/answers.h"
 #include "http_server/http_server.h"
 #include "lazy_body_server/lazy_body_server.h"
-#include "program_window/program_window.h"
 #include "pictures/pictures.h"
+#include "program_window/program_window.h"
 #include "router/router.h"
 #include "search/answers.h"
 #include "search/controls.h"
@@ -328,12 +328,6 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
         longLine += "<span class=\"f\">filler text</span>";
     longLine += kTwoLinks.substr(kTwoLinks.find('\n') + 1, kTwoLinks.size() - kTwoLinks.find('\n') - 2) + "</body>";
 
-    // 10 M characters, 30 MB in UTF-8.
-    std::string longTitle;
-    longTitle.reserve(30u * 1024u * 1024u);
-    for (int i = 0; i < 10 * 1024 * 1024; ++i)
-        longTitle += "长";
-
     // Answers just under the 64 MiB body cap whose documents would cost the most per byte.
     const auto capped = [](std::string_view item) {
         std::string body = R"({"result":{"list":[)";
@@ -348,6 +342,12 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
         return head + std::string(depth, '[') + std::string(depth, ']') + "}}";
     };
     const QString tooLarge = Q("搜索结果过大");
+
+    // 10 M characters, 30 MB in UTF-8.
+    std::string longTitle;
+    longTitle.reserve(30u * 1024u * 1024u);
+    for (int i = 0; i < 10 * 1024 * 1024; ++i)
+        longTitle += "长";
 
     Reply bigHeaders = Page(text::Utf8ToGbk("<b>&nbsp;累计访问：77&#160;</b><b>今天访问：5&#160;</b>"));
     for (int i = 0; i < 60; ++i)

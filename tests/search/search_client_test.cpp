@@ -200,8 +200,14 @@ TEST_F(SearchClientTest, FailuresShowANoticeInsideTheListAndNoMessage)
     };
     Reply serverError = Json(R"({"result":{"list":[{"title":"a"}]}})");
     serverError.status = 503;
+    // 20 M numbers: a document far over the answer budget.
+    std::string tooLarge = R"({"result":{"list":[)";
+    for (int i = 0; i < 20'000'000; ++i)
+        tooLarge += "1,";
+    tooLarge += "1]}}";
     const Case cases[] = {
         {"service down", true, Json("{}"), search::kSearchUnreachableNotice},
+        {"answer too large", false, Json(tooLarge), search::kSearchTooLargeNotice},
         {"server error", false, serverError, search::kSearchBadAnswerNotice},
         {"not json", false, Page("<html>maintenance</html>"), search::kSearchBadAnswerNotice},
         {"no hits", false, Json(R"({"result":{"list":[]}})"), search::kNoHitsNotice},
@@ -499,6 +505,19 @@ TEST_F(SearchClientTest, StartUpWithTheNetworkDownLeavesBarePrefixes)
     EXPECT_EQ(controls_.Caption(ControlId::透明标签4), search::kTodayVisitsPrefix);
     EXPECT_EQ(controls_.Caption(ControlId::透明标签2), "") << "the hot-keyword work ran and blanked the label";
     EXPECT_TRUE(controls_.Rows(ControlId::超级列表框3).empty());
+}
+
+TEST_F(SearchClientTest, AHomeConfigurationTooLargeSaysSoInTheHotKeywordList)
+{
+    std::string answer = R"({"result":{"topInfo":"t","hotKeyword":[{"keywords":[)";
+    for (int i = 0; i < 20'000'000; ++i)
+        answer += "1,";
+    router_.On(std::string(kHomePath), Json(answer + "1]}]}}"));
+    Client().OnMainWindowCreated();
+    WaitIdle();
+    EXPECT_TRUE(controls_.Rows(ControlId::超级列表框3).empty());
+    EXPECT_EQ(controls_.Notice(ControlId::超级列表框3), search::kHotKeywordsTooLargeNotice);
+    EXPECT_EQ(controls_.Caption(ControlId::透明标签2), "");
 }
 
 TEST_F(SearchClientTest, HotKeywordsStillLoadWhenOnlyTheCounterIsDown)

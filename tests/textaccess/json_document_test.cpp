@@ -940,8 +940,10 @@ TEST(JsonDocumentTest, ValuesThatSettersReplaceAreGivenBack)
     }
     const long grownKiB = ResidentKiB() - before;
     std::printf("1,000,000 SetValue on one member: resident memory grew by %.1f MB\n", grownKiB / 1024.0);
-    // Kept, the replaced values would take about 100 MB.
+#ifndef __SANITIZE_ADDRESS__
+    // Kept, the replaced values would take about 60 MB. (AddressSanitizer holds on to freed memory.)
     EXPECT_LT(grownKiB, 32 * 1024);
+#endif
 
     // The tree survived every move to a fresh arena, holes and a member without a value included.
     EXPECT_EQ(document.GetText("a.b"), "a value that takes some room 999999");
