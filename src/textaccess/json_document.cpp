@@ -72,16 +72,6 @@ struct JsonDocument::Step
     double index = 0;
 };
 
-struct JsonDocument::Resolved
-{
-    enum class Status { Error, Missing, Found, Length };
-    Status status = Status::Error;
-    // Found: the value; nullptr for the absent root.
-    Value* value = nullptr;
-    // Length: the length of an array or string, a number without a node of its own.
-    double length = 0;
-};
-
 // The steps of the last path read and what each resolved to.
 struct JsonDocument::ReadCache
 {
@@ -725,13 +715,51 @@ std::unique_ptr<JsonDocument> JsonDocument::GetObject(std::string_view path) con
     return document;
 }
 
-int JsonDocument::GetArraySize(std::string_view path) const
+namespace {
+
+int ArraySizeAt(const JsonDocument::Resolved& resolved)
 {
-    const double length = std::trunc(AsNumber(Advance(Resolve(path, PathForm::Target), Step{false, "length", 0})));
+    const double length = std::trunc(AsNumber(Advance(resolved, JsonDocument::Step{false, "length", 0})));
     if (!(length >= std::numeric_limits<int>::min() && length <= std::numeric_limits<int>::max())) {
         return 0;
     }
     return static_cast<int>(length);
+}
+
+} // namespace
+
+int JsonDocument::GetArraySize(std::string_view path) const
+{
+    return ArraySizeAt(Resolve(path, PathForm::Target));
+}
+
+JsonDocument::Place JsonDocument::RootPlace() const
+{
+    return Place(*this, Root());
+}
+
+JsonDocument::Place JsonDocument::Place::Member(std::string_view name) const
+{
+    if (IsAsciiOnly(name)) {
+        return Place(*document_, Advance(at_, Step{false, name, 0}));
+    }
+    const std::string utf8 = document_->codec_->ToUtf8(name);
+    return Place(*document_, Advance(at_, Step{false, utf8, 0}));
+}
+
+JsonDocument::Place JsonDocument::Place::Item(int index) const
+{
+    return Place(*document_, Advance(at_, Step{true, {}, static_cast<double>(index)}));
+}
+
+int JsonDocument::Place::ArraySize() const
+{
+    return ArraySizeAt(at_);
+}
+
+Text JsonDocument::Place::ReadText() const
+{
+    return document_->AsText(at_);
 }
 
 void JsonDocument::Append(std::string_view value, std::string_view path, bool isJson)

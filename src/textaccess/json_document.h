@@ -105,7 +105,39 @@ public:
 
     struct State;
     struct Step;
-    struct Resolved;
+    // What a path leads to.
+    struct Resolved
+    {
+        enum class Status { Error, Missing, Found, Length };
+        Status status = Status::Error;
+        // Found: the value; nullptr for the absent root.
+        json::Value* value = nullptr;
+        // Length: the length of an array or string, a number without a node of its own.
+        double length = 0;
+    };
+
+    // A value reached step by step from the root and read as the path naming it reads: loops over
+    // many elements then build and parse no path per read. Valid while the document is unchanged.
+    class Place
+    {
+    public:
+        // The path's ".name" (GB18030, as in a path) and "[index]".
+        Place Member(std::string_view name) const;
+        Place Item(int index) const;
+        // GetArraySize and GetText of the path; these also take places a path of theirs cannot
+        // name (the root, or below a leading index), where they read as anywhere else.
+        int ArraySize() const;
+        text::Text ReadText() const;
+
+    private:
+        friend class JsonDocument;
+        Place(const JsonDocument& document, const Resolved& at) : document_(&document), at_(at) {}
+
+        const JsonDocument* document_;
+        Resolved at_;
+    };
+    // The root, where every path starts.
+    Place RootPlace() const;
 
 private:
     explicit JsonDocument(std::shared_ptr<State> shared);

@@ -2,8 +2,13 @@
 
 #include <simdjson.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "json_arena.h"
 #include "json_cancel.h"
@@ -121,6 +126,22 @@ bool HasNegativeZeroInteger(std::string_view text)
     const char* begin = text.data();
     const char* end = begin + text.size();
     const char* p = begin;
+#ifdef __SSE2__
+    // Sixteen at a time: a "-" mask against the mask of "0" one byte further on.
+    const __m128i minus = _mm_set1_epi8('-');
+    const __m128i zero = _mm_set1_epi8('0');
+    for (; end - p >= 17; p += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        auto hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, minus), _mm_cmpeq_epi8(next, zero))));
+        for (; hits != 0; hits &= hits - 1) {
+            if (IsNegativeZeroAt(begin, end, p + std::countr_zero(hits))) {
+                return true;
+            }
+        }
+    }
+#endif
     for (; end - p >= 9; p += 8) {
         std::uint64_t here;
         std::uint64_t next;

@@ -223,6 +223,76 @@ TEST(JsonDocumentTest, ArraySizeOfListInAllItsAbsences)
     }
 }
 
+// A place reached step by step reads exactly as the path of the same steps does.
+TEST(JsonDocumentTest, PlacesReadAsTheirPaths)
+{
+    struct Step {
+        const char* name; // nullptr: the index
+        int index;
+    };
+    struct Case {
+        const char* name;
+        Text json;
+        std::vector<Step> steps;
+    };
+    const Text zhongKey = "{\"" + kZhong + "\":{\"x\":\"" + kWen + "\"}}";
+    const Case cases[] = {
+        {"string member", kAnswer, {{"result", 0}, {"topInfo", 0}}},
+        {"through arrays", kAnswer, {{"result", 0}, {"list", 0}, {nullptr, 0}, {"tags", 0}, {nullptr, 0}, {"title", 0}}},
+        {"number member", kAnswer, {{"result", 0}, {"list", 0}, {nullptr, 0}, {"id", 0}}},
+        {"the list", kAnswer, {{"result", 0}, {"list", 0}}},
+        {"an object as text", kAnswer, {{"result", 0}, {"len", 0}}},
+        {"length of an array", kAnswer, {{"result", 0}, {"list", 0}, {"length", 0}}},
+        {"length of a string", kAnswer, {{"result", 0}, {"str", 0}, {"length", 0}}},
+        {"below a length", kAnswer, {{"result", 0}, {"str", 0}, {"length", 0}, {"x", 0}}},
+        {"past the end", kAnswer, {{"result", 0}, {"list", 0}, {nullptr, 2}, {"title", 0}}},
+        {"negative index", kAnswer, {{"result", 0}, {"list", 0}, {nullptr, -1}}},
+        {"below null", kAnswer, {{"result", 0}, {"nul", 0}, {"x", 0}}},
+        {"boolean", kAnswer, {{"result", 0}, {"flag", 0}}},
+        {"missing", kAnswer, {{"nothing", 0}, {"list", 0}}},
+        {"index of an object", R"({"a":{"1":"one","length":2.5}})", {{"a", 0}, {nullptr, 1}}},
+        {"length member of an object", R"({"a":{"1":"one","length":2.5}})", {{"a", 0}}},
+        {"index of a string", R"({"a":"xyz"})", {{"a", 0}, {nullptr, 0}}},
+        {"repeated member", R"({"a":"first","a":"last"})", {{"a", 0}}},
+        {"root index", R"([{"title":"x"}])", {{nullptr, 0}, {"title", 0}}},
+        {"root of an array", R"([1,2,3])", {}},
+        {"member named in GB18030", zhongKey, {{kZhong.c_str(), 0}, {"x", 0}}},
+        {"lone surrogate", R"({"a":"x\ud800y"})", {{"a", 0}}},
+        {"not loaded", "{oops", {{"a", 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto document = Loaded(c.json);
+        JsonDocument::Place place = document->RootPlace();
+        Text path;
+        for (const Step& step : c.steps) {
+            if (step.name != nullptr) {
+                path += (path.empty() ? "" : ".") + Text(step.name);
+                place = place.Member(step.name);
+            } else {
+                path += "[" + std::to_string(step.index) + "]";
+                place = place.Item(step.index);
+            }
+        }
+        // Only a text read may take a path that is empty or begins with an index.
+        if (!path.empty()) {
+            EXPECT_EQ(place.ReadText(), document->GetText(path));
+        }
+        if (!path.starts_with('[')) {
+            EXPECT_EQ(place.ArraySize(), document->GetArraySize(path));
+        }
+    }
+    JsonDocument holes;
+    holes.Reset(5);
+    holes.SetArrayItem(2, "x");
+    EXPECT_EQ(holes.RootPlace().Item(1).ReadText(), holes.GetText("[1]"));
+    EXPECT_EQ(holes.RootPlace().Item(2).ReadText(), "x");
+    JsonDocument released;
+    released.ReleaseMembers();
+    EXPECT_EQ(released.RootPlace().Member("a").ReadText(), "");
+    EXPECT_EQ(released.RootPlace().ArraySize(), 0);
+}
+
 TEST(JsonDocumentTest, StringsAsNumbers)
 {
     struct Case {
