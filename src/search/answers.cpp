@@ -49,7 +49,10 @@ SearchOutcome ReadAnswer(const Bytes& body, int status, Bytes* owned, const Read
     std::function<void()> freeBody;
     if (owned != nullptr)
         freeBody = [owned] { Bytes().swap(*owned); };
-    switch (document.LoadUtf8(TextViewUpToNul(body), {kAnswerBudget, cancelled}, freeBody)) {
+    // The reads below, by name: the hits' other members need not be kept.
+    static constexpr std::string_view kStepNames[] = {"result", "list", "tags"};
+    static constexpr std::string_view kValueNames[] = {"length", "title", "link"};
+    switch (document.LoadUtf8(TextViewUpToNul(body), {kAnswerBudget, cancelled, kStepNames, kValueNames}, freeBody)) {
     case Result::Loaded:
         break;
     case Result::NotLoaded:

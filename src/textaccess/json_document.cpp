@@ -271,12 +271,12 @@ JsonDocument::LoadResult JsonDocument::LoadText(std::string_view text, const Loa
     // One block big enough for the tree of a typical answer (about three times its text); pages
     // untouched cost nothing.
     auto arena = std::make_unique<json::Arena>(utf8.size() * 4, limits.budget);
-    json::ParseResult parsed = json::Parse(utf8, *arena, limits.cancelled);
+    json::ParseResult parsed = json::Parse(utf8, *arena, limits.cancelled, {limits.stepNames, limits.valueNames});
     if (parsed.status == json::ParseStatus::NotUtf8) {
         // Invalid sequences become U+FFFD exactly as on the way through GB18030.
         utf8 = text::Utf16ToUtf8(text::Utf8ToUtf16(utf8));
         arena = std::make_unique<json::Arena>(utf8.size() * 4, limits.budget);
-        parsed = json::Parse(utf8, *arena, limits.cancelled);
+        parsed = json::Parse(utf8, *arena, limits.cancelled, {limits.stepNames, limits.valueNames});
     }
     switch (parsed.status) {
     case json::ParseStatus::Parsed:

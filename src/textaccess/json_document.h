@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,13 @@ public:
         std::size_t budget = 0;
         // Asked now and then while the text is parsed and the tree built; true stops the load.
         std::function<bool()> cancelled;
+        // For an answer read once through known paths: the member names (ASCII) those paths step
+        // through, and those whose values they read (as text or number). When given, the tree may
+        // leave out members of other names below the root and below the names stepped through,
+        // though never those named by digits, which index steps reach; ToJson, GetMemberNames and
+        // other paths then see only what was kept.
+        std::span<const std::string_view> stepNames = {};
+        std::span<const std::string_view> valueNames = {};
     };
     // LoadUtf8 for an answer from outside: Loaded when the root is not null, NotLoaded where LoadUtf8
     // gives false. TooLarge and Cancelled leave the document without a root, and everything the load

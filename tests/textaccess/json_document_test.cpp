@@ -293,6 +293,52 @@ TEST(JsonDocumentTest, PlacesReadAsTheirPaths)
     EXPECT_EQ(released.RootPlace().ArraySize(), 0);
 }
 
+// Loaded for known paths, a document may keep less, but those paths read as on the whole tree.
+TEST(JsonDocumentTest, LoadForKnownPathsReadsTheseAsTheWholeTree)
+{
+    static constexpr std::string_view kSteps[] = {"r", "list", "tags"};
+    static constexpr std::string_view kValues[] = {"title", "length"};
+    const std::string deep = std::string(300, '[') + std::string(300, ']');
+    struct Case {
+        const char* name;
+        std::string json;
+        bool smaller; // members other than those named are left out
+    };
+    const Case cases[] = {
+        {"plain hits", R"({"r":{"list":[{"title":"a","x":1,"tags":[{"title":"t","c":2}]},{"title":"b"}]},"y":3})", true},
+        {"a value read whole", R"({"r":{"list":[{"title":{"x":1,"list":[2]},"tags":{"title":[1,{"z":0}]}}]}})", false},
+        {"list as an object", R"({"r":{"list":{"length":2,"0":{"title":"a","x":1},"1":{"title":"b"},"k":4}}})", true},
+        {"length read whole", R"({"r":{"list":{"length":{"valueOf":1}}}})", false},
+        {"repeated names", R"({"r":{"list":[{"title":"first","x":0,"title":"last"}],"list":[{"title":"c","x":0}]}})", true},
+        {"names of other kinds", R"({"r":{"list":[{"":1,"title":"a","0x":2,"1":{"title":"b","q":1}}]}})", true},
+        {"an integer written -0", R"({"r":{"list":[{"title":-0,"x":"-0"}]}})", false},
+        {"lone surrogate elsewhere", R"({"x":"\ud800","r":{"list":[{"title":"a"}]}})", false},
+        {"deep nesting elsewhere", R"({"x":)" + deep + R"(,"r":{"list":[{"title":"a"}]}})", false},
+        {"a string list", R"({"r":{"list":"abc"}})", false},
+    };
+    // Paths that end at a member named as a value, or at the length of one stepped through.
+    const char* const paths[] = {"r.list[0].title",       "r.list[1].title",     "r.list[0].tags[0].title",
+                                 "r.list[0].tags.title",  "r.list[0].title.list", "r.list[0][1].title",
+                                 "r.list.length",         "r.list[0].tags.length"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JsonDocument whole;
+        ASSERT_EQ(whole.LoadUtf8(c.json, JsonDocument::LoadLimits{}), JsonDocument::LoadResult::Loaded);
+        JsonDocument known;
+        JsonDocument::LoadLimits limits;
+        limits.stepNames = kSteps;
+        limits.valueNames = kValues;
+        ASSERT_EQ(known.LoadUtf8(c.json, limits), JsonDocument::LoadResult::Loaded);
+        for (const char* path : paths) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(known.GetText(path), whole.GetText(path));
+            EXPECT_EQ(known.GetArraySize(path), whole.GetArraySize(path));
+        }
+        EXPECT_EQ(known.GetArraySize("r.list"), whole.GetArraySize("r.list"));
+        EXPECT_EQ(known.ToJson().size() < whole.ToJson().size(), c.smaller) << known.ToJson();
+    }
+}
+
 TEST(JsonDocumentTest, StringsAsNumbers)
 {
     struct Case {
