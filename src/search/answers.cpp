@@ -49,7 +49,10 @@ SearchOutcome ReadAnswer(const Bytes& body, int status, Bytes* owned, const Read
     std::function<void()> freeBody;
     if (owned != nullptr)
         freeBody = [owned] { Bytes().swap(*owned); };
-    switch (document.LoadUtf8(TextViewUpToNul(body), {kAnswerBudget, cancelled}, freeBody)) {
+    // The reads below, by name: the hits' other members need not be kept.
+    static constexpr std::string_view kStepNames[] = {"result", "list", "tags"};
+    static constexpr std::string_view kValueNames[] = {"length", "title", "link"};
+    switch (document.LoadUtf8(TextViewUpToNul(body), {kAnswerBudget, cancelled, kStepNames, kValueNames}, freeBody)) {
     case Result::Loaded:
         break;
     case Result::NotLoaded:
@@ -61,24 +64,18 @@ SearchOutcome ReadAnswer(const Bytes& body, int status, Bytes* owned, const Read
     case Result::Cancelled:
         return outcome;
     }
-    const int total = document.GetArraySize("result.list");
+    // Each hit's members are looked up on the hit itself, as "result.list[i].title" would reach them.
+    const textaccess::JsonDocument::Place list = document.RootPlace().Member("result").Member("list");
+    const int total = list.ArraySize();
     const int count = std::min(total, kMaxHitRows);
     outcome.rows.reserve(static_cast<std::size_t>(count));
-    // One path buffer for every read: "result.list[i]" and then each member's tail.
-    Text path;
-    const auto read = [&](std::size_t hitLength, std::string_view tail) {
-        path.resize(hitLength);
-        path += tail;
-        return document.GetText(path);
-    };
     for (int i = 0; i < count; ++i) {
-        path = Indexed("result.list", i);
-        const std::size_t hitLength = path.size();
+        const textaccess::JsonDocument::Place hit = list.Item(i);
         Row row;
         row.reserve(3);
-        row.push_back(read(hitLength, ".tags[0].title"));
-        row.push_back(read(hitLength, ".title"));
-        row.push_back(read(hitLength, ".link"));
+        row.push_back(hit.Member("tags").Item(0).Member("title").ReadText());
+        row.push_back(hit.Member("title").ReadText());
+        row.push_back(hit.Member("link").ReadText());
         outcome.rows.push_back(std::move(row));
     }
     if (outcome.rows.empty())

@@ -263,36 +263,48 @@ Text Utf16ToGbk(std::u16string_view utf16)
 
 namespace {
 
-// Appends `in` converted to `out` from byte `start` on: runs of ASCII copied as they are, every
-// other character written by `convert(in, i, dst)`, which reads it at i, writes at most four
-// bytes at dst and returns where it stopped writing. `out` starts with `room` bytes beyond
-// `start` and grows on demand.
-template <typename Convert>
-void ConvertAroundAscii(std::string& out, std::size_t start, std::size_t room, std::string_view in, Convert convert)
+// Writes `in` converted at dst and returns the end: runs of ASCII copied as they are, every other
+// character written by `convert(in, i, dst)`, which reads it at i, writes at most four bytes at dst
+// and returns where it stopped writing. `room(dst, n)` makes room for n bytes at dst and returns
+// where dst is then.
+template <typename Convert, typename Room>
+char* ConvertRuns(char* dst, std::string_view in, Convert convert, Room room)
 {
-    out.resize(start + room);
-    char* dst = out.data() + start;
-    const auto ensureRoom = [&](std::size_t n) {
-        if (static_cast<std::size_t>(out.data() + out.size() - dst) < n) {
-            const auto used = dst - out.data();
-            out.resize(out.size() * 2 + n);
-            dst = out.data() + used;
-        }
-    };
     std::size_t i = 0;
     while (i < in.size()) {
         const std::size_t run = AsciiRun(in, i);
-        ensureRoom(run);
+        dst = room(dst, run);
         std::memcpy(dst, in.data() + i, run);
         dst += run;
         i += run;
         while (i < in.size() && !IsAscii(static_cast<unsigned char>(in[i]))) {
-            ensureRoom(4);
+            dst = room(dst, 4);
             dst = convert(in, i, dst);
         }
     }
-    out.resize(static_cast<std::size_t>(dst - out.data()));
+    return dst;
 }
+
+// Appends `in` converted to `out` from byte `start` on (see ConvertRuns). `out` starts with `room`
+// bytes beyond `start` and grows on demand.
+template <typename Convert>
+void ConvertAroundAscii(std::string& out, std::size_t start, std::size_t room, std::string_view in, Convert convert)
+{
+    out.resize(start + room);
+    char* const end = ConvertRuns(out.data() + start, in, convert, [&](char* dst, std::size_t n) {
+        if (static_cast<std::size_t>(out.data() + out.size() - dst) < n) {
+            const auto used = dst - out.data();
+            out.resize(out.size() * 2 + n);
+            return out.data() + used;
+        }
+        return dst;
+    });
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+// Inputs up to this many bytes convert on the stack: a character never takes more than four bytes
+// in GB18030, nor fewer than one in UTF-8.
+constexpr std::size_t kShortText = 256;
 
 Text ToGbk(std::string_view utf8, bool allowSurrogates)
 {
@@ -301,10 +313,7 @@ Text ToGbk(std::string_view utf8, bool allowSurrogates)
         return Text(utf8);
     }
     const Gb18030Tables& tables = GetGb18030Tables();
-    // Chinese text shrinks (three bytes become two); the few characters that grow, and bad bytes,
-    // which turn into four, make room on demand.
-    Text out;
-    ConvertAroundAscii(out, 0, utf8.size() + 16, utf8, [&](std::string_view in, std::size_t& i, char* dst) {
+    const auto convert = [&](std::string_view in, std::size_t& i, char* dst) {
         // Most of it: a three-byte character (no surrogate) with a two-byte GB18030 form.
         const auto b0 = static_cast<unsigned char>(in[i]);
         if (b0 >= 0xE1 && b0 <= 0xEC && i + 2 < in.size()) {
@@ -326,7 +335,18 @@ Text ToGbk(std::string_view utf8, bool allowSurrogates)
             return dst;
         }
         return WriteGb(tables, dst, cp);
-    });
+    };
+    // Most values are short: converted on the stack, they are copied out once at their exact size
+    // instead of into a zero-filled guess cut back afterwards.
+    if (utf8.size() <= kShortText) {
+        char buffer[4 * kShortText];
+        const char* end = ConvertRuns(buffer, utf8, convert, [](char* dst, std::size_t) { return dst; });
+        return Text(buffer, static_cast<std::size_t>(end - buffer));
+    }
+    // Chinese text shrinks (three bytes become two); the few characters that grow, and bad bytes,
+    // which turn into four, make room on demand.
+    Text out;
+    ConvertAroundAscii(out, 0, utf8.size() + 16, utf8, convert);
     return out;
 }
 

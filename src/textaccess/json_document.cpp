@@ -72,16 +72,6 @@ struct JsonDocument::Step
     double index = 0;
 };
 
-struct JsonDocument::Resolved
-{
-    enum class Status { Error, Missing, Found, Length };
-    Status status = Status::Error;
-    // Found: the value; nullptr for the absent root.
-    Value* value = nullptr;
-    // Length: the length of an array or string, a number without a node of its own.
-    double length = 0;
-};
-
 // The steps of the last path read and what each resolved to.
 struct JsonDocument::ReadCache
 {
@@ -281,12 +271,12 @@ JsonDocument::LoadResult JsonDocument::LoadText(std::string_view text, const Loa
     // One block big enough for the tree of a typical answer (about three times its text); pages
     // untouched cost nothing.
     auto arena = std::make_unique<json::Arena>(utf8.size() * 4, limits.budget);
-    json::ParseResult parsed = json::Parse(utf8, *arena, limits.cancelled);
+    json::ParseResult parsed = json::Parse(utf8, *arena, limits.cancelled, {limits.stepNames, limits.valueNames});
     if (parsed.status == json::ParseStatus::NotUtf8) {
         // Invalid sequences become U+FFFD exactly as on the way through GB18030.
         utf8 = text::Utf16ToUtf8(text::Utf8ToUtf16(utf8));
         arena = std::make_unique<json::Arena>(utf8.size() * 4, limits.budget);
-        parsed = json::Parse(utf8, *arena, limits.cancelled);
+        parsed = json::Parse(utf8, *arena, limits.cancelled, {limits.stepNames, limits.valueNames});
     }
     switch (parsed.status) {
     case json::ParseStatus::Parsed:
@@ -725,13 +715,51 @@ std::unique_ptr<JsonDocument> JsonDocument::GetObject(std::string_view path) con
     return document;
 }
 
-int JsonDocument::GetArraySize(std::string_view path) const
+namespace {
+
+int ArraySizeAt(const JsonDocument::Resolved& resolved)
 {
-    const double length = std::trunc(AsNumber(Advance(Resolve(path, PathForm::Target), Step{false, "length", 0})));
+    const double length = std::trunc(AsNumber(Advance(resolved, JsonDocument::Step{false, "length", 0})));
     if (!(length >= std::numeric_limits<int>::min() && length <= std::numeric_limits<int>::max())) {
         return 0;
     }
     return static_cast<int>(length);
+}
+
+} // namespace
+
+int JsonDocument::GetArraySize(std::string_view path) const
+{
+    return ArraySizeAt(Resolve(path, PathForm::Target));
+}
+
+JsonDocument::Place JsonDocument::RootPlace() const
+{
+    return Place(*this, Root());
+}
+
+JsonDocument::Place JsonDocument::Place::Member(std::string_view name) const
+{
+    if (IsAsciiOnly(name)) {
+        return Place(*document_, Advance(at_, Step{false, name, 0}));
+    }
+    const std::string utf8 = document_->codec_->ToUtf8(name);
+    return Place(*document_, Advance(at_, Step{false, utf8, 0}));
+}
+
+JsonDocument::Place JsonDocument::Place::Item(int index) const
+{
+    return Place(*document_, Advance(at_, Step{true, {}, static_cast<double>(index)}));
+}
+
+int JsonDocument::Place::ArraySize() const
+{
+    return ArraySizeAt(at_);
+}
+
+Text JsonDocument::Place::ReadText() const
+{
+    return document_->AsText(at_);
 }
 
 void JsonDocument::Append(std::string_view value, std::string_view path, bool isJson)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,13 @@ public:
         std::size_t budget = 0;
         // Asked now and then while the text is parsed and the tree built; true stops the load.
         std::function<bool()> cancelled;
+        // For an answer read once through known paths: the member names (ASCII) those paths step
+        // through, and those whose values they read (as text or number). When given, the tree may
+        // leave out members of other names below the root and below the names stepped through,
+        // though never those named by digits, which index steps reach; ToJson, GetMemberNames and
+        // other paths then see only what was kept.
+        std::span<const std::string_view> stepNames = {};
+        std::span<const std::string_view> valueNames = {};
     };
     // LoadUtf8 for an answer from outside: Loaded when the root is not null, NotLoaded where LoadUtf8
     // gives false. TooLarge and Cancelled leave the document without a root, and everything the load
@@ -105,7 +113,39 @@ public:
 
     struct State;
     struct Step;
-    struct Resolved;
+    // What a path leads to.
+    struct Resolved
+    {
+        enum class Status { Error, Missing, Found, Length };
+        Status status = Status::Error;
+        // Found: the value; nullptr for the absent root.
+        json::Value* value = nullptr;
+        // Length: the length of an array or string, a number without a node of its own.
+        double length = 0;
+    };
+
+    // A value reached step by step from the root and read as the path naming it reads: loops over
+    // many elements then build and parse no path per read. Valid while the document is unchanged.
+    class Place
+    {
+    public:
+        // The path's ".name" (GB18030, as in a path) and "[index]".
+        Place Member(std::string_view name) const;
+        Place Item(int index) const;
+        // GetArraySize and GetText of the path; these also take places a path of theirs cannot
+        // name (the root, or below a leading index), where they read as anywhere else.
+        int ArraySize() const;
+        text::Text ReadText() const;
+
+    private:
+        friend class JsonDocument;
+        Place(const JsonDocument& document, const Resolved& at) : document_(&document), at_(at) {}
+
+        const JsonDocument* document_;
+        Resolved at_;
+    };
+    // The root, where every path starts.
+    Place RootPlace() const;
 
 private:
     explicit JsonDocument(std::shared_ptr<State> shared);

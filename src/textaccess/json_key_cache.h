@@ -30,8 +30,7 @@ public:
         if (key.empty() || key.size() > kMaxKey) {
             return {arena_.Copy(key), kSlots};
         }
-        const std::size_t slot = (key.size() * 31 + static_cast<unsigned char>(key.front()) * 7 +
-                                  static_cast<unsigned char>(key.back())) % kSlots;
+        const std::size_t slot = SlotOf(key);
         std::string_view& cached = slots_[slot];
         if (!SameShortKey(cached, key)) {
             cached = arena_.Copy(key);
@@ -40,9 +39,18 @@ public:
     }
 
     static constexpr std::size_t kSlots = 64;
-
-private:
     static constexpr std::size_t kMaxKey = 32;
+
+    // The slot of a name of 1 to kMaxKey bytes: its first two bytes, last byte and length, mixed by a
+    // Fibonacci multiplication, so that the dozen names of one shape of object rarely share a slot.
+    static std::size_t SlotOf(std::string_view key)
+    {
+        static_assert(kSlots == 64);
+        const auto byte = [&](std::size_t i) { return std::uint32_t{static_cast<unsigned char>(key[i])}; };
+        const std::uint32_t bits = byte(0) | (key.size() > 1 ? byte(1) << 8 : 0) | byte(key.size() - 1) << 16 |
+                                   static_cast<std::uint32_t>(key.size()) << 24;
+        return (bits * 0x9E3779B1u) >> 26;
+    }
 
     // Equal bytes, for names of at most kMaxKey bytes: eight at a time, without a library call.
     static bool SameShortKey(std::string_view a, std::string_view b)
@@ -67,6 +75,8 @@ private:
         }
         return true;
     }
+
+private:
     Arena& arena_;
     std::string_view slots_[kSlots]{};
 };

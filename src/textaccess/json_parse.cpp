@@ -2,8 +2,14 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "json_arena.h"
 #include "json_cancel.h"
@@ -31,9 +37,20 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 class DomCopy
 {
 public:
-    DomCopy(Arena& arena, const CancelCheck& cancelled) : arena_(arena), keys_(arena), poll_(cancelled) {}
+    DomCopy(Arena& arena, const CancelCheck& cancelled, ReadNames read)
+        : arena_(arena), keys_(arena), poll_(cancelled), read_(read)
+    {
+    }
 
-    Value* Copy(simdjson::dom::element element)
+    Value* Copy(simdjson::dom::element element) { return Copy(element, read_.Empty()); }
+
+    // An integer 0 may have been written "-0", which simdjson reads without its sign; one left out
+    // of the tree is not looked at.
+    bool SawIntegerZero() const { return sawIntegerZero_; }
+
+private:
+    // `whole`: every member below goes into the tree; otherwise only those a reader reaches.
+    Value* Copy(simdjson::dom::element element, bool whole)
     {
         using simdjson::dom::element_type;
         poll_.Tick();
@@ -43,7 +60,7 @@ public:
             const simdjson::dom::array items = element.get_array().value_unsafe();
             array->Reserve(arena_, items.size());
             for (simdjson::dom::element item : items) {
-                array->PushFast(arena_, Copy(item));
+                array->PushFast(arena_, Copy(item, whole));
             }
             return array;
         }
@@ -55,13 +72,19 @@ public:
             // rest need the search for an earlier member of the same name.
             std::uint64_t seen = 0;
             for (simdjson::dom::key_value_pair member : members) {
+                // A member left out is not even interned.
+                const Use use = whole ? Use::Whole : UseOf(member.key);
+                if (use == Use::None) {
+                    continue;
+                }
+                const bool wholeBelow = use == Use::Whole;
                 const KeyCache::Interned name = keys_.InternInSlot(member.key);
                 const std::uint64_t bit = name.slot < KeyCache::kSlots ? std::uint64_t{1} << name.slot : 0;
                 if (bit != 0 && (seen & bit) == 0) {
                     seen |= bit;
-                    object->AppendMemberFast(arena_, name.key, Copy(member.value));
+                    object->AppendMemberFast(arena_, name.key, Copy(member.value, wholeBelow));
                 } else {
-                    object->SetMember(arena_, name.key, Copy(member.value));
+                    object->SetMember(arena_, name.key, Copy(member.value, wholeBelow));
                 }
             }
             return object;
@@ -85,13 +108,47 @@ public:
         return arena_.New(Kind::Null);
     }
 
-    // An integer 0 may have been written "-0", which simdjson reads without its sign.
-    bool SawIntegerZero() const { return sawIntegerZero_; }
+    enum class Use : std::uint8_t { None, Steps, Whole };
 
-private:
+    // What a reader does with members of this name; decided once per name a slot holds. The names
+    // kept are simdjson's, which live as long as the copy.
+    Use UseOf(std::string_view key)
+    {
+        if (key.empty() || key.size() > KeyCache::kMaxKey) {
+            return Decide(key);
+        }
+        SlotDecision& decision = decisions_[KeyCache::SlotOf(key)];
+        if (!KeyCache::SameShortKey(decision.key, key)) {
+            decision = {key, Decide(key)};
+        }
+        return decision.use;
+    }
+
+    Use Decide(std::string_view key) const
+    {
+        const auto named = [&](std::span<const std::string_view> names) {
+            return std::find(names.begin(), names.end(), key) != names.end();
+        };
+        if (named(read_.values)) {
+            return Use::Whole;
+        }
+        if (named(read_.steps) || (!key.empty() && key.find_first_not_of("0123456789") == std::string_view::npos)) {
+            return Use::Steps;
+        }
+        return Use::None;
+    }
+
+    struct SlotDecision
+    {
+        std::string_view key;
+        Use use = Use::None;
+    };
+
     Arena& arena_;
     KeyCache keys_;
     CancelPoll poll_;
+    ReadNames read_;
+    SlotDecision decisions_[KeyCache::kSlots]{};
     bool sawIntegerZero_ = false;
 };
 
@@ -112,7 +169,7 @@ bool IsNegativeZeroAt(const char* begin, const char* end, const char* p)
 }
 
 // simdjson reads the integer literal -0 as the integer 0; a JavaScript engine keeps its sign. Looks
-// for "-0" in a value's place; one inside a string only costs the fallback. Eight bytes at a time:
+// for "-0" in a value's place; one inside a string only costs the fallback. Many bytes at a time:
 // dates and signs make "-" too common for a search per byte found.
 bool HasNegativeZeroInteger(std::string_view text)
 {
@@ -121,6 +178,22 @@ bool HasNegativeZeroInteger(std::string_view text)
     const char* begin = text.data();
     const char* end = begin + text.size();
     const char* p = begin;
+#ifdef __SSE2__
+    // Sixteen at a time: a "-" mask against the mask of "0" one byte further on.
+    const __m128i minus = _mm_set1_epi8('-');
+    const __m128i zero = _mm_set1_epi8('0');
+    for (; end - p >= 17; p += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        auto hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, minus), _mm_cmpeq_epi8(next, zero))));
+        for (; hits != 0; hits &= hits - 1) {
+            if (IsNegativeZeroAt(begin, end, p + std::countr_zero(hits))) {
+                return true;
+            }
+        }
+    }
+#endif
     for (; end - p >= 9; p += 8) {
         std::uint64_t here;
         std::uint64_t next;
@@ -183,7 +256,7 @@ struct NotUtf8
 {
 };
 
-Value* ParseOrThrow(std::string& utf8, Arena& arena, const CancelCheck& cancelled)
+Value* ParseOrThrow(std::string& utf8, Arena& arena, const CancelCheck& cancelled, ReadNames read)
 {
     const std::size_t size = utf8.size();
     if (FastPathFits(size, arena.Budget())) {
@@ -206,7 +279,7 @@ Value* ParseOrThrow(std::string& utf8, Arena& arena, const CancelCheck& cancelle
         }
         const bool parsed = error == simdjson::SUCCESS;
         if (parsed) {
-            DomCopy copy(arena, cancelled);
+            DomCopy copy(arena, cancelled, read);
             Value* tree = copy.Copy(root);
             // Rare: the text is looked at again only when it holds an integer 0 at all.
             if (!copy.SawIntegerZero() || !HasNegativeZeroInteger(utf8)) {
@@ -230,12 +303,12 @@ void ReleaseThreadBuffers()
     }
 }
 
-ParseResult Parse(std::string& utf8, Arena& arena, const CancelCheck& cancelled)
+ParseResult Parse(std::string& utf8, Arena& arena, const CancelCheck& cancelled, ReadNames read)
 {
     ParseResult result;
     try {
         CancelPoll(cancelled).Now();
-        result.value = ParseOrThrow(utf8, arena, cancelled);
+        result.value = ParseOrThrow(utf8, arena, cancelled, read);
         result.status = result.value != nullptr ? ParseStatus::Parsed : ParseStatus::Invalid;
     } catch (const BudgetExceeded&) {
         result = {nullptr, ParseStatus::TooLarge};

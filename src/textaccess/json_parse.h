@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,12 +30,25 @@ struct ParseResult
     ParseStatus status = ParseStatus::Invalid;
 };
 
+// What a reader of the tree will ask for: the member names its paths step through, and those whose
+// values it reads whole (as text, JSON or number). Members of other names may be left out of the tree
+// below the root and below members stepped through, except names of digits only, which index steps
+// reach. Nothing given: nothing is left out.
+struct ReadNames
+{
+    std::span<const std::string_view> steps;
+    std::span<const std::string_view> values;
+
+    bool Empty() const { return steps.empty() && values.empty(); }
+};
+
 // Parses one JSON text (UTF-8) of the strict grammar with a JavaScript engine's number and escape
 // rules into the arena. Nothing but JSON blanks may surround the value. TooLarge when the tree would
 // pass the arena's budget, Cancelled when `cancelled` said so, NotUtf8 when the text is not valid
 // UTF-8 (then nothing was parsed); what was built stays in the arena.
-// The text is padded for the parser while it runs and given back unchanged.
-ParseResult Parse(std::string& utf8, Arena& arena, const CancelCheck& cancelled = {});
+// The text is padded for the parser while it runs and given back unchanged. `read` only ever makes
+// the tree smaller: what its names lead to reads the same.
+ParseResult Parse(std::string& utf8, Arena& arena, const CancelCheck& cancelled = {}, ReadNames read = {});
 
 bool IsValidUtf8(std::string_view text);
 

@@ -6,6 +6,7 @@
 #include "search/answers.h"
 #include "search/search_texts.h"
 #include "text/codepage.h"
+#include "textaccess/json_document.h"
 
 namespace {
 
@@ -36,6 +37,35 @@ TEST(ReadSearchAnswer, GivesOneRowPerHitInAnswerOrder)
                                        GbkRow({"软件", "丙", "http://x/3"})};
     EXPECT_EQ(outcome.rows, expected);
     EXPECT_EQ(outcome.notice, "");
+}
+
+// Whatever the shape of an answer, its rows are what the three paths of every hit read.
+TEST(ReadSearchAnswer, ReadsEveryShapeAsTheHitsPathsRead)
+{
+    const std::string deep = std::string(300, '[') + std::string(300, ']');
+    const std::string cases[] = {
+        R"({"code":0,"result":{"list":[{"id":1,"title":"甲","link":"l","tags":[{"title":"电影","color":"#1"}],"desc":"x"}]}})",
+        R"({"result":{"list":[{"title":{"a":1,"b":["乙"]},"link":7.5,"tags":{"0":{"title":true,"c":1}}}]}})",
+        R"({"result":{"list":{"length":2,"0":{"title":"a","x":1},"1":{"link":"b"},"2":{"title":"c"}}}})",
+        R"({"result":{"list":[{"title":"first","x":0,"title":"last","tags":"电影"}],"list":[{"title":"c"}]}})",
+        R"({"result":{"list":[{"title":-0,"link":"-0","tags":[null,{"title":"x"}]}]}})",
+        R"({"x":"\ud800","result":{"list":[{"title":"a\ud83d\ude00","link":"l"}]}})",
+        R"({"x":)" + deep + R"(,"result":{"list":[{"title":"a","tags":[{"title":[1,{"z":"电"}]}]}]}})",
+        R"({"result":{"list":{"length":{"n":1}}}})",
+        R"({"result":{"list":"甲乙"}})",
+    };
+    for (const std::string& answer : cases) {
+        SCOPED_TRACE(answer.substr(0, 80));
+        textaccess::JsonDocument whole;
+        whole.LoadUtf8(answer);
+        std::vector<Row> expected;
+        for (int i = 0; i < whole.GetArraySize("result.list"); ++i) {
+            const std::string hit = "result.list[" + std::to_string(i) + "]";
+            expected.push_back(
+                {whole.GetText(hit + ".tags[0].title"), whole.GetText(hit + ".title"), whole.GetText(hit + ".link")});
+        }
+        EXPECT_EQ(search::ReadSearchAnswer(Body(answer), 200).rows, expected);
+    }
 }
 
 TEST(ReadSearchAnswer, ReadsABorrowedBodyAsAGivenOne)

@@ -223,6 +223,122 @@ TEST(JsonDocumentTest, ArraySizeOfListInAllItsAbsences)
     }
 }
 
+// A place reached step by step reads exactly as the path of the same steps does.
+TEST(JsonDocumentTest, PlacesReadAsTheirPaths)
+{
+    struct Step {
+        const char* name; // nullptr: the index
+        int index;
+    };
+    struct Case {
+        const char* name;
+        Text json;
+        std::vector<Step> steps;
+    };
+    const Text zhongKey = "{\"" + kZhong + "\":{\"x\":\"" + kWen + "\"}}";
+    const Case cases[] = {
+        {"string member", kAnswer, {{"result", 0}, {"topInfo", 0}}},
+        {"through arrays", kAnswer, {{"result", 0}, {"list", 0}, {nullptr, 0}, {"tags", 0}, {nullptr, 0}, {"title", 0}}},
+        {"number member", kAnswer, {{"result", 0}, {"list", 0}, {nullptr, 0}, {"id", 0}}},
+        {"the list", kAnswer, {{"result", 0}, {"list", 0}}},
+        {"an object as text", kAnswer, {{"result", 0}, {"len", 0}}},
+        {"length of an array", kAnswer, {{"result", 0}, {"list", 0}, {"length", 0}}},
+        {"length of a string", kAnswer, {{"result", 0}, {"str", 0}, {"length", 0}}},
+        {"below a length", kAnswer, {{"result", 0}, {"str", 0}, {"length", 0}, {"x", 0}}},
+        {"past the end", kAnswer, {{"result", 0}, {"list", 0}, {nullptr, 2}, {"title", 0}}},
+        {"negative index", kAnswer, {{"result", 0}, {"list", 0}, {nullptr, -1}}},
+        {"below null", kAnswer, {{"result", 0}, {"nul", 0}, {"x", 0}}},
+        {"boolean", kAnswer, {{"result", 0}, {"flag", 0}}},
+        {"missing", kAnswer, {{"nothing", 0}, {"list", 0}}},
+        {"index of an object", R"({"a":{"1":"one","length":2.5}})", {{"a", 0}, {nullptr, 1}}},
+        {"length member of an object", R"({"a":{"1":"one","length":2.5}})", {{"a", 0}}},
+        {"index of a string", R"({"a":"xyz"})", {{"a", 0}, {nullptr, 0}}},
+        {"repeated member", R"({"a":"first","a":"last"})", {{"a", 0}}},
+        {"root index", R"([{"title":"x"}])", {{nullptr, 0}, {"title", 0}}},
+        {"root of an array", R"([1,2,3])", {}},
+        {"member named in GB18030", zhongKey, {{kZhong.c_str(), 0}, {"x", 0}}},
+        {"lone surrogate", R"({"a":"x\ud800y"})", {{"a", 0}}},
+        {"not loaded", "{oops", {{"a", 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto document = Loaded(c.json);
+        JsonDocument::Place place = document->RootPlace();
+        Text path;
+        for (const Step& step : c.steps) {
+            if (step.name != nullptr) {
+                path += (path.empty() ? "" : ".") + Text(step.name);
+                place = place.Member(step.name);
+            } else {
+                path += "[" + std::to_string(step.index) + "]";
+                place = place.Item(step.index);
+            }
+        }
+        // Only a text read may take a path that is empty or begins with an index.
+        if (!path.empty()) {
+            EXPECT_EQ(place.ReadText(), document->GetText(path));
+        }
+        if (!path.starts_with('[')) {
+            EXPECT_EQ(place.ArraySize(), document->GetArraySize(path));
+        }
+    }
+    JsonDocument holes;
+    holes.Reset(5);
+    holes.SetArrayItem(2, "x");
+    EXPECT_EQ(holes.RootPlace().Item(1).ReadText(), holes.GetText("[1]"));
+    EXPECT_EQ(holes.RootPlace().Item(2).ReadText(), "x");
+    JsonDocument released;
+    released.ReleaseMembers();
+    EXPECT_EQ(released.RootPlace().Member("a").ReadText(), "");
+    EXPECT_EQ(released.RootPlace().ArraySize(), 0);
+}
+
+// Loaded for known paths, a document may keep less, but those paths read as on the whole tree.
+TEST(JsonDocumentTest, LoadForKnownPathsReadsTheseAsTheWholeTree)
+{
+    static constexpr std::string_view kSteps[] = {"r", "list", "tags"};
+    static constexpr std::string_view kValues[] = {"title", "length"};
+    const std::string deep = std::string(300, '[') + std::string(300, ']');
+    struct Case {
+        const char* name;
+        std::string json;
+        bool smaller; // members other than those named are left out
+    };
+    const Case cases[] = {
+        {"plain hits", R"({"r":{"list":[{"title":"a","x":1,"tags":[{"title":"t","c":2}]},{"title":"b"}]},"y":3})", true},
+        {"a value read whole", R"({"r":{"list":[{"title":{"x":1,"list":[2]},"tags":{"title":[1,{"z":0}]}}]}})", false},
+        {"list as an object", R"({"r":{"list":{"length":2,"0":{"title":"a","x":1},"1":{"title":"b"},"k":4}}})", true},
+        {"length read whole", R"({"r":{"list":{"length":{"valueOf":1}}}})", false},
+        {"repeated names", R"({"r":{"list":[{"title":"first","x":0,"title":"last"}],"list":[{"title":"c","x":0}]}})", true},
+        {"names of other kinds", R"({"r":{"list":[{"":1,"title":"a","0x":2,"1":{"title":"b","q":1}}]}})", true},
+        {"an integer written -0", R"({"r":{"list":[{"title":-0,"x":"-0"}]}})", false},
+        {"lone surrogate elsewhere", R"({"x":"\ud800","r":{"list":[{"title":"a"}]}})", false},
+        {"deep nesting elsewhere", R"({"x":)" + deep + R"(,"r":{"list":[{"title":"a"}]}})", false},
+        {"a string list", R"({"r":{"list":"abc"}})", false},
+    };
+    // Paths that end at a member named as a value, or at the length of one stepped through.
+    const char* const paths[] = {"r.list[0].title",       "r.list[1].title",     "r.list[0].tags[0].title",
+                                 "r.list[0].tags.title",  "r.list[0].title.list", "r.list[0][1].title",
+                                 "r.list.length",         "r.list[0].tags.length"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JsonDocument whole;
+        ASSERT_EQ(whole.LoadUtf8(c.json, JsonDocument::LoadLimits{}), JsonDocument::LoadResult::Loaded);
+        JsonDocument known;
+        JsonDocument::LoadLimits limits;
+        limits.stepNames = kSteps;
+        limits.valueNames = kValues;
+        ASSERT_EQ(known.LoadUtf8(c.json, limits), JsonDocument::LoadResult::Loaded);
+        for (const char* path : paths) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(known.GetText(path), whole.GetText(path));
+            EXPECT_EQ(known.GetArraySize(path), whole.GetArraySize(path));
+        }
+        EXPECT_EQ(known.GetArraySize("r.list"), whole.GetArraySize("r.list"));
+        EXPECT_EQ(known.ToJson().size() < whole.ToJson().size(), c.smaller) << known.ToJson();
+    }
+}
+
 TEST(JsonDocumentTest, StringsAsNumbers)
 {
     struct Case {
