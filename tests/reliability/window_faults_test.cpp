@@ -150,6 +150,26 @@ long ResidentKiB() { return StatusKiB("VmRSS:"); }
 
 constexpr std::size_t kBodyCap = std::size_t{64} << 20;
 
+// `item` repeated to just under the body cap.
+std::string RepeatedUpToCap(std::string_view item)
+{
+    std::string text;
+    text.reserve(kBodyCap);
+    while (text.size() + item.size() + 8 < kBodyCap)
+        text += item;
+    return text;
+}
+
+// A server that sends `body` as one whole answer to every request; it holds a single copy, so the
+// memory of this process grows only with what the program itself does with the answer.
+std::unique_ptr<support::RawServer> AnswerServer(const std::string& body, std::string_view type = "application/json")
+{
+    return std::make_unique<support::RawServer>("HTTP/1.1 200 OK\r\nContent-Type: " + std::string(type) +
+                                                    "\r\nContent-Length: " + std::to_string(body.size()) +
+                                                    "\r\nConnection: close\r\n\r\n" + body,
+                                                support::RawServer::Then::Close);
+}
+
 // A search answer just under the body cap, `item` repeated as its hits.
 std::string CappedAnswer(std::string_view item)
 {
@@ -444,6 +464,22 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
          [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
         {"64 MiB answer of small objects", Target::Search, searchReplyMade([=] { return Json(capped(R"({"a":1})")); }), false,
          [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
+        {"64 MiB detail page of tiny link elements", Target::Detail,
+         [](Bench& bench) {
+             bench.raw = AnswerServer(RepeatedUpToCap("<a href='u'>p</a>\n"), "text/html");
+             return bench.raw->Url("/detail/tiny");
+         },
+         false,
+         [&](WindowFaults&, Bench&) {
+             ASSERT_EQ(RowCount(ControlId::超级列表框2), search::kMaxLinkRows);
+             ExpectLastRowSays(ControlId::超级列表框2, Q("只列出了前 20000 条连接"));
+         }},
+        {"64 MiB page of empty link elements, UTF-16", Target::Detail,
+         [](Bench& bench) {
+             bench.raw = AnswerServer("\xF0\x9F\x98\x80" + RepeatedUpToCap("<a href=''></a>"), "text/html");
+             return bench.raw->Url("/detail/empty");
+         },
+         false, [&](WindowFaults&, Bench&) { expectPageNotice(Q("页面只读取了一部分，可能还有链接未列出")); }},
         {"header block over 5000 bytes", Target::Counter,
          [bigHeaders](Bench& bench) {
              bench.router.On("/count1/count.asp?", bigHeaders);
@@ -816,16 +852,6 @@ std::string PaddedHitsAnswer(std::string_view name)
     const std::string hit = R"({"title":")" + std::string(name) + R"(","link":"http://h/)" + std::string(name) +
                             R"(","tags":[{"title":"t"}],"pad":")" + std::string(60000, 'p') + "\"}";
     return CappedAnswer(hit);
-}
-
-// A server that sends `body` as one whole answer to every request; it holds a single copy, so the
-// memory of this process grows only with what the program itself does with the answer.
-std::unique_ptr<support::RawServer> AnswerServer(const std::string& body)
-{
-    return std::make_unique<support::RawServer>(
-        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-            "\r\nConnection: close\r\n\r\n" + body,
-        support::RawServer::Then::Close);
 }
 
 // Waits until the `served`-th answer of `server` has been sent whole and the program has gone on to
