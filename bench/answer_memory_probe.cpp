@@ -137,19 +137,27 @@ template <typename Read> double CancelledAfter(int at, Read read)
     return std::chrono::duration<double, std::milli>(returnedAt - cancelledAt).count();
 }
 
+// Runs `read` and gives its peak memory over what the process held before, in MB, and its time.
+template <typename Read> double PeakOver(Read read, double& ms)
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKiB("VmRSS:");
+    const auto start = std::chrono::steady_clock::now();
+    read();
+    ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return static_cast<double>(StatusKiB("VmHWM:") - before) / 1024.0;
+}
+
 } // namespace
 
 int main()
 {
     double worst = 0;
     for (const Shape& shape : kShapes) {
-        malloc_trim(0);
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const long before = StatusKiB("VmRSS:");
-        const auto start = std::chrono::steady_clock::now();
-        const search::SearchOutcome outcome = search::ReadSearchAnswer(shape.make(), 200);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        const double over = static_cast<double>(StatusKiB("VmHWM:") - before) / 1024.0;
+        search::SearchOutcome outcome;
+        double ms = 0;
+        const double over = PeakOver([&] { outcome = search::ReadSearchAnswer(shape.make(), 200); }, ms);
         worst = std::max(worst, over);
         std::printf("answer_peak_%s %.2f MB (%zu rows, %s, %.0f ms with building the body)\n", shape.name, over,
                     outcome.rows.size(), outcome.notice == search::kSearchTooLargeNotice ? "too large" : "read", ms);
@@ -163,13 +171,9 @@ int main()
 
     double worstPage = 0;
     for (const Shape& shape : kPages) {
-        malloc_trim(0);
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const long before = StatusKiB("VmRSS:");
-        const auto start = std::chrono::steady_clock::now();
-        const search::DetailContent content = ReadPage(shape.make());
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        const double over = static_cast<double>(StatusKiB("VmHWM:") - before) / 1024.0;
+        search::DetailContent content;
+        double ms = 0;
+        const double over = PeakOver([&] { content = ReadPage(shape.make()); }, ms);
         worstPage = std::max(worstPage, over);
         std::printf("page_peak_%s %.2f MB (%zu links%s%s, %.0f ms with building the page)\n", shape.name, over,
                     content.links.size(), content.partial ? ", partial" : "", content.linksCut ? ", cut" : "", ms);

@@ -877,6 +877,17 @@ protected:
     // Searches `keyword` once, undisturbed, and gives the work its worker does from the moment its
     // read is seen under way to the end: what an answer caught at that moment still costs when
     // nothing stops it.
+    // Opens the window on `bench` with each keyword's search redirected to its address.
+    void OpenWithSearches(Bench& bench, const std::vector<std::pair<std::string, std::string>>& searches)
+    {
+        bench.router.Attach(bench.server);
+        bench.router.On("/", Page("fallback"));
+        for (const auto& [keyword, address] : searches)
+            bench.router.On(bench.SearchTarget(keyword), Reply::Redirect(address));
+        Open(bench);
+        ASSERT_TRUE(Settle());
+    }
+
     double WorkLeftWhenUndisturbed(const QString& keyword, const support::RawServer& server)
     {
         WorkAfterMark work;
@@ -895,11 +906,7 @@ TEST_F(LargeAnswers, ClosingWhileA64MiBAnswerIsReadStopsTheRead)
 {
     const std::unique_ptr<support::RawServer> answerServer = AnswerServer(NumbersAnswer());
     Bench bench;
-    bench.router.Attach(bench.server);
-    bench.router.On("/", Page("fallback"));
-    bench.router.On(bench.SearchTarget("big"), Reply::Redirect(answerServer->Url("/big.json")));
-    Open(bench);
-    ASSERT_TRUE(Settle());
+    ASSERT_NO_FATAL_FAILURE(OpenWithSearches(bench, {{"big", answerServer->Url("/big.json")}}));
     const double workLeft = WorkLeftWhenUndisturbed(QStringLiteral("big"), *answerServer);
     ASSERT_GT(workLeft, 0);
 
@@ -926,13 +933,9 @@ TEST_F(LargeAnswers, ThreeQuick64MiBSearchesShowTheNewestAndStopTheOlderReads)
     const std::unique_ptr<support::RawServer> olderServer = AnswerServer(NumbersAnswer());
     const std::unique_ptr<support::RawServer> newestServer = AnswerServer(PaddedHitsAnswer("newest"));
     Bench bench;
-    bench.router.Attach(bench.server);
-    bench.router.On("/", Page("fallback"));
-    for (const char* keyword : {"first", "second"})
-        bench.router.On(bench.SearchTarget(keyword), Reply::Redirect(olderServer->Url("/older.json")));
-    bench.router.On(bench.SearchTarget("third"), Reply::Redirect(newestServer->Url("/newest.json")));
-    Open(bench);
-    ASSERT_TRUE(Settle());
+    ASSERT_NO_FATAL_FAILURE(OpenWithSearches(bench, {{"first", olderServer->Url("/older.json")},
+                                                     {"second", olderServer->Url("/older.json")},
+                                                     {"third", newestServer->Url("/newest.json")}}));
     const double workLeft = WorkLeftWhenUndisturbed(QStringLiteral("first"), *olderServer);
     ASSERT_GT(workLeft, 0);
 
