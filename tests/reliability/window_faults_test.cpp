@@ -890,9 +890,14 @@ protected:
 
     double WorkLeftWhenUndisturbed(const QString& keyword, const support::RawServer& server)
     {
+        return WorkLeftWhenUndisturbed([&] { TypeAndSearch(keyword); }, server);
+    }
+    // The same for what `start` begins and `server` answers.
+    double WorkLeftWhenUndisturbed(const std::function<void()>& start, const support::RawServer& server)
+    {
         WorkAfterMark work;
         const std::size_t served = server.Played() + 1;
-        TypeAndSearch(keyword);
+        start();
         if (!WaitForReadUnderWay(server, served, kDeadlineMs))
             return 0;
         work.Mark();
@@ -969,6 +974,42 @@ TEST_F(LargeAnswers, ThreeQuick64MiBSearchesShowTheNewestAndStopTheOlderReads)
     EXPECT_LT(work, workLeft / 2);
     // One answer is read at a time, and a superseded one lets go early: within what one answer may take.
     EXPECT_LT(peakOverIdle, 4L * 64 * 1024);
+}
+
+TEST_F(LargeAnswers, ASupersededDetailLoadStopsReadingItsPage)
+{
+    // Millions of elements without an address, with a character that takes the UTF-16 search: the
+    // slowest page to read, in eight stretches.
+    const std::unique_ptr<support::RawServer> slowPage =
+        AnswerServer("\xF0\x9F\x98\x80" + RepeatedUpToCap("<a href=''></a>"), "text/html");
+    Bench bench;
+    bench.router.On("/detail/quick", Page("<html>" + kTwoLinks));
+    bench.router.On(bench.SearchTarget("hits"), Json(SearchAnswer({{"电影", "慢页", slowPage->Url("/detail/slow")},
+                                                                   {"电影", "快页", bench.server.Url("/detail/quick")}})));
+    ASSERT_NO_FATAL_FAILURE(OpenWithSearches(bench, {}));
+    TypeAndSearch(QStringLiteral("hits"));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(RowCount(ControlId::超级列表框1), 2);
+    const double workLeft = WorkLeftWhenUndisturbed([&] { ClickRow(ControlId::超级列表框1, 0, 1); }, *slowPage);
+    ASSERT_GT(workLeft, 0);
+    EXPECT_EQ(Notice(ControlId::超级列表框2), Q("页面只读取了一部分，可能还有链接未列出"));
+
+    WorkAfterMark superseded;
+    // Another hit first, so that choosing the slow one again loads it.
+    ClickRow(ControlId::超级列表框1, 1, 1);
+    ASSERT_TRUE(Settle());
+    ClickRow(ControlId::超级列表框1, 0, 1);
+    ASSERT_TRUE(WaitForReadUnderWay(*slowPage, 2, kDeadlineMs));
+    superseded.Mark();
+    ClickRow(ControlId::超级列表框1, 1, 1);
+    ASSERT_TRUE(Settle());
+    const double work = superseded.Ms();
+    ASSERT_EQ(RowCount(ControlId::超级列表框2), 2);
+    EXPECT_EQ(Cell(ControlId::超级列表框2, 1, 1), Q("pw02"));
+    std::printf("superseded 64 MiB detail page: its reading went on for %.1f CPU ms (undisturbed, %.1f)\n", work,
+                workLeft);
+    // What remains is the conversion and the stretch under way at most.
+    EXPECT_LT(work, workLeft / 2);
 }
 
 } // namespace
