@@ -48,6 +48,8 @@ const rows = [
     ['Search pipeline from UTF-8, on a fresh thread as each search runs', 'SearchPipelineUtf8FreshThread/real_time', 'search_pipeline_node', null],
     ['Peak memory reading a 64 MiB search answer, worst shape, over idle', 'answer_peak_worst', null, { bound: 268 }],
     ['Cancelled 64 MiB answer read returns after', 'answer_cancel', null, { bound: 1000 }],
+    ['Peak memory reading a 64 MiB detail page, worst shape, over idle', 'page_peak_worst', null, { bound: 268 }],
+    ['Superseded 64 MiB detail page read returns after', 'page_cancel', null, { bound: 1000 }],
     ['Link reading as shipped, 1 MB page', 'LinkReadingPage', 'link_reading_node_page', { ratio: 0.7 }],
     ['Link reading as shipped, 200 KB single line', 'LinkReadingSingleLine', 'link_reading_node_line', { ratio: 0.7 }],
     ['Link reading, 1 MB page with a character beyond GBK pairs (UTF-16 search)', 'LinkReadingPageUtf16', 'link_reading_node_page_utf16', null],

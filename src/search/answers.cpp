@@ -45,6 +45,9 @@ SearchOutcome ReadAnswer(const Bytes& body, int status, Bytes* owned, const Read
         outcome.notice = kSearchBadAnswerNotice;
         return outcome;
     }
+    // Stopped while the body was handed over: not even the copy the parse reads is made.
+    if (cancelled && cancelled())
+        return outcome;
     textaccess::JsonDocument document;
     std::function<void()> freeBody;
     if (owned != nullptr)
@@ -94,7 +97,8 @@ Text ListCutNotice(int rows, std::string_view what)
 
 Text Utf8BodyToText(const Bytes& body)
 {
-    return text::Utf8ToGbk(text::TextUpToNul(body));
+    // Converted in place: a copy of a 64 MiB page would add to the peak of reading it.
+    return text::Utf8ToGbk(TextViewUpToNul(body));
 }
 
 SearchOutcome ReadSearchAnswer(const Bytes& body, int status, const ReadCancelled& cancelled)
@@ -129,10 +133,10 @@ HomeConfig ReadHomeConfig(const Bytes& body, const ReadCancelled& cancelled)
     return config;
 }
 
-DetailContent ReadDetailPage(const Text& pageText)
+DetailContent ReadDetailPage(const Text& pageText, const ReadCancelled& cancelled)
 {
     DetailContent content;
-    PageLinks links = ReadPageLinks(pageText, kMaxLinkRows);
+    PageLinks links = ReadPageLinks(pageText, kMaxLinkRows, cancelled);
     content.links = std::move(links.rows);
     content.partial = links.partial;
     content.linksCut = links.cut;

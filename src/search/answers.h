@@ -56,8 +56,9 @@ struct DetailContent
 // with a million would freeze the window while they are added to its list.
 inline constexpr int kMaxLinkRows = 20000;
 
-// `pageText` is the page already converted to GBK. The first kMaxLinkRows links only.
-DetailContent ReadDetailPage(const Text& pageText);
+// `pageText` is the page already converted to GBK. The first kMaxLinkRows links only. `cancelled`
+// stops the link search between its stretches.
+DetailContent ReadDetailPage(const Text& pageText, const ReadCancelled& cancelled = {});
 
 struct VisitCaptions
 {

@@ -289,13 +289,18 @@ Text VisibleText(std::string_view innerHtml)
     return folded.Take();
 }
 
-PageLinks ReadPageLinks(std::string_view pageText, std::size_t maxRows)
+PageLinks ReadPageLinks(std::string_view pageText, std::size_t maxRows, const std::function<bool()>& cancelled)
 {
     PageLinks links;
     std::size_t from = 0;
     for (int stretch = 0; stretch < kMaxSearchStretches && from < pageText.size(); ++stretch) {
+        if (cancelled && cancelled())
+            return links;
         const std::string_view rest = pageText.substr(from);
         textaccess::RegexMatcher matcher;
+        // A page of millions of elements: no more matches are held than the rows it can give; the
+        // next stretch goes on after them.
+        matcher.SetMatchCap(maxRows + 1);
         if (!matcher.Search(kLinkPattern, rest) || !TakeRows(matcher, maxRows, links) || !matcher.LimitReached())
             return links;
         // Stopped at a limit: go on after the last element found, where nothing is lost, or,

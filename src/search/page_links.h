@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -20,7 +21,8 @@ struct PageLinks
 // One row per `<a ... href="..." ...>...</a>` element (kLinkPattern), in page order, at most
 // `maxRows`: the address with its character references decoded, the password the element's
 // visible text. A search that stops at a limit resumes after the stretch it was in, a few times.
-PageLinks ReadPageLinks(std::string_view pageText, std::size_t maxRows);
+// `cancelled`, asked before each stretch, stops the reading: the rows found so far are returned.
+PageLinks ReadPageLinks(std::string_view pageText, std::size_t maxRows, const std::function<bool()>& cancelled = {});
 
 // HTML character references decoded: the common named ones and every numeric one.
 Text DecodeCharacterReferences(std::string_view gbk);

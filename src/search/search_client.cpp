@@ -266,17 +266,21 @@ void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, c
                                 const web::CancelToken& cancel)
 {
     bool answered = false;
-    const Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, {.cancel = cancel, .answered = &answered});
-    DetailContent content = ReadDetailPage(Utf8BodyToText(page));
+    Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, {.cancel = cancel, .answered = &answered});
+    const bool pageEmpty = page.empty();
+    // The page's bytes go once converted, so they never add to the link search's memory.
+    const Text pageText = Utf8BodyToText(page);
+    Bytes().swap(page);
+    DetailContent content = ReadDetailPage(pageText, [&cancel] { return cancel.Cancelled(); });
     Bytes picture =
         content.pictureAddress.empty() ? Bytes{} : web::PageFetch(content.pictureAddress, {.cancel = cancel});
 
     // A page that answered, even with nothing, was reached: only a failed fetch says it was not.
     Text notice;
     if (!address.empty())
-        notice = !answered && page.empty() ? Text(kPageUnreachableNotice)
-                 : content.links.empty()   ? Text(kNoLinksNotice)
-                                           : Text();
+        notice = !answered && pageEmpty ? Text(kPageUnreachableNotice)
+                 : content.links.empty() ? Text(kNoLinksNotice)
+                                         : Text();
     // After the rows found, a last row that cannot be chosen says what is missing.
     if (content.partial)
         notice = Text(kPartialPageNotice);

@@ -111,7 +111,8 @@ namespace {
 template <typename Unit>
 std::shared_ptr<RegexMatcher::Matches> Execute(const typename Pcre2<Unit>::Code* code,
                                                const RegexMatcher::Expression& expression,
-                                               const RegexMatcher::Subject& subject, const Unit* units)
+                                               const RegexMatcher::Subject& subject, const Unit* units,
+                                               std::size_t cap)
 {
     using Api = Pcre2<Unit>;
     auto matches = std::make_shared<RegexMatcher::Matches>();
@@ -159,6 +160,10 @@ std::shared_ptr<RegexMatcher::Matches> Execute(const typename Pcre2<Unit>::Code*
             matches->spans.push_back(set ? static_cast<std::uint32_t>(ovector[2 * g + 1]) : kUnset);
         }
         if (!expression.global) {
+            break;
+        }
+        if (cap != 0 && static_cast<std::size_t>(matches->Count()) >= cap) {
+            matches->limitReached = true;
             break;
         }
         const std::size_t end = ovector[1];
@@ -361,6 +366,7 @@ std::unique_ptr<RegexMatcher> RegexMatcher::Clone() const
     copy->matches_ = matches_;
     copy->subject_ = subject_;
     copy->failure_ = failure_;
+    copy->matchCap_ = matchCap_;
     return copy;
 }
 
@@ -396,8 +402,9 @@ bool RegexMatcher::Search(std::string_view pattern, std::string_view subject, bo
         return false;
     }
     matches_ = expression->byteCode
-                   ? Execute<char>(expression->byteCode.get(), *expression, *subject_, subject_->gbk.data())
-                   : Execute<char16_t>(expression->utf16Code.get(), *expression, *subject_, subject_->utf16.data());
+                   ? Execute<char>(expression->byteCode.get(), *expression, *subject_, subject_->gbk.data(), matchCap_)
+                   : Execute<char16_t>(expression->utf16Code.get(), *expression, *subject_, subject_->utf16.data(),
+                                       matchCap_);
     failure_ = matches_ != nullptr ? Failure::None : Failure::NoMemory;
     return matches_ != nullptr;
 }
@@ -455,6 +462,8 @@ Text RegexMatcher::Piece(int matchNo, int groupNo, int* position) const
 int RegexMatcher::SubMatchCount() const { return MatchCount() > 0 ? matches_->groupCount : 0; }
 
 bool RegexMatcher::LimitReached() const { return matches_ && matches_->limitReached; }
+
+void RegexMatcher::SetMatchCap(std::size_t cap) { matchCap_ = cap; }
 
 RegexMatcher::Failure RegexMatcher::LastFailure() const { return failure_; }
 

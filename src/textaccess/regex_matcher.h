@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -43,8 +44,11 @@ public:
     virtual Text GetSubMatchText(int matchNo, int groupNo, int* position = nullptr) const;
     virtual int SubMatchCount() const;
 
-    // The last search stopped at an engine limit; the matches before it were kept.
+    // The last search stopped at an engine limit or at the match cap; the matches before it were kept.
     bool LimitReached() const;
+    // Later searches keep at most `cap` matches and stop there, as at a limit; 0 (the default): no cap.
+    // A caller that needs only the first few matches of a huge subject so holds no more than those.
+    void SetMatchCap(std::size_t cap);
 
     // Why the last Search returned false.
     enum class Failure { None, InvalidPattern, RepeatTooLarge, SubjectTooLarge, NoMemory };
@@ -61,6 +65,7 @@ private:
     std::shared_ptr<const Matches> matches_;
     std::shared_ptr<const Subject> subject_;
     bool searchGbkBytes_ = true;
+    std::size_t matchCap_ = 0;
     Failure failure_ = Failure::None;
 };
 

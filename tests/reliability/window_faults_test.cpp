@@ -9,16 +9,24 @@
 #include <QTimer>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -125,15 +133,51 @@ void ResetPeakMemory()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-long PeakMemoryKiB()
+// A figure of /proc/self/status in KiB, such as "VmHWM:" (the peak) or "VmRSS:" (now).
+long StatusKiB(std::string_view field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(field.size()));
     }
     return -1;
+}
+
+long PeakMemoryKiB() { return StatusKiB("VmHWM:"); }
+long ResidentKiB() { return StatusKiB("VmRSS:"); }
+
+constexpr std::size_t kBodyCap = std::size_t{64} << 20;
+
+// `item` repeated to just under the body cap.
+std::string RepeatedUpToCap(std::string_view item)
+{
+    std::string text;
+    text.reserve(kBodyCap);
+    while (text.size() + item.size() + 8 < kBodyCap)
+        text += item;
+    return text;
+}
+
+// A server that sends `body` as one whole answer to every request; it holds a single copy, so the
+// memory of this process grows only with what the program itself does with the answer.
+std::unique_ptr<support::RawServer> AnswerServer(const std::string& body, std::string_view type = "application/json")
+{
+    return std::make_unique<support::RawServer>("HTTP/1.1 200 OK\r\nContent-Type: " + std::string(type) +
+                                                    "\r\nContent-Length: " + std::to_string(body.size()) +
+                                                    "\r\nConnection: close\r\n\r\n" + body,
+                                                support::RawServer::Then::Close);
+}
+
+// A search answer just under the body cap, `item` repeated as its hits.
+std::string CappedAnswer(std::string_view item)
+{
+    std::string body = R"({"result":{"list":[)";
+    body.reserve(kBodyCap);
+    while (body.size() + item.size() + 4 < kBodyCap)
+        body.append(body.back() == '[' ? "" : ",").append(item);
+    return body + "]}}";
 }
 
 // The part of the program a fault is applied to.
@@ -329,13 +373,7 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
     longLine += kTwoLinks.substr(kTwoLinks.find('\n') + 1, kTwoLinks.size() - kTwoLinks.find('\n') - 2) + "</body>";
 
     // Answers just under the 64 MiB body cap whose documents would cost the most per byte.
-    const auto capped = [](std::string_view item) {
-        std::string body = R"({"result":{"list":[)";
-        body.reserve(64u << 20);
-        while (body.size() + item.size() + 4 < (64u << 20))
-            body.append(body.back() == '[' ? "" : ",").append(item);
-        return body + "]}}";
-    };
+    const auto capped = CappedAnswer;
     const auto cappedNested = [] {
         const std::string head = R"({"result":{"list":)";
         const std::size_t depth = ((64u << 20) - head.size() - 2) / 2;
@@ -426,6 +464,22 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
          [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
         {"64 MiB answer of small objects", Target::Search, searchReplyMade([=] { return Json(capped(R"({"a":1})")); }), false,
          [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
+        {"64 MiB detail page of tiny link elements", Target::Detail,
+         [](Bench& bench) {
+             bench.raw = AnswerServer(RepeatedUpToCap("<a href='u'>p</a>\n"), "text/html");
+             return bench.raw->Url("/detail/tiny");
+         },
+         false,
+         [&](WindowFaults&, Bench&) {
+             ASSERT_EQ(RowCount(ControlId::超级列表框2), search::kMaxLinkRows);
+             ExpectLastRowSays(ControlId::超级列表框2, Q("只列出了前 20000 条连接"));
+         }},
+        {"64 MiB page of empty link elements, UTF-16", Target::Detail,
+         [](Bench& bench) {
+             bench.raw = AnswerServer("\xF0\x9F\x98\x80" + RepeatedUpToCap("<a href=''></a>"), "text/html");
+             return bench.raw->Url("/detail/empty");
+         },
+         false, [&](WindowFaults&, Bench&) { expectPageNotice(Q("页面只读取了一部分，可能还有链接未列出")); }},
         {"header block over 5000 bytes", Target::Counter,
          [bigHeaders](Bench& bench) {
              bench.router.On("/count1/count.asp?", bigHeaders);
@@ -672,6 +726,290 @@ TEST_F(WindowFaults, ClosingWithTwentyWorkersOnAStalledServerJoinsThemPromptly)
     std::printf("window closed with %zu workers on a stalled server: all joined after %lld ms\n", kWorkers,
                 static_cast<long long>(joinedMs));
     EXPECT_LT(joinedMs, kStallBoundMs);
+}
+
+} // namespace
+
+namespace {
+
+// The CPU time one thread of this process has run, with its start time: a thread id the system
+// hands out again belongs to another thread.
+struct ThreadClock
+{
+    unsigned long long startTicks = 0;
+    unsigned long long runNs = 0;
+};
+
+bool ReadThreadClock(const std::string& tid, ThreadClock& clock)
+{
+    std::ifstream stat("/proc/self/task/" + tid + "/stat");
+    std::ifstream schedstat("/proc/self/task/" + tid + "/schedstat");
+    std::string line;
+    if (!std::getline(stat, line) || !(schedstat >> clock.runNs))
+        return false;
+    // Fields after the name in parentheses; the start time is the 22nd field of the line.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string skipped;
+    for (int field = 3; field < 22; ++field)
+        fields >> skipped;
+    return static_cast<bool>(fields >> clock.startTicks);
+}
+
+// How much work the threads running at a mark still do after it, until each ends: what a read
+// that was told to stop went on to spend. A thread of its own samples every thread of the process
+// each millisecond, so a thread's last figure before it ends is kept; the test's own thread (the
+// UI thread) and the sampler are left out.
+class WorkAfterMark
+{
+public:
+    WorkAfterMark() : sampler_([this] { Run(); })
+    {
+        std::unique_lock lock(mutex_);
+        started_.wait(lock, [this] { return samplerTid_ != 0; });
+    }
+    ~WorkAfterMark()
+    {
+        stop_ = true;
+        sampler_.join();
+    }
+    WorkAfterMark(const WorkAfterMark&) = delete;
+    WorkAfterMark& operator=(const WorkAfterMark&) = delete;
+
+    void Mark()
+    {
+        const std::lock_guard lock(mutex_);
+        followed_.clear();
+        for (const auto& [tid, clock] : Sample())
+            followed_[tid] = {clock, clock};
+    }
+    // CPU milliseconds the threads alive at the mark have run since it.
+    double Ms()
+    {
+        const std::lock_guard lock(mutex_);
+        Update();
+        double ns = 0;
+        for (const auto& [tid, clocks] : followed_)
+            ns += static_cast<double>(clocks.second.runNs - clocks.first.runNs);
+        return ns / 1e6;
+    }
+
+private:
+    std::map<std::string, ThreadClock> Sample() const
+    {
+        std::map<std::string, ThreadClock> clocks;
+        const std::string self = std::to_string(samplerTid_.load());
+        const std::string ui = std::to_string(::getpid());
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+            const std::string tid = entry.path().filename().string();
+            ThreadClock clock;
+            if (tid != self && tid != ui && ReadThreadClock(tid, clock))
+                clocks[tid] = clock;
+        }
+        return clocks;
+    }
+    void Update()
+    {
+        for (const auto& [tid, clock] : Sample()) {
+            const auto followed = followed_.find(tid);
+            if (followed != followed_.end() && followed->second.first.startTicks == clock.startTicks)
+                followed->second.second = clock;
+        }
+    }
+    void Run()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            samplerTid_ = ::gettid();
+        }
+        started_.notify_all();
+        while (!stop_) {
+            {
+                const std::lock_guard lock(mutex_);
+                Update();
+            }
+            std::this_thread::sleep_for(1ms); // the sampling period, not a wait for work
+        }
+    }
+
+    std::mutex mutex_;
+    std::map<std::string, std::pair<ThreadClock, ThreadClock>> followed_;
+    std::condition_variable started_;
+    std::atomic<pid_t> samplerTid_{0};
+    std::atomic<bool> stop_{false};
+    std::thread sampler_;
+};
+
+// Numbers read until the document passes the budget, near the end: a read that is long and
+// whose memory grows all along.
+std::string NumbersAnswer()
+{
+    return CappedAnswer("1.25e-3");
+}
+
+// About a thousand hits named `name`, each carrying 60,000 bytes the list never shows.
+std::string PaddedHitsAnswer(std::string_view name)
+{
+    const std::string hit = R"({"title":")" + std::string(name) + R"(","link":"http://h/)" + std::string(name) +
+                            R"(","tags":[{"title":"t"}],"pad":")" + std::string(60000, 'p') + "\"}";
+    return CappedAnswer(hit);
+}
+
+// Waits until the `served`-th answer of `server` has been sent whole and the program has gone on to
+// what follows the download: a copy of the body (the one handed out, the text the parse reads) or
+// the tree has come on top of it. The lowest figure since the answer went out is the base.
+bool WaitForReadUnderWay(const support::RawServer& server, std::size_t served, int deadlineMs)
+{
+    long low = 0;
+    return support::WaitWithEventLoop(
+        [&] {
+            if (server.Played() < served)
+                return false;
+            const long now = ResidentKiB();
+            low = low == 0 ? now : std::min(low, now);
+            return now > low + 32 * 1024;
+        },
+        deadlineMs);
+}
+
+class LargeAnswers : public WindowFaults
+{
+protected:
+    // Searches `keyword` once, undisturbed, and gives the work its worker does from the moment its
+    // read is seen under way to the end: what an answer caught at that moment still costs when
+    // nothing stops it.
+    // Opens the window on `bench` with each keyword's search redirected to its address.
+    void OpenWithSearches(Bench& bench, const std::vector<std::pair<std::string, std::string>>& searches)
+    {
+        bench.router.Attach(bench.server);
+        bench.router.On("/", Page("fallback"));
+        for (const auto& [keyword, address] : searches)
+            bench.router.On(bench.SearchTarget(keyword), Reply::Redirect(address));
+        Open(bench);
+        ASSERT_TRUE(Settle());
+    }
+
+    double WorkLeftWhenUndisturbed(const QString& keyword, const support::RawServer& server)
+    {
+        return WorkLeftWhenUndisturbed([&] { TypeAndSearch(keyword); }, server);
+    }
+    // The same for what `start` begins and `server` answers.
+    double WorkLeftWhenUndisturbed(const std::function<void()>& start, const support::RawServer& server)
+    {
+        WorkAfterMark work;
+        const std::size_t served = server.Played() + 1;
+        start();
+        if (!WaitForReadUnderWay(server, served, kDeadlineMs))
+            return 0;
+        work.Mark();
+        if (!Settle())
+            return 0;
+        return work.Ms();
+    }
+};
+
+TEST_F(LargeAnswers, ClosingWhileA64MiBAnswerIsReadStopsTheRead)
+{
+    const std::unique_ptr<support::RawServer> answerServer = AnswerServer(NumbersAnswer());
+    Bench bench;
+    ASSERT_NO_FATAL_FAILURE(OpenWithSearches(bench, {{"big", answerServer->Url("/big.json")}}));
+    const double workLeft = WorkLeftWhenUndisturbed(QStringLiteral("big"), *answerServer);
+    ASSERT_GT(workLeft, 0);
+
+    WorkAfterMark work;
+    TypeAndSearch(QStringLiteral("big"));
+    ASSERT_TRUE(WaitForReadUnderWay(*answerServer, 2, kDeadlineMs));
+    work.Mark();
+    QElapsedTimer clock;
+    clock.start();
+    window_->close();
+    program_.client.reset();
+    const qint64 joinedMs = clock.elapsed();
+    const double workAfterClose = work.Ms();
+    std::printf("window closed while a 64 MiB answer was read: joined after %lld ms, %.1f CPU ms of work after the "
+                "close (undisturbed, %.1f)\n",
+                static_cast<long long>(joinedMs), workAfterClose, workLeft);
+    EXPECT_LT(joinedMs, kStallBoundMs);
+    // What remains is copying the body, never the parse that is most of the work.
+    EXPECT_LT(workAfterClose, workLeft / 2);
+}
+
+TEST_F(LargeAnswers, ThreeQuick64MiBSearchesShowTheNewestAndStopTheOlderReads)
+{
+    const std::unique_ptr<support::RawServer> olderServer = AnswerServer(NumbersAnswer());
+    const std::unique_ptr<support::RawServer> newestServer = AnswerServer(PaddedHitsAnswer("newest"));
+    Bench bench;
+    ASSERT_NO_FATAL_FAILURE(OpenWithSearches(bench, {{"first", olderServer->Url("/older.json")},
+                                                     {"second", olderServer->Url("/older.json")},
+                                                     {"third", newestServer->Url("/newest.json")}}));
+    const double workLeft = WorkLeftWhenUndisturbed(QStringLiteral("first"), *olderServer);
+    ASSERT_GT(workLeft, 0);
+
+    WorkAfterMark superseded;
+    ResetPeakMemory();
+    const long idle = ResidentKiB();
+    QElapsedTimer clock;
+    clock.start();
+    // The second search comes while the first answer is being read, the third once the second
+    // answer is on its way.
+    TypeAndSearch(QStringLiteral("first"));
+    ASSERT_TRUE(WaitForReadUnderWay(*olderServer, 2, kDeadlineMs));
+    superseded.Mark();
+    TypeAndSearch(QStringLiteral("second"));
+    // The undisturbed search, the first and the second.
+    ASSERT_TRUE(olderServer->WaitForConnections(3, std::chrono::milliseconds(kDeadlineMs)));
+    TypeAndSearch(QStringLiteral("third"));
+    ASSERT_TRUE(Settle());
+    const qint64 elapsedMs = clock.elapsed();
+    const double work = superseded.Ms();
+    const long peakOverIdle = PeakMemoryKiB() - idle;
+
+    ASSERT_GT(RowCount(ControlId::超级列表框1), 1000);
+    for (int row = 0; row < RowCount(ControlId::超级列表框1); ++row)
+        ASSERT_EQ(Cell(ControlId::超级列表框1, row, 1), QStringLiteral("newest")) << "row " << row;
+    EXPECT_EQ(Notice(ControlId::超级列表框1), QString());
+    EXPECT_EQ(window_->BusyCount(), 0);
+    std::printf("three 64 MiB searches: the newest rows after %lld ms; the first read went on for %.1f CPU ms after "
+                "the second search (undisturbed, %.1f); peak %.1f MiB over idle\n",
+                static_cast<long long>(elapsedMs), work, workLeft, static_cast<double>(peakOverIdle) / 1024.0);
+    EXPECT_LT(work, workLeft / 2);
+    // One answer is read at a time, and a superseded one lets go early: within what one answer may take.
+    EXPECT_LT(peakOverIdle, 4L * 64 * 1024);
+}
+
+TEST_F(LargeAnswers, ASupersededDetailLoadStopsReadingItsPage)
+{
+    // Millions of elements without an address, with a character that takes the UTF-16 search: the
+    // slowest page to read, in eight stretches.
+    const std::unique_ptr<support::RawServer> slowPage =
+        AnswerServer("\xF0\x9F\x98\x80" + RepeatedUpToCap("<a href=''></a>"), "text/html");
+    Bench bench;
+    bench.router.On("/detail/quick", Page("<html>" + kTwoLinks));
+    bench.router.On(bench.SearchTarget("hits"), Json(SearchAnswer({{"电影", "慢页", slowPage->Url("/detail/slow")},
+                                                                   {"电影", "快页", bench.server.Url("/detail/quick")}})));
+    ASSERT_NO_FATAL_FAILURE(OpenWithSearches(bench, {}));
+    TypeAndSearch(QStringLiteral("hits"));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(RowCount(ControlId::超级列表框1), 2);
+    const double workLeft = WorkLeftWhenUndisturbed([&] { ClickRow(ControlId::超级列表框1, 0, 1); }, *slowPage);
+    ASSERT_GT(workLeft, 0);
+    EXPECT_EQ(Notice(ControlId::超级列表框2), Q("页面只读取了一部分，可能还有链接未列出"));
+
+    WorkAfterMark superseded;
+    // Another hit first, so that choosing the slow one again loads it.
+    ClickRow(ControlId::超级列表框1, 1, 1);
+    ASSERT_TRUE(Settle());
+    ClickRow(ControlId::超级列表框1, 0, 1);
+    ASSERT_TRUE(WaitForReadUnderWay(*slowPage, 2, kDeadlineMs));
+    superseded.Mark();
+    ClickRow(ControlId::超级列表框1, 1, 1);
+    ASSERT_TRUE(Settle());
+    const double work = superseded.Ms();
+    ASSERT_EQ(RowCount(ControlId::超级列表框2), 2);
+    EXPECT_EQ(Cell(ControlId::超级列表框2, 1, 1), Q("pw02"));
+    std::printf("superseded 64 MiB detail page: its reading went on for %.1f CPU ms (undisturbed, %.1f)\n", work,
+                workLeft);
+    // What remains is the conversion and the stretch under way at most.
+    EXPECT_LT(work, workLeft / 2);
 }
 
 } // namespace

@@ -247,4 +247,27 @@ TEST(ReadPageLinks, StopsAtTheRowLimit)
     EXPECT_FALSE(links.partial);
 }
 
+// Elements without an address give no row but are matches: a page of many of them is read in
+// stretches of a few more matches than the rows, each going on after the last, so none is held
+// whole and the link after them is still found; a cancelled reading stops between stretches.
+TEST(ReadPageLinks, ManyElementsAreReadInStretchesThatACancelStops)
+{
+    std::string page;
+    for (int i = 0; i < 30; ++i)
+        page += "<a href=''></a>";
+    page += "<a href='last'>found</a>";
+
+    const search::PageLinks whole = search::ReadPageLinks(page, 10);
+    ASSERT_EQ(whole.rows.size(), 1u);
+    EXPECT_EQ(whole.rows[0][0], "last");
+    EXPECT_EQ(whole.rows[0][1], "found");
+    EXPECT_FALSE(whole.partial);
+    EXPECT_FALSE(whole.cut);
+
+    int asked = 0;
+    const search::PageLinks stopped = search::ReadPageLinks(page, 10, [&asked] { return ++asked > 1; });
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(stopped.rows.empty());
+}
+
 } // namespace

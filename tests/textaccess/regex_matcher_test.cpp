@@ -107,6 +107,20 @@ TEST(RegexMatcherSearch, InvalidPatternGivesFalseAndNothing)
     EXPECT_FALSE(matcher.LimitReached());
 }
 
+TEST(RegexMatcherSearch, AMatchCapKeepsTheFirstMatchesAndSaysTheSearchStopped)
+{
+    RegexMatcher matcher;
+    matcher.SetMatchCap(2);
+    ASSERT_TRUE(matcher.Search("a(.)", "a1 a2 a3 a4"));
+    ASSERT_EQ(matcher.MatchCount(), 2);
+    EXPECT_EQ(matcher.GetSubMatchText(2, 1), "2");
+    EXPECT_TRUE(matcher.LimitReached());
+    // Fewer matches than the cap: the search ran to the end.
+    ASSERT_TRUE(matcher.Search("a(.)", "a1"));
+    EXPECT_EQ(matcher.MatchCount(), 1);
+    EXPECT_FALSE(matcher.LimitReached());
+}
+
 // ECMAScript takes any count; the engine takes at most 65,535, and the caller is told.
 TEST(RegexMatcherSearch, CountedRepeatsAboveTheEngineLimitAreReported)
 {

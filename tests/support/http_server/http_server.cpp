@@ -510,6 +510,7 @@ struct RawServer::State
     mutable std::condition_variable changed;
     std::vector<std::string> heads;
     std::size_t connections = 0;
+    std::size_t played = 0;
 
     std::vector<RawStep> script;
     Then then = Then::Close;
@@ -594,6 +595,11 @@ void RawServer::State::Talk(int fd)
             }
         }
     }
+    {
+        std::lock_guard lock(mutex);
+        ++played;
+    }
+    changed.notify_all();
     while (open && then == Then::Hold && WaitReadable(fd)) {
         open = ::recv(fd, buffer, sizeof buffer, 0) > 0;
     }
@@ -667,6 +673,12 @@ bool RawServer::WaitForConnections(std::size_t n, std::chrono::milliseconds time
 {
     std::unique_lock lock(state_->mutex);
     return state_->changed.wait_for(lock, timeout, [&] { return state_->connections >= n; });
+}
+
+std::size_t RawServer::Played() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->played;
 }
 
 UnansweredPort::UnansweredPort()

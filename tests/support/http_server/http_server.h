@@ -119,6 +119,9 @@ public:
     // Raw request heads (request line and header lines, up to the blank line), in arrival order.
     std::vector<std::string> Heads() const;
     bool WaitForConnections(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // Connections whose script has been played to its end (every byte handed to the kernel, or the
+    // peer gone).
+    std::size_t Played() const;
 
     struct State;
 
