@@ -63,7 +63,8 @@ search::Bytes Nested()
 // Hits with long texts: an answer that fits the budget and takes a while to read.
 search::Bytes LongHits()
 {
-    const std::string hit = R"({"title":")" + std::string(2000, 't') + R"(","link":"http://h/x","tags":[{"title":"y"}]})";
+    const std::string hit =
+        R"({"title":")" + std::string(2000, 't') + R"(","link":"http://h/x","tags":[{"title":"y"}]})";
     return Fill(R"({"result":{"list":[)", hit, "]}}");
 }
 
@@ -116,7 +117,8 @@ search::DetailContent ReadPage(search::Bytes page, const search::ReadCancelled& 
 
 // Runs `read` on a thread of its own and cancels it at its `at`-th question; how long after that
 // it returned, in ms.
-template <typename Read> double CancelledAfter(int at, Read read)
+template <typename Read>
+double CancelledAfter(int at, Read read)
 {
     std::atomic<bool> cancel = false;
     std::atomic<int> asked = 0;
@@ -138,7 +140,8 @@ template <typename Read> double CancelledAfter(int at, Read read)
 }
 
 // Runs `read` and gives its peak memory over what the process held before, in MB, and its time.
-template <typename Read> double PeakOver(Read read, double& ms)
+template <typename Read>
+double PeakOver(Read read, double& ms)
 {
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";

@@ -25,10 +25,10 @@ const text::Text& Answer()
                 json += ',';
             }
             const std::string n = std::to_string(i);
-            json += "{\"id\":" + n + ",\"title\":\"" + kFilm + kResource + " " + n + " " + kHighDefinition
-                + "\",\"type\":\"" + kNetDisk + "\",\"jump_url\":\"http://example.com/detail/" + n
-                + ".html\",\"size\":\"1.5GB\",\"time\":\"2024-01-01 12:00:00\",\"tags\":[{\"title\":\"" + kFilm
-                + "\"},{\"title\":\"" + kHighDefinition + "\"}],\"desc\":\"" + std::string(230, 'x') + "\"}";
+            json += "{\"id\":" + n + ",\"title\":\"" + kFilm + kResource + " " + n + " " + kHighDefinition +
+                    "\",\"type\":\"" + kNetDisk + "\",\"jump_url\":\"http://example.com/detail/" + n +
+                    ".html\",\"size\":\"1.5GB\",\"time\":\"2024-01-01 12:00:00\",\"tags\":[{\"title\":\"" + kFilm +
+                    "\"},{\"title\":\"" + kHighDefinition + "\"}],\"desc\":\"" + std::string(230, 'x') + "\"}";
         }
         json += "]}}";
         return json;

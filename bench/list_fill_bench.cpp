@@ -40,7 +40,8 @@ std::vector<search::Row> HitRows()
 }
 
 // Runs `work` on a worker while this (the UI) thread serves its calls; returns when the worker is done.
-template <typename Work> void FromWorker(Work work)
+template <typename Work>
+void FromWorker(Work work)
 {
     std::atomic<bool> done = false;
     std::thread worker([&] {
@@ -116,7 +117,8 @@ public:
     // Times `fill`, run on a worker, from an empty list until the rows are painted; `prepare`
     // runs untimed before each.
     template <typename Fill, typename Prepare = void (*)()>
-    void Measure(benchmark::State& state, const Fill& fill, const Prepare& prepare = [] {})
+    void Measure(
+        benchmark::State& state, const Fill& fill, const Prepare& prepare = [] {})
     {
         app::ReportListView& list = *window_.List(ControlId::超级列表框1);
         for (auto _ : state) {

@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, 24> kPlaces = {
 
 constexpr std::array<std::string_view, 16> kThings = {
     "旅人", "往事", "来信", "之歌", "传说", "秘密", "守望者", "归途",
-    "花园", "列车", "档案", "日记", "奇遇", "食堂", "灯塔", "侦探",
+    "花园", "列车", "档案", "日记", "奇遇", "食堂", "灯塔",   "侦探",
 };
 
 struct TypeInfo
@@ -112,8 +112,8 @@ Catalogue Catalogue::Generate()
             resource.title = std::string(kPlaces[p]) + std::string(kThings[thing]) + std::string(type.suffix);
             resource.type = std::string(type.name);
             resource.updated = Date(index);
-            resource.summary = "一部关于" + std::string(kPlaces[p]) + "与" + std::string(kThings[thing]) +
-                               "的虚构" + std::string(type.name) + "，仅用于演示搜索客户端。";
+            resource.summary = "一部关于" + std::string(kPlaces[p]) + "与" + std::string(kThings[thing]) + "的虚构" +
+                               std::string(type.name) + "，仅用于演示搜索客户端。";
             resource.picture = index % PictureCount();
             const int linkCount = 1 + index % 3;
             for (int l = 0; l < linkCount; ++l) {

@@ -20,7 +20,7 @@ struct Resource
     std::string type;
     std::string updated; // YYYY-MM-DD
     std::string summary;
-    int picture = 0;     // index into Catalogue::PictureCount()
+    int picture = 0; // index into Catalogue::PictureCount()
     std::vector<DownloadLink> links;
 };
 

@@ -46,11 +46,21 @@ std::string JsonEscape(std::string_view text)
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 char buffer[8];
@@ -70,12 +80,23 @@ std::string HtmlEscape(std::string_view text)
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -121,8 +142,8 @@ std::string DemoService::SearchAnswer(std::string_view keyword) const
 
 std::string DemoService::HomeConfigAnswer() const
 {
-    std::string body = R"({"code":0,"msg":"ok","result":{"topInfo":")" + JsonEscape(catalogue_.Announcement()) +
-                       R"(","hotKeyword":[)";
+    std::string body =
+        R"({"code":0,"msg":"ok","result":{"topInfo":")" + JsonEscape(catalogue_.Announcement()) + R"(","hotKeyword":[)";
     const auto& groups = catalogue_.HotKeywords();
     for (std::size_t g = 0; g < groups.size(); ++g) {
         if (g > 0)
@@ -170,9 +191,9 @@ std::string DemoService::CounterPage()
         counts = counts_;
     }
     const std::string page = "<html>\n<head><meta charset=\"gbk\"><title>访问统计</title></head>\n<body>\n"
-                             "<span>本站&nbsp;累计访问：" + std::to_string(counts.total) +
-                             "&#160;次</span>\n<span>今天访问：" + std::to_string(counts.today) +
-                             "&#160;次</span>\n</body>\n</html>\n";
+                             "<span>本站&nbsp;累计访问：" +
+                             std::to_string(counts.total) + "&#160;次</span>\n<span>今天访问：" +
+                             std::to_string(counts.today) + "&#160;次</span>\n</body>\n</html>\n";
     return text::Utf8ToGbk(page);
 }
 
@@ -200,7 +221,8 @@ void DemoService::Mount(httplib::Server& server)
         const Resource* resource = catalogue_.Find(std::stoi(request.matches[1].str()));
         if (!resource) {
             response.status = 404;
-            response.set_content("<html><body><h1>404</h1><p>资源不存在</p></body></html>\n", "text/html; charset=utf-8");
+            response.set_content("<html><body><h1>404</h1><p>资源不存在</p></body></html>\n",
+                                 "text/html; charset=utf-8");
             return;
         }
         response.set_content(DetailPage(*resource), "text/html; charset=utf-8");
@@ -222,16 +244,18 @@ void DemoService::Mount(httplib::Server& server)
     });
 
     server.Get("/invite", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>加入交流群</title>"
-                             "</head>\n<body><h1>欢迎加入交流群</h1><p>这是演示服务的邀请页面。</p></body></html>\n",
-                             "text/html; charset=utf-8");
+        response.set_content(
+            "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>加入交流群</title>"
+            "</head>\n<body><h1>欢迎加入交流群</h1><p>这是演示服务的邀请页面。</p></body></html>\n",
+            "text/html; charset=utf-8");
     });
 
     server.Get("/", [this](const httplib::Request&, httplib::Response& response) {
-        response.set_content("<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>演示服务</title>"
-                             "</head>\n<body><h1>资源搜索演示服务</h1><p>共 " +
-                                 std::to_string(catalogue_.Resources().size()) + " 条虚构资源。</p></body></html>\n",
-                             "text/html; charset=utf-8");
+        response.set_content(
+            "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>演示服务</title>"
+            "</head>\n<body><h1>资源搜索演示服务</h1><p>共 " +
+                std::to_string(catalogue_.Resources().size()) + " 条虚构资源。</p></body></html>\n",
+            "text/html; charset=utf-8");
     });
 }
 

@@ -25,12 +25,18 @@ Colour FromHue(double hue, double saturation, double value)
     const double q = value * (1 - saturation * f);
     const double t = value * (1 - saturation * (1 - f));
     switch (sector) {
-    case 0: return {value, t, p};
-    case 1: return {q, value, p};
-    case 2: return {p, value, t};
-    case 3: return {p, q, value};
-    case 4: return {t, p, value};
-    default: return {value, p, q};
+    case 0:
+        return {value, t, p};
+    case 1:
+        return {q, value, p};
+    case 2:
+        return {p, value, t};
+    case 3:
+        return {p, q, value};
+    case 4:
+        return {t, p, value};
+    default:
+        return {value, p, q};
     }
 }
 
@@ -124,7 +130,8 @@ bool CompressJpeg(const Raster& raster, int quality, unsigned char** out, unsign
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(&raster.rgb[std::size_t(info.next_scanline) * std::size_t(raster.width) * 3]);
+        JSAMPROW row =
+            const_cast<JSAMPROW>(&raster.rgb[std::size_t(info.next_scanline) * std::size_t(raster.width) * 3]);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);

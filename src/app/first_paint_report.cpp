@@ -27,9 +27,9 @@ protected:
                 this,
                 [this] {
                     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                    std::fprintf(stderr, "first-paint %lld\n",
-                                 static_cast<long long>(
-                                     std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+                    std::fprintf(
+                        stderr, "first-paint %lld\n",
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
                     std::fflush(stderr);
                     deleteLater();
                 },

@@ -177,7 +177,8 @@ QWidget* MainWindow::CreateControl(const search::ControlSpec& spec)
             titles << Utf8(column.title);
             widths.push_back(column.width);
         }
-        const search::Text divider = spec.id == ControlId::超级列表框3 ? search::Text(search::kDividerRow) : search::Text();
+        const search::Text divider =
+            spec.id == ControlId::超级列表框3 ? search::Text(search::kDividerRow) : search::Text();
         auto* view = new ReportListView(new ReportListModel(titles, divider), widths,
                                         spec.look == ControlLook::GridLines, parent);
         if (spec.font != search::ControlFont::Default) {

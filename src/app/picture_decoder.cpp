@@ -11,8 +11,8 @@ QImage DecodePicture(const text::Bytes& bytes, QSize size)
     if (bytes.empty() || (size.isValid() && size.isEmpty()))
         return {};
     // Read in place: the bytes are not copied.
-    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<qsizetype>(bytes.size()));
+    QByteArray data =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly))
         return {};

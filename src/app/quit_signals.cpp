@@ -37,7 +37,9 @@ QuitSignals::QuitSignals(QWidget& window) : window_(window)
         return;
     signalReadEnd = ends[0];
     signalWriteEnd = ends[1];
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = &OnQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -64,7 +64,8 @@ private:
         const int margin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, item.widget) + 1;
         const int width = style.subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget).width() - 2 * margin;
         const quint64 key = (static_cast<quint64>(static_cast<quint32>(index.row())) << 32) |
-                            (static_cast<quint64>(index.column() & 0xFFFF) << 16) | static_cast<quint64>(width & 0xFFFF);
+                            (static_cast<quint64>(index.column() & 0xFFFF) << 16) |
+                            static_cast<quint64>(width & 0xFFFF);
         if (const auto found = elided_.constFind(key); found != elided_.cend())
             return *found;
         if (elided_.size() >= kKeptElisions)

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/browser_address.h"
 #include "app/control_names.h"
 #include "app/display_text.h"
 #include "app/entry_history.h"
@@ -16,7 +17,6 @@
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
-#include "app/browser_address.h"
 
 namespace app {
 

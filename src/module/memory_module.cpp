@@ -28,7 +28,8 @@ void WriteAt(std::uint8_t* base, std::uint64_t offset, const T& value)
 } // namespace
 
 // The block of one load, shared by a module and its clones; released when the last one lets go.
-class MemoryModule::MappedBlock {
+class MemoryModule::MappedBlock
+{
 public:
     MappedBlock(ModulePlatform& platform, std::uint32_t address, std::uint32_t size)
         : platform_(platform), address_(address), size_(size)
@@ -116,7 +117,8 @@ bool MemoryModule::LoadFromMemory(const text::Bytes& image)
         if (!InBlock(entryOffset, 1)) {
             return fail();
         }
-        std::optional<std::int32_t> accepted = platform_.CallEntryPoint(address + entryOffset, 0, DLL_PROCESS_ATTACH, 0);
+        std::optional<std::int32_t> accepted =
+            platform_.CallEntryPoint(address + entryOffset, 0, DLL_PROCESS_ATTACH, 0);
         if (!accepted) {
             return fail();
         }

@@ -7,8 +7,8 @@
 // Every structure is naturally aligned, so no packing pragma is needed; the asserts hold us to it.
 namespace module {
 
-inline constexpr std::uint16_t IMAGE_DOS_SIGNATURE = 0x5A4D;  // "MZ"
-inline constexpr std::uint32_t IMAGE_NT_SIGNATURE = 0x00004550;  // "PE\0\0"
+inline constexpr std::uint16_t IMAGE_DOS_SIGNATURE = 0x5A4D;    // "MZ"
+inline constexpr std::uint32_t IMAGE_NT_SIGNATURE = 0x00004550; // "PE\0\0"
 inline constexpr std::uint16_t IMAGE_NT_OPTIONAL_HDR32_MAGIC = 0x010B;
 inline constexpr std::uint16_t IMAGE_FILE_MACHINE_I386 = 0x014C;
 
@@ -38,7 +38,8 @@ inline constexpr std::uint32_t IMAGE_SCN_MEM_WRITE = 0x80000000;
 inline constexpr std::uint32_t DLL_PROCESS_DETACH = 0;
 inline constexpr std::uint32_t DLL_PROCESS_ATTACH = 1;
 
-struct IMAGE_DOS_HEADER {
+struct IMAGE_DOS_HEADER
+{
     std::uint16_t e_magic;
     std::uint16_t e_cblp;
     std::uint16_t e_cp;
@@ -60,7 +61,8 @@ struct IMAGE_DOS_HEADER {
     std::int32_t e_lfanew;
 };
 
-struct IMAGE_FILE_HEADER {
+struct IMAGE_FILE_HEADER
+{
     std::uint16_t Machine;
     std::uint16_t NumberOfSections;
     std::uint32_t TimeDateStamp;
@@ -70,12 +72,14 @@ struct IMAGE_FILE_HEADER {
     std::uint16_t Characteristics;
 };
 
-struct IMAGE_DATA_DIRECTORY {
+struct IMAGE_DATA_DIRECTORY
+{
     std::uint32_t VirtualAddress;
     std::uint32_t Size;
 };
 
-struct IMAGE_OPTIONAL_HEADER32 {
+struct IMAGE_OPTIONAL_HEADER32
+{
     std::uint16_t Magic;
     std::uint8_t MajorLinkerVersion;
     std::uint8_t MinorLinkerVersion;
@@ -109,7 +113,8 @@ struct IMAGE_OPTIONAL_HEADER32 {
     IMAGE_DATA_DIRECTORY DataDirectory[IMAGE_NUMBEROF_DIRECTORY_ENTRIES];
 };
 
-struct IMAGE_NT_HEADERS32 {
+struct IMAGE_NT_HEADERS32
+{
     std::uint32_t Signature;
     IMAGE_FILE_HEADER FileHeader;
     IMAGE_OPTIONAL_HEADER32 OptionalHeader;
@@ -117,9 +122,10 @@ struct IMAGE_NT_HEADERS32 {
 
 inline constexpr std::size_t IMAGE_SIZEOF_SHORT_NAME = 8;
 
-struct IMAGE_SECTION_HEADER {
+struct IMAGE_SECTION_HEADER
+{
     std::uint8_t Name[IMAGE_SIZEOF_SHORT_NAME];
-    std::uint32_t VirtualSize;  // shares its place with PhysicalAddress in object files
+    std::uint32_t VirtualSize; // shares its place with PhysicalAddress in object files
     std::uint32_t VirtualAddress;
     std::uint32_t SizeOfRawData;
     std::uint32_t PointerToRawData;
@@ -130,21 +136,24 @@ struct IMAGE_SECTION_HEADER {
     std::uint32_t Characteristics;
 };
 
-struct IMAGE_BASE_RELOCATION {
+struct IMAGE_BASE_RELOCATION
+{
     std::uint32_t VirtualAddress;
     std::uint32_t SizeOfBlock;
     // followed by (SizeOfBlock - 8) / 2 entries: type in the top 4 bits, page offset in the low 12
 };
 
-struct IMAGE_IMPORT_DESCRIPTOR {
-    std::uint32_t OriginalFirstThunk;  // also known as Characteristics
+struct IMAGE_IMPORT_DESCRIPTOR
+{
+    std::uint32_t OriginalFirstThunk; // also known as Characteristics
     std::uint32_t TimeDateStamp;
     std::uint32_t ForwarderChain;
     std::uint32_t Name;
     std::uint32_t FirstThunk;
 };
 
-struct IMAGE_EXPORT_DIRECTORY {
+struct IMAGE_EXPORT_DIRECTORY
+{
     std::uint32_t Characteristics;
     std::uint32_t TimeDateStamp;
     std::uint16_t MajorVersion;

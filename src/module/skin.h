@@ -24,7 +24,8 @@ using StyleSheetCallback = std::function<void(std::string_view styleSheet)>;
 
 // Owner of SkinModule and of the start-up, attach and exit hooks that create, load, use and
 // destroy it.
-class Skin {
+class Skin
+{
 public:
     // Uses the machine's own platform layer and the embedded skin library image.
     Skin();
@@ -57,7 +58,8 @@ private:
     text::Bytes libraryImage_;
     // Skin data handed to the library stays where it was put for as long as the Skin lives: the
     // library may keep referring to it. Declared before the module, so it outlives it.
-    struct StagedData {
+    struct StagedData
+    {
         ModulePlatform& platform;
         std::uint32_t address;
         std::uint32_t size;

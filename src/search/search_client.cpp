@@ -253,11 +253,10 @@ void SearchClient::LoadDetailPage()
     controls_.SetPicture(ControlId::图片框1, {});
     controls_.SetListNotice(ControlId::超级列表框2, address.empty() ? Text() : Text(kLoadingNotice));
     ShowBusy();
-    const bool started = workers_.Start(
-        [this, generation, address, name = std::move(name)](const web::CancelToken& token) {
-            DetailWorker(generation, address, name, token);
-        },
-        cancel);
+    const bool started =
+        workers_.Start([this, generation, address, name = std::move(name)](
+                           const web::CancelToken& token) { DetailWorker(generation, address, name, token); },
+                       cancel);
     if (!started && EndDetail(generation))
         ShowBusy();
 }
@@ -278,7 +277,7 @@ void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, c
     // A page that answered, even with nothing, was reached: only a failed fetch says it was not.
     Text notice;
     if (!address.empty())
-        notice = !answered && pageEmpty ? Text(kPageUnreachableNotice)
+        notice = !answered && pageEmpty  ? Text(kPageUnreachableNotice)
                  : content.links.empty() ? Text(kNoLinksNotice)
                                          : Text();
     // After the rows found, a last row that cannot be chosen says what is missing.

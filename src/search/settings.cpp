@@ -35,7 +35,8 @@ Text SearchListUrl(const Settings& settings)
 
 Text HomeConfigUrl(const Settings& settings)
 {
-    return settings.serviceBase + "//nav/sys/indexconfig?version_code=18&dev_id=" + settings.deviceId + "&api_version=1";
+    return settings.serviceBase + "//nav/sys/indexconfig?version_code=18&dev_id=" + settings.deviceId +
+           "&api_version=1";
 }
 
 Text CounterPageUrl(const Settings& settings)
@@ -52,7 +53,8 @@ Text EncodeQueryValue(std::string_view keyword)
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                                byte == '~';
         if (unreserved) {
             encoded += c;
         } else {

@@ -18,7 +18,10 @@ namespace {
 
 constexpr char32_t kReplacement = kReplacementCharacter;
 
-bool IsAscii(unsigned char c) { return c < 0x80; }
+bool IsAscii(unsigned char c)
+{
+    return c < 0x80;
+}
 
 // Writes the UTF-8 form of cp (one to four bytes) at dst; returns the end.
 char* WriteUtf8At(char* dst, char32_t cp)
@@ -149,8 +152,8 @@ std::size_t AsciiRun(std::string_view s, std::size_t i)
     const std::size_t begin = i;
 #ifdef __SSE2__
     while (i + 16 <= s.size()) {
-        const auto high = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i))));
+        const auto high =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i))));
         if (high != 0) {
             return i + static_cast<std::size_t>(std::countr_zero(high)) - begin;
         }
@@ -371,25 +374,23 @@ void AppendGbkAsUtf8(std::string& out, std::string_view gbk)
     const Gb18030Tables& tables = GetGb18030Tables();
     // A character takes at most half as many bytes again in UTF-8, except an invalid lead byte,
     // which becomes three.
-    ConvertAroundAscii(out, out.size(), gbk.size() + gbk.size() / 2 + 16, gbk,
-                       [&](std::string_view in, std::size_t& i, char* dst) {
-                           // Most of it: a two-byte code of a BMP character, written from one lookup.
-                           const auto b1 = static_cast<unsigned char>(in[i]);
-                           if (IsLeadByte(b1) && i + 1 < in.size()) {
-                               const auto b2 = static_cast<unsigned char>(in[i + 1]);
-                               const std::uint32_t utf8 =
-                                   b2 >= 0x40 && b2 <= 0xFE ? tables.doubleUtf8[b1 - 0x81][b2 - 0x40] : 0;
-                               if (utf8 != 0) {
-                                   const char bytes[4] = {static_cast<char>(utf8 & 0xFF),
-                                                          static_cast<char>((utf8 >> 8) & 0xFF),
-                                                          static_cast<char>((utf8 >> 16) & 0xFF), 0};
-                                   std::memcpy(dst, bytes, 4);
-                                   i += 2;
-                                   return dst + (utf8 >> 24);
-                               }
-                           }
-                           return WriteUtf8At(dst, DecodeGb(tables, in, i));
-                       });
+    ConvertAroundAscii(
+        out, out.size(), gbk.size() + gbk.size() / 2 + 16, gbk, [&](std::string_view in, std::size_t& i, char* dst) {
+            // Most of it: a two-byte code of a BMP character, written from one lookup.
+            const auto b1 = static_cast<unsigned char>(in[i]);
+            if (IsLeadByte(b1) && i + 1 < in.size()) {
+                const auto b2 = static_cast<unsigned char>(in[i + 1]);
+                const std::uint32_t utf8 = b2 >= 0x40 && b2 <= 0xFE ? tables.doubleUtf8[b1 - 0x81][b2 - 0x40] : 0;
+                if (utf8 != 0) {
+                    const char bytes[4] = {static_cast<char>(utf8 & 0xFF), static_cast<char>((utf8 >> 8) & 0xFF),
+                                           static_cast<char>((utf8 >> 16) & 0xFF), 0};
+                    std::memcpy(dst, bytes, 4);
+                    i += 2;
+                    return dst + (utf8 >> 24);
+                }
+            }
+            return WriteUtf8At(dst, DecodeGb(tables, in, i));
+        });
 }
 
 std::string GbkToUtf8(std::string_view gbk)

@@ -9,11 +9,20 @@
 namespace text {
 
 // A lead byte starts a two- or four-byte code; 0x80 and 0xFF are single characters.
-constexpr bool IsLeadByte(unsigned b) { return b >= 0x81 && b <= 0xFE; }
+constexpr bool IsLeadByte(unsigned b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
 // The second byte of a two-byte code.
-constexpr bool IsPairTrail(unsigned b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE); }
+constexpr bool IsPairTrail(unsigned b)
+{
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
+}
 // The second (and fourth) byte of a four-byte code.
-constexpr bool IsFourByteDigit(unsigned b) { return b >= 0x30 && b <= 0x39; }
+constexpr bool IsFourByteDigit(unsigned b)
+{
+    return b >= 0x30 && b <= 0x39;
+}
 
 // The code point of a two-byte code (a lead byte, a second byte from 0x40 to 0xFE), 0 when it
 // has none.

@@ -19,7 +19,8 @@ constexpr std::uint64_t kEvenBits = 0x5555555555555555ull;
 constexpr std::uint64_t kOddBits = ~kEvenBits;
 
 // The two-byte codes with a high second byte that are not one BMP character: by first byte.
-struct OddPairs {
+struct OddPairs
+{
     std::array<bool, 256> lead{};
     // The one first byte they all share, or 0 when they do not share one (texts with any such
     // first byte are then refused whole).
@@ -66,7 +67,8 @@ bool IsOddPair(unsigned lead, unsigned trail)
 }
 
 // Bit k: byte k of the 64 is high / equals `value`.
-struct BlockMasks {
+struct BlockMasks
+{
     std::uint64_t high = 0;
     std::uint64_t is80 = 0;
     std::uint64_t isFF = 0;

@@ -55,7 +55,10 @@ std::size_t GbLength(std::string_view s)
     return s.size() >= 2 && s[1] >= 0x30 && s[1] <= 0x39 ? 4 : 2;
 }
 
-std::size_t Utf32Length(std::string_view) { return 4; }
+std::size_t Utf32Length(std::string_view)
+{
+    return 4;
+}
 
 void AppendUtf32(std::string& s, char32_t cp)
 {
@@ -113,8 +116,8 @@ std::unique_ptr<Gb18030Tables> Build()
         }
         tables->doubleUtf8[index / 191][index % 191] = utf8;
         if (cp >= 0x10000) {
-            tables->supplementaryDoubles.emplace_back(cp, static_cast<std::uint16_t>(((0x81 + index / 191) << 8) |
-                                                                                      (0x40 + index % 191)));
+            tables->supplementaryDoubles.emplace_back(
+                cp, static_cast<std::uint16_t>(((0x81 + index / 191) << 8) | (0x40 + index % 191)));
         }
     });
     std::sort(tables->supplementaryDoubles.begin(), tables->supplementaryDoubles.end());
@@ -126,9 +129,8 @@ std::unique_ptr<Gb18030Tables> Build()
         fours.push_back(static_cast<char>(0x81 + linear / 10 % 126));
         fours.push_back(static_cast<char>(0x30 + linear % 10));
     }
-    ConvertEach("UTF-32LE", "GB18030", fours, 4, Utf32Length, [&](std::size_t index, std::string_view u) {
-        tables->fromFour[index] = ReadUtf32(u);
-    });
+    ConvertEach("UTF-32LE", "GB18030", fours, 4, Utf32Length,
+                [&](std::size_t index, std::string_view u) { tables->fromFour[index] = ReadUtf32(u); });
     return tables;
 }
 

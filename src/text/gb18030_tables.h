@@ -8,7 +8,8 @@
 // conversion gives exactly iconv's bytes without paying for an iconv call per character.
 namespace text {
 
-struct Gb18030Tables {
+struct Gb18030Tables
+{
     // BMP code point -> GB18030 bytes packed big-endian: two-byte codes are below 0x10000,
     // four-byte codes are full 32-bit values; 0 means no mapping: surrogates, ASCII, and the 24
     // private-use code points whose codes GB18030-2022 gave to standard characters.

@@ -11,7 +11,8 @@
 namespace text {
 
 // A fixed-size array left uninitialised on allocation: every element is written once after.
-template <typename T> class RawArray
+template <typename T>
+class RawArray
 {
 public:
     void Allocate(std::size_t n)
@@ -35,7 +36,8 @@ private:
 
 inline constexpr std::size_t kCheckpointEvery = 16;
 
-struct Utf16WithOffsets {
+struct Utf16WithOffsets
+{
     RawArray<char16_t> utf16;
     // checkpoints[k]: byte offset of the character that holds unit 16 k (the end for the last).
     RawArray<std::uint32_t> checkpoints;

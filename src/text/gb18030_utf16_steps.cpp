@@ -23,7 +23,8 @@ namespace {
 // that it stays in the closest cache.
 constexpr char16_t kSlowPair = 0xFFFF;
 
-struct PairTable {
+struct PairTable
+{
     // One unit more than there are pairs: a four-byte gather at the last pair stays inside.
     std::unique_ptr<char16_t[]> units{new char16_t[0x10001]()};
     // By whether the first of eight bytes is the second byte of a character, and which of the
@@ -153,7 +154,8 @@ inline void FinishStep(const PairTable& table, unsigned starts, std::size_t firs
 
 // Sixteen bytes that hold more than ASCII: where their characters start, and the pair-table
 // index of each byte.
-struct MixedStep {
+struct MixedStep
+{
     unsigned starts = 0;
     __m128i low;
     __m128i upper;
@@ -162,8 +164,9 @@ struct MixedStep {
 // Widens ASCII steps until one holds more, which it describes; false when fewer than 32 bytes
 // remain. `carry` tells whether the step begins with the second byte of a pair; it is left so
 // for the caller to step past when the steps end.
-[[gnu::always_inline]] inline bool NextMixedStep(const PairTable& table, const unsigned char* bytes, std::size_t size, char16_t* units,
-                          std::uint32_t* checkpoints, DecodeCursor& at, unsigned& carry, MixedStep& step)
+[[gnu::always_inline]] inline bool NextMixedStep(const PairTable& table, const unsigned char* bytes, std::size_t size,
+                                                 char16_t* units, std::uint32_t* checkpoints, DecodeCursor& at,
+                                                 unsigned& carry, MixedStep& step)
 {
     while (at.b + 32 <= size) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at.b));
@@ -225,9 +228,8 @@ void FastStepsSse2(const PairTable& table, const unsigned char* bytes, std::size
 #ifdef QUVARIN_AVX2_DECODER
 
 // The same steps with the lookups gathered and the characters packed by shuffles.
-__attribute__((target("avx2"))) void FastStepsAvx2(const PairTable& table, const unsigned char* bytes,
-                                                   std::size_t size, char16_t* units, std::uint32_t* checkpoints,
-                                                   DecodeCursor& at)
+__attribute__((target("avx2"))) void FastStepsAvx2(const PairTable& table, const unsigned char* bytes, std::size_t size,
+                                                   char16_t* units, std::uint32_t* checkpoints, DecodeCursor& at)
 {
     const auto* pairs = reinterpret_cast<const int*>(table.units.get());
     const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
@@ -242,8 +244,7 @@ __attribute__((target("avx2"))) void FastStepsAvx2(const PairTable& table, const
         const __m256i last8 =
             _mm256_and_si256(_mm256_i32gather_epi32(pairs, _mm256_cvtepu16_epi32(step.upper), 2), lowHalf);
         const __m256i found = _mm256_permute4x64_epi64(_mm256_packus_epi32(first8, last8), 0xD8);
-        const auto slowLanes =
-            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(found, slowUnit)));
+        const auto slowLanes = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(found, slowUnit)));
         const std::size_t first = at.i;
         const unsigned lowStarts = starts & 0xFF;
         const unsigned highStarts = (starts >> 8) & 0xFF;

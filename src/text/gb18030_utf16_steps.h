@@ -11,7 +11,8 @@
 namespace text {
 
 // Where the decoder stands: bytes read and units written.
-struct DecodeCursor {
+struct DecodeCursor
+{
     std::size_t b = 0;
     std::size_t i = 0;
 };

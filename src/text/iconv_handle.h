@@ -20,7 +20,8 @@ public:
     void Reset();
 
 private:
-    struct Closer {
+    struct Closer
+    {
         void operator()(void* cd) const;
     };
     std::unique_ptr<void, Closer> handle_;

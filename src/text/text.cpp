@@ -9,7 +9,10 @@
 namespace text {
 namespace {
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Compares the needle with the text at `at`, character by character: letter case is folded
 // only on single-byte characters, so a trail byte such as 0x41 never matches 'a'.

@@ -12,9 +12,18 @@ inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 inline constexpr char32_t kFirstSurrogate = 0xD800;
 inline constexpr char32_t kLastSurrogate = 0xDFFF;
 
-constexpr bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-constexpr bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-constexpr bool IsSurrogate(char32_t unit) { return unit >= kFirstSurrogate && unit <= kLastSurrogate; }
+constexpr bool IsHighSurrogate(char32_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+constexpr bool IsLowSurrogate(char32_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+constexpr bool IsSurrogate(char32_t unit)
+{
+    return unit >= kFirstSurrogate && unit <= kLastSurrogate;
+}
 
 // The code point of a high and a low surrogate.
 constexpr char32_t CombineSurrogates(char32_t high, char32_t low)
@@ -22,8 +31,14 @@ constexpr char32_t CombineSurrogates(char32_t high, char32_t low)
     return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
 }
 // The two units of a code point beyond U+FFFF.
-constexpr char16_t HighSurrogateOf(char32_t cp) { return static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)); }
-constexpr char16_t LowSurrogateOf(char32_t cp) { return static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)); }
+constexpr char16_t HighSurrogateOf(char32_t cp)
+{
+    return static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+}
+constexpr char16_t LowSurrogateOf(char32_t cp)
+{
+    return static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+}
 
 // Appends the UTF-16 form of a code point: one unit, or a surrogate pair beyond U+FFFF.
 inline void AppendUtf16(std::u16string& out, char32_t cp)

@@ -70,7 +70,8 @@ public:
     {
         Charge(bytes);
         const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(next_) + alignment - 1) & ~(alignment - 1);
-        if (next_ == nullptr || bytes > reinterpret_cast<std::uintptr_t>(end_) - std::min(at, reinterpret_cast<std::uintptr_t>(end_))) {
+        if (next_ == nullptr ||
+            bytes > reinterpret_cast<std::uintptr_t>(end_) - std::min(at, reinterpret_cast<std::uintptr_t>(end_))) {
             return AllocateInNewBlock(bytes, alignment);
         }
         next_ = reinterpret_cast<char*>(at + bytes);
@@ -102,7 +103,10 @@ private:
         explicit Counted(Arena& arena) : arena_(arena) {}
 
     private:
-        void* do_allocate(std::size_t bytes, std::size_t alignment) override { return arena_.Allocate(bytes, alignment); }
+        void* do_allocate(std::size_t bytes, std::size_t alignment) override
+        {
+            return arena_.Allocate(bytes, alignment);
+        }
         // Released with the arena.
         void do_deallocate(void*, std::size_t, std::size_t) override {}
         bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }

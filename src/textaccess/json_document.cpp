@@ -2,8 +2,8 @@
 
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -93,14 +93,21 @@ constexpr std::array<std::uint8_t, 256> kNameBytes = [] {
     std::array<std::uint8_t, 256> table{};
     for (int c = 0; c < 256; ++c) {
         const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0x80;
-        table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((start ? 1 : 0) | (start || (c >= '0' && c <= '9') ? 2 : 0));
+        table[static_cast<std::size_t>(c)] =
+            static_cast<std::uint8_t>((start ? 1 : 0) | (start || (c >= '0' && c <= '9') ? 2 : 0));
     }
     return table;
 }();
 
-bool IsNameStart(char c) { return (kNameBytes[static_cast<unsigned char>(c)] & 1) != 0; }
+bool IsNameStart(char c)
+{
+    return (kNameBytes[static_cast<unsigned char>(c)] & 1) != 0;
+}
 
-bool IsNameChar(char c) { return (kNameBytes[static_cast<unsigned char>(c)] & 2) != 0; }
+bool IsNameChar(char c)
+{
+    return (kNameBytes[static_cast<unsigned char>(c)] & 2) != 0;
+}
 
 bool IsAsciiOnly(std::string_view text)
 {
@@ -250,7 +257,10 @@ JsonDocument::LoadResult JsonDocument::LoadUtf8(std::string_view utf8, const Loa
     });
 }
 
-void JsonDocument::ReleaseThreadBuffers() { json::ReleaseThreadBuffers(); }
+void JsonDocument::ReleaseThreadBuffers()
+{
+    json::ReleaseThreadBuffers();
+}
 
 JsonDocument::LoadResult JsonDocument::LoadText(std::string_view text, const LoadLimits& limits,
                                                 const std::function<void(std::string&)>& toUtf8)

@@ -150,7 +150,8 @@ public:
 private:
     explicit JsonDocument(std::shared_ptr<State> shared);
 
-    LoadResult LoadText(std::string_view text, const LoadLimits& limits, const std::function<void(std::string&)>& toUtf8);
+    LoadResult LoadText(std::string_view text, const LoadLimits& limits,
+                        const std::function<void(std::string&)>& toUtf8);
     enum class PathForm { Member, Target, TextTarget };
     bool ParsePath(std::string_view path, PathForm form) const;
     Resolved Root() const;

@@ -1,8 +1,8 @@
 #include "json_fallback_parser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
-#include <algorithm>
 #include <vector>
 
 #include "json_arena.h"
@@ -14,8 +14,14 @@
 namespace textaccess::json {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // A stack of the parse's scratch on the heap, charged to the arena's budget as it grows.
 template <typename T>
@@ -183,7 +189,8 @@ private:
         if (c == '-' || IsDigit(c)) {
             return ReadNumber();
         }
-        static constexpr struct {
+        static constexpr struct
+        {
             std::string_view word;
             Kind kind;
         } kWords[] = {{"true", Kind::True}, {"false", Kind::False}, {"null", Kind::Null}};
@@ -285,14 +292,30 @@ private:
             }
             const char e = text_[pos_++];
             switch (e) {
-            case '"': out.push_back('"'); break;
-            case '\\': out.push_back('\\'); break;
-            case '/': out.push_back('/'); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
+            case '"':
+                out.push_back('"');
+                break;
+            case '\\':
+                out.push_back('\\');
+                break;
+            case '/':
+                out.push_back('/');
+                break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
             case 'u': {
                 std::uint32_t unit;
                 if (!ReadHex4(unit)) {

@@ -28,8 +28,14 @@ constexpr std::size_t kMaxFastDepth = 256;
 // A thread keeps the parser's buffers for its next parse up to this text size only.
 constexpr std::size_t kMaxKeptCapacity = std::size_t{16} << 20;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // ---- fast path: simdjson's DOM, copied into our tree ----
 

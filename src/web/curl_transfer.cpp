@@ -141,7 +141,8 @@ void Transfer::Report(CURLcode code, const std::optional<FailureReason>& failure
 
 CURLcode Transfer::Run()
 {
-    struct MultiCleanup {
+    struct MultiCleanup
+    {
         void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
     };
     const std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
@@ -180,26 +181,35 @@ FailureReason Transfer::Classify(CURLcode code) const
         return FailureReason::Cancelled;
     }
     switch (code) {
-    case CURLE_COULDNT_CONNECT: return FailureReason::Refused;
+    case CURLE_COULDNT_CONNECT:
+        return FailureReason::Refused;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return FailureReason::Resolve;
-    case CURLE_URL_MALFORMAT: return FailureReason::BadAddress;
-    case CURLE_OPERATION_TIMEDOUT: return FailureReason::TimeOut;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return FailureReason::Resolve;
+    case CURLE_URL_MALFORMAT:
+        return FailureReason::BadAddress;
+    case CURLE_OPERATION_TIMEDOUT:
+        return FailureReason::TimeOut;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_USE_SSL_FAILED: return FailureReason::Tls;
+    case CURLE_USE_SSL_FAILED:
+        return FailureReason::Tls;
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM: return FailureReason::CutOff;
-    case CURLE_UNSUPPORTED_PROTOCOL: return FailureReason::Scheme;
-    case CURLE_TOO_MANY_REDIRECTS: return FailureReason::Redirects;
-    default: return FailureReason::Other;
+    case CURLE_HTTP2_STREAM:
+        return FailureReason::CutOff;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return FailureReason::Scheme;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return FailureReason::Redirects;
+    default:
+        return FailureReason::Other;
     }
 }
 
@@ -294,8 +304,7 @@ int Transfer::OnProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off
 bool HasWebScheme(std::string_view url)
 {
     auto startsWith = [&](std::string_view prefix) {
-        return url.size() >= prefix.size() &&
-               std::equal(prefix.begin(), prefix.end(), url.begin(), [](char p, char c) {
+        return url.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), url.begin(), [](char p, char c) {
                    return p == std::tolower(static_cast<unsigned char>(c));
                });
     };
@@ -311,8 +320,8 @@ std::string EscapeUrl(std::string_view url)
     for (size_t i = 0; i < url.size(); ++i) {
         const auto c = static_cast<unsigned char>(url[i]);
         const bool keptEscape = c == '%' && i + 2 < url.size() && isHex(url[i + 1]) && isHex(url[i + 2]);
-        const bool unsafe = c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}", c) != nullptr ||
-                            (c == '%' && !keptEscape);
+        const bool unsafe =
+            c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}", c) != nullptr || (c == '%' && !keptEscape);
         if (unsafe) {
             out += '%';
             out += kHex[c >> 4];

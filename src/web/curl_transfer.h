@@ -17,13 +17,16 @@
 // The libcurl plumbing every web routine shares.
 namespace web::detail {
 
-struct EasyCleanup {
+struct EasyCleanup
+{
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
-struct SlistCleanup {
+struct SlistCleanup
+{
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-struct UrlCleanup {
+struct UrlCleanup
+{
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 using SlistPtr = std::unique_ptr<curl_slist, SlistCleanup>;

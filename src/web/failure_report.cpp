@@ -12,7 +12,8 @@ namespace {
 // The one sink the program installed; owned by its installation object.
 std::atomic<const FailureSink*> installedSink{nullptr};
 
-struct TextCleanup {
+struct TextCleanup
+{
     void operator()(char* text) const { curl_free(text); }
 };
 
@@ -31,18 +32,30 @@ std::string Part(CURLU* url, CURLUPart part, unsigned flags = 0)
 std::string ReasonText(const FailureReport& report)
 {
     switch (report.reason) {
-    case FailureReason::Refused: return "refused";
-    case FailureReason::Resolve: return "resolve";
-    case FailureReason::BadAddress: return "bad address";
-    case FailureReason::TimeOut: return "time-out";
-    case FailureReason::Tls: return "TLS";
-    case FailureReason::CutOff: return "cut-off";
-    case FailureReason::Status: return "status " + std::to_string(report.status);
-    case FailureReason::TooLarge: return "too large";
-    case FailureReason::Scheme: return "scheme";
-    case FailureReason::Redirects: return "too many redirections";
-    case FailureReason::Cancelled: return "cancelled";
-    case FailureReason::Other: break;
+    case FailureReason::Refused:
+        return "refused";
+    case FailureReason::Resolve:
+        return "resolve";
+    case FailureReason::BadAddress:
+        return "bad address";
+    case FailureReason::TimeOut:
+        return "time-out";
+    case FailureReason::Tls:
+        return "TLS";
+    case FailureReason::CutOff:
+        return "cut-off";
+    case FailureReason::Status:
+        return "status " + std::to_string(report.status);
+    case FailureReason::TooLarge:
+        return "too large";
+    case FailureReason::Scheme:
+        return "scheme";
+    case FailureReason::Redirects:
+        return "too many redirections";
+    case FailureReason::Cancelled:
+        return "cancelled";
+    case FailureReason::Other:
+        break;
     }
     return "failed";
 }
@@ -69,7 +82,10 @@ FailureSinkInstallation::FailureSinkInstallation(FailureSink sink)
 {
 }
 
-FailureSinkInstallation::~FailureSinkInstallation() { installedSink.store(previous_); }
+FailureSinkInstallation::~FailureSinkInstallation()
+{
+    installedSink.store(previous_);
+}
 
 void ReportFailure(const FailureReport& report)
 {

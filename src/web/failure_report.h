@@ -28,7 +28,7 @@ struct FailureReport
     FailureReason reason = FailureReason::Other;
     // scheme://host:port/path only: no user information, query or fragment, which may hold secrets.
     std::string address{};
-    long status = 0;    // the HTTP status for FailureReason::Status
+    long status = 0;      // the HTTP status for FailureReason::Status
     std::string detail{}; // libcurl's words for the failure, when it had any
 };
 

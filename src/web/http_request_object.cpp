@@ -16,15 +16,16 @@ bool IsToken(const std::string& s)
     });
 }
 
-bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n", 0) != std::string::npos; }
+bool HasLineBreak(const std::string& s)
+{
+    return s.find_first_of("\r\n", 0) != std::string::npos;
+}
 
 } // namespace
 
 HttpRequestObject::HttpRequestObject()
-    : resolveMs_(kRequestObjectResolveTimeoutMs),
-      connectMs_(kRequestObjectConnectTimeoutMs),
-      sendMs_(kRequestObjectSendTimeoutMs),
-      receiveMs_(kRequestObjectReceiveTimeoutMs)
+    : resolveMs_(kRequestObjectResolveTimeoutMs), connectMs_(kRequestObjectConnectTimeoutMs),
+      sendMs_(kRequestObjectSendTimeoutMs), receiveMs_(kRequestObjectReceiveTimeoutMs)
 {
 }
 
@@ -110,7 +111,10 @@ bool HttpRequestObject::Send(const text::Bytes& body)
     return Perform(reinterpret_cast<const char*>(body.data()), body.size());
 }
 
-bool HttpRequestObject::Send(const std::string& body) { return Perform(body.data(), body.size()); }
+bool HttpRequestObject::Send(const std::string& body)
+{
+    return Perform(body.data(), body.size());
+}
 
 bool HttpRequestObject::Perform(const char* body, std::size_t size)
 {
@@ -130,7 +134,8 @@ bool HttpRequestObject::Perform(const char* body, std::size_t size)
 
     transfer.SetMethod(method_, std::string_view(body, size));
     // Resolve and connect share one limit; send and receive are idle timers.
-    transfer.SetLimits({.connectMs = std::max(resolveMs_, connectMs_), .sendIdleMs = sendMs_, .receiveIdleMs = receiveMs_});
+    transfer.SetLimits(
+        {.connectMs = std::max(resolveMs_, connectMs_), .sendIdleMs = sendMs_, .receiveIdleMs = receiveMs_});
     transfer.SetProxy(proxy_, proxyCredentials_.first, proxyCredentials_.second);
     if (!serverCredentials_.first.empty()) {
         curl_easy_setopt(h, CURLOPT_USERNAME, serverCredentials_.first.c_str());
@@ -156,7 +161,10 @@ bool HttpRequestObject::Perform(const char* body, std::size_t size)
     return true;
 }
 
-text::Bytes HttpRequestObject::ResponseBody() const { return responseBody_; }
+text::Bytes HttpRequestObject::ResponseBody() const
+{
+    return responseBody_;
+}
 
 std::string HttpRequestObject::GetAllResponseHeaders() const
 {
@@ -168,6 +176,9 @@ std::string HttpRequestObject::GetAllResponseHeaders() const
     return text;
 }
 
-long HttpRequestObject::Status() const { return status_; }
+long HttpRequestObject::Status() const
+{
+    return status_;
+}
 
 } // namespace web

@@ -17,8 +17,8 @@ namespace web {
 class HttpRequestObject
 {
 public:
-    static constexpr int kProxySettingNamed = 2;  // SetProxy: use the named proxy server
-    static constexpr int kCredentialsServer = 0;  // SetCredentials targets
+    static constexpr int kProxySettingNamed = 2; // SetProxy: use the named proxy server
+    static constexpr int kCredentialsServer = 0; // SetCredentials targets
     static constexpr int kCredentialsProxy = 1;
     static constexpr int kOptionEnableRedirects = 6;
 

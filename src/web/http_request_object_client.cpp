@@ -18,9 +18,9 @@ constexpr const char* kMethodTexts[] = {"GET", "POST", "HEAD"};
 
 text::Bytes HttpRequestObjectClient(const text::Text& url, int method, const text::Text& body, text::Text* cookies,
                                     text::Text* receivedCookies, text::Text* headers, text::Text* receivedHeaders,
-                                    int* status, bool noRedirect, const text::Bytes& bodyBytes,
-                                    const text::Text& proxy, int timeoutSeconds, const text::Text& proxyUser,
-                                    const text::Text& proxyPassword, std::optional<int> credentialTarget,
+                                    int* status, bool noRedirect, const text::Bytes& bodyBytes, const text::Text& proxy,
+                                    int timeoutSeconds, const text::Text& proxyUser, const text::Text& proxyPassword,
+                                    std::optional<int> credentialTarget,
                                     std::shared_ptr<HttpRequestObject> requestObject)
 {
     return HttpRequestObjectClient(url, RequestObjectOptions{.method = method,

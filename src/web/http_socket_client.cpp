@@ -71,9 +71,9 @@ text::Bytes HttpSocketClient(InternetApi& api, const text::Text& url, const Sock
 
     // Declared in this order, the handles close request first, then connection, then internet.
     ScopedInternetHandle internet(
-        api, proxy.empty() ? api.Open(AgentString(headerText), inet::kOpenTypeDirect, "", "", 0)
-                           : api.Open(AgentString(headerText), inet::kOpenTypeProxy,
-                                      secure ? proxy : "http=" + proxy, "", 0));
+        api, proxy.empty()
+                 ? api.Open(AgentString(headerText), inet::kOpenTypeDirect, "", "", 0)
+                 : api.Open(AgentString(headerText), inet::kOpenTypeProxy, secure ? proxy : "http=" + proxy, "", 0));
     if (!internet) {
         return {};
     }

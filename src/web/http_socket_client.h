@@ -10,7 +10,7 @@ namespace web {
 // out. Null out/in-out pointers are private to the call.
 struct SocketClientOptions
 {
-    int method = 0; // 0 GET, 1 POST, 2 HEAD; others count as 0
+    int method = 0;    // 0 GET, 1 POST, 2 HEAD; others count as 0
     text::Text body{}; // sent for POST and HEAD when bodyBytes is empty
     // Non-null, even pointing to an empty text: the platform cookie store is off and the received
     // cookies are merged into it.

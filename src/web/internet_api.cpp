@@ -249,7 +249,10 @@ bool CurlInternetApi::QueryInfo(InternetHandle request, std::uint32_t level, cha
     return true;
 }
 
-bool CurlInternetApi::CloseHandle(InternetHandle handle) { return nodes_.erase(handle) == 1; }
+bool CurlInternetApi::CloseHandle(InternetHandle handle)
+{
+    return nodes_.erase(handle) == 1;
+}
 
 text::Text ProxyForScheme(const text::Text& proxyList, const text::Text& scheme)
 {

@@ -88,8 +88,8 @@ public:
     explicit CurlInternetApi(CancelToken cancel = {});
     ~CurlInternetApi() override;
 
-    InternetHandle Open(const text::Text& agent, int accessType, const text::Text& proxy,
-                        const text::Text& proxyBypass, std::uint32_t flags) override;
+    InternetHandle Open(const text::Text& agent, int accessType, const text::Text& proxy, const text::Text& proxyBypass,
+                        std::uint32_t flags) override;
     InternetHandle Connect(InternetHandle internet, const text::Text& host, int port, const text::Text& user,
                            const text::Text& password, int service, std::uint32_t flags,
                            std::uintptr_t context) override;

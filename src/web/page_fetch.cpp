@@ -10,7 +10,10 @@ namespace {
 constexpr const char* kPageFetchAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 }
 
-text::Bytes PageFetch(const text::Text& address) { return PageFetch(address, PageFetchOptions{}); }
+text::Bytes PageFetch(const text::Text& address)
+{
+    return PageFetch(address, PageFetchOptions{});
+}
 
 text::Bytes PageFetch(const text::Text& address, const PageFetchOptions& options)
 {

@@ -8,8 +8,8 @@ constexpr std::string_view kQuoteWord = "#\xD2\xFD\xBA\xC5";
 
 } // namespace
 
-Text TextBetween(std::string_view text, std::string_view startMarker, std::string_view endMarker,
-                 int startPosition, bool ignoreCase)
+Text TextBetween(std::string_view text, std::string_view startMarker, std::string_view endMarker, int startPosition,
+                 bool ignoreCase)
 {
     const Text start = text::Replace(startMarker, kQuoteWord, "\"");
     const Text end = text::Replace(endMarker, kQuoteWord, "\"");

@@ -8,7 +8,8 @@
 namespace web {
 namespace {
 
-struct HostPart {
+struct HostPart
+{
     std::size_t offset = 0; // where the host starts in the address (0-based)
     Text host;              // lower case, port included
 };

@@ -9,7 +9,8 @@
 
 namespace {
 
-struct Case {
+struct Case
+{
     const char* name;
     const char* address;
     bool browsable;

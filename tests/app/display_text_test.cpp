@@ -47,7 +47,8 @@ TEST(DisplayText, BoundsTheTextAtACharacterAndDropsDirectionControls)
         {"one past the bound", ascii + "b", QString::fromStdString(ascii) + QChar(0x2026)},
         {"four-byte character at the bound", std::string(app::kShownCharacters - 1, 'a') + emoji + emoji,
          QString(app::kShownCharacters - 1, QChar('a')) + QString::fromUtf8("😀") + QChar(0x2026)},
-        {"two-byte characters", [] {
+        {"two-byte characters",
+         [] {
              search::Text value;
              for (int i = 0; i <= app::kShownCharacters; ++i)
                  value += Gbk("中");

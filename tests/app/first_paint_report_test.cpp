@@ -73,7 +73,8 @@ TEST(ReportFirstPaint, WritesOneLineAfterTheFirstPaintOnlyWhenAsked)
         const char* setting; // nullptr: unset
         bool reports;
     };
-    for (const Case& c : {Case{"asked", "1", true}, Case{"not asked", nullptr, false}, Case{"other value", "0", false}}) {
+    for (const Case& c :
+         {Case{"asked", "1", true}, Case{"not asked", nullptr, false}, Case{"other value", "0", false}}) {
         SCOPED_TRACE(c.name);
         if (c.setting != nullptr)
             ::setenv("QUVARIN_REPORT_FIRST_PAINT", c.setting, 1);

@@ -23,9 +23,9 @@
 namespace {
 
 using app::MainWindow;
+using apptest::WaitWithoutEvents;
 using search::ControlId;
 using support::Gbk;
-using apptest::WaitWithoutEvents;
 
 class WindowControlsTest : public testing::Test
 {

@@ -21,12 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include "answers/answers.h"
 #include "app/list_menus.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
 #include "app/window_controls.h"
-#include "answers/answers.h"
 #include "demo/demo_server.h"
 #include "demo/pictures.h"
 #include "http_server/http_server.h"
@@ -46,10 +46,10 @@ using searchtest::Page;
 using searchtest::Router;
 using searchtest::Stalled;
 using support::HttpServer;
-using support::RecordedRequest;
-using support::SearchAnswer;
 using support::Q;
+using support::RecordedRequest;
 using support::Reply;
+using support::SearchAnswer;
 
 constexpr int kDeadlineMs = 15000;
 
@@ -57,14 +57,8 @@ constexpr int kDeadlineMs = 15000;
 class WindowEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        application_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override
-    {
-        application_.reset();
-    }
+    void SetUp() override { application_ = std::make_unique<QApplication>(argc_, argv_); }
+    void TearDown() override { application_.reset(); }
 
 private:
     int argc_ = 1;
@@ -178,7 +172,7 @@ protected:
         return menu != nullptr && QTest::qWaitForWindowExposed(menu) ? menu : nullptr;
     }
 
-    Router router_;     // outlives the server, whose threads call it
+    Router router_; // outlives the server, whose threads call it
     HttpServer server_;
     search::Settings settings_;
     search::Text counterPage_;
@@ -189,9 +183,12 @@ protected:
 
 TEST_F(WindowSearch, StartUpShowsCountsAnnouncementAndHotKeywords)
 {
-    router_.On("/count1/count.asp?", Page(text::Utf8ToGbk("<b>&nbsp;累计访问：4321&#160;</b><b>今天访问：12&#160;</b>")));
-    router_.On("//nav/sys/indexconfig?",
-               Json(R"({"result":{"topInfo":"欢迎使用","hotKeyword":[{"keywords":["星辰","长安"]},{"keywords":["教程"]},{"keywords":[]}]}})"));
+    router_.On("/count1/count.asp?",
+               Page(text::Utf8ToGbk("<b>&nbsp;累计访问：4321&#160;</b><b>今天访问：12&#160;</b>")));
+    router_.On(
+        "//nav/sys/indexconfig?",
+        Json(
+            R"({"result":{"topInfo":"欢迎使用","hotKeyword":[{"keywords":["星辰","长安"]},{"keywords":["教程"]},{"keywords":[]}]}})"));
     Open();
     Settle();
 
@@ -240,9 +237,9 @@ TEST_F(WindowSearch, TypingAndClickingSearchFillsTheRowsInAnswerOrder)
 {
     Open();
     Settle();
-    router_.On("//nav/search/list?", Json(SearchAnswer({{"电影", "第一", "http://h/1"},
-                                                         {"软件", "第二", "http://h/2"},
-                                                         {"动漫", "第三", "http://h/3"}})));
+    router_.On("//nav/search/list?",
+               Json(SearchAnswer(
+                   {{"电影", "第一", "http://h/1"}, {"软件", "第二", "http://h/2"}, {"动漫", "第三", "http://h/3"}})));
     TypeAndSearch(Q("星辰 & #1"));
     Settle();
 
@@ -323,7 +320,8 @@ TEST_F(WindowSearch, ChoosingAHitShowsItsPageAndChoosingALinkCopiesIt)
 {
     const std::string png = demo::EncodePng(demo::DrawPreview(2, 120, 80));
     router_.On("/pic/2.png", Page(png, "image/png"));
-    router_.On("/detail/7.html", Page("<html><body>\n<img src=\"" + server_.Url("/pic/2.png") + "\" alt=\"x\">\n"
+    router_.On("/detail/7.html", Page("<html><body>\n<img src=\"" + server_.Url("/pic/2.png") +
+                                      "\" alt=\"x\">\n"
                                       "<li><span>更新：</span>2016-05-01</li>\n"
                                       "<a href=\"https://pan.test/s/aa\" target=\"_blank\">pw11</a>\n"
                                       "<a href=\"https://pan.test/s/bb\" target=\"_blank\">pw22</a>\n</body></html>"));
@@ -414,8 +412,7 @@ TEST_F(WindowSearch, LinksAndPasswordsReadAsAPersonSeesThem)
                     "<a href=\"https://pan.test/s/3\" title=\"a>b\">pwG</a>\n"
                     "<a href=\"https://pan.test/s/4?pwd=ab&amp;t=2\">…</a>\n"
                     "<a href=\"https://pan.test/s/5\">&nbsp;提取码&#58;&nbsp;abcd </a>\n</body></html>"));
-    router_.On("//nav/search/list?",
-               Json(SearchAnswer({{"电影", "长安往事", server_.Url("/detail/8.html").c_str()}})));
+    router_.On("//nav/search/list?", Json(SearchAnswer({{"电影", "长安往事", server_.Url("/detail/8.html").c_str()}})));
     Open();
     Settle();
     TypeAndSearch(Q("长安"));

@@ -41,7 +41,8 @@ void CheckBetween(std::string_view s, std::string_view start, std::string_view e
     const text::Text between = web::TextBetween(s, start, end, position, ignoreCase);
     FuzzCheck(between.size() <= s.size(), "the result is part of the text");
     if (!between.empty() && !ignoreCase) {
-        const text::Text whole = text::Replace(start, kQuoteWord, "\"") + between + text::Replace(end, kQuoteWord, "\"");
+        const text::Text whole =
+            text::Replace(start, kQuoteWord, "\"") + between + text::Replace(end, kQuoteWord, "\"");
         FuzzCheck(text::Contains(s, whole), "markers and result stand together in the text");
     }
     if (end.empty()) {

@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const search::Row& row : config.rows)
         FuzzCheck(row.size() == 1, "every hot-keyword row has one cell");
     // Each group ends with its divider row, so a list that has rows ends with one.
-    FuzzCheck(config.rows.empty() || config.rows.back().front() == search::kDividerRow,
-              "the last row is a divider");
+    FuzzCheck(config.rows.empty() || config.rows.back().front() == search::kDividerRow, "the last row is a divider");
     const search::HomeConfig again = search::ReadHomeConfig(body);
     FuzzCheck(again.announcement == config.announcement && again.rows == config.rows,
               "the same answer reads the same twice");

@@ -43,26 +43,66 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string_view value = NextLine(rest);
         const int index = value.empty() ? 0 : static_cast<signed char>(value[0]);
         switch (static_cast<unsigned char>(line[0]) % 20) {
-        case 0: document.GetText(path, index & 1); break;
-        case 1: document.GetNumber(path); break;
-        case 2: document.GetJson(path); break;
-        case 3: document.HasMember(path); break;
-        case 4: document.GetValueKind(path); break;
-        case 5: document.GetArraySize(path); break;
-        case 6: document.GetMemberNames(names, path); break;
-        case 7: document.GetObject(path)->ToJson(); break;
-        case 8: document.GetArrayItem(index, path)->GetArraySize(); break;
-        case 9: document.GetArrayItemText(index, path, index & 2); break;
-        case 10: document.SetValue(path, value, index & 1); break;
-        case 11: document.SetJsonValue(path, value); break;
-        case 12: document.SetNumber(path, index * 0.5); break;
-        case 13: document.Append(value, path, index & 1); break;
-        case 14: document.SetArrayItem(index, value, index & 1); break;
-        case 15: document.RemoveArrayItem(index); break;
-        case 16: document.SetRoot(value, index & 1); break;
-        case 17: document.Reset(index); break;
-        case 18: clone->Load(value); break;
-        default: clone->ToJson(); break;
+        case 0:
+            document.GetText(path, index & 1);
+            break;
+        case 1:
+            document.GetNumber(path);
+            break;
+        case 2:
+            document.GetJson(path);
+            break;
+        case 3:
+            document.HasMember(path);
+            break;
+        case 4:
+            document.GetValueKind(path);
+            break;
+        case 5:
+            document.GetArraySize(path);
+            break;
+        case 6:
+            document.GetMemberNames(names, path);
+            break;
+        case 7:
+            document.GetObject(path)->ToJson();
+            break;
+        case 8:
+            document.GetArrayItem(index, path)->GetArraySize();
+            break;
+        case 9:
+            document.GetArrayItemText(index, path, index & 2);
+            break;
+        case 10:
+            document.SetValue(path, value, index & 1);
+            break;
+        case 11:
+            document.SetJsonValue(path, value);
+            break;
+        case 12:
+            document.SetNumber(path, index * 0.5);
+            break;
+        case 13:
+            document.Append(value, path, index & 1);
+            break;
+        case 14:
+            document.SetArrayItem(index, value, index & 1);
+            break;
+        case 15:
+            document.RemoveArrayItem(index);
+            break;
+        case 16:
+            document.SetRoot(value, index & 1);
+            break;
+        case 17:
+            document.Reset(index);
+            break;
+        case 18:
+            clone->Load(value);
+            break;
+        default:
+            clone->ToJson();
+            break;
         }
     }
     document.ToJson();

@@ -19,7 +19,8 @@ const char* const kSubjects[] = {
     "<a href=\"http://u.cn/1\" target=\"_blank\">abcd</a>\n<A HREF='x'>\xCC\xE1\xC8\xA1\xC2\xEB</A>",
     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab\r\n\xA1\xA1 \xA3\xBA x\x80y \x94\x39\xFC\x36",
     // ASCII and high pairs only, searched as GBK bytes.
-    "<a href=\"http://u.cn/\xD6\xD0\">\xA1\xA1\xD6\xD0 x1</a>\n\xCE\xC4\xD6\xD0\xD6\xD0" "abc\xA1\xA1\xA1\xA1_\xA3\xE1\xA3\xC1"
+    "<a href=\"http://u.cn/\xD6\xD0\">\xA1\xA1\xD6\xD0 x1</a>\n\xCE\xC4\xD6\xD0\xD6\xD0"
+    "abc\xA1\xA1\xA1\xA1_\xA3\xE1\xA3\xC1"
     "\r\n<b>\xC3\xDC\xC2\xEB 1234</b>",
 };
 

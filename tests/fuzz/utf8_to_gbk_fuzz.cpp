@@ -5,10 +5,10 @@
 
 #include "fuzz_input.h"
 #include "text/codepage.h"
+#include "text/codepage_utils.h"
 #include "text/gb18030_tables.h"
 #include "text/text.h"
 #include "text/unicode.h"
-#include "text/codepage_utils.h"
 
 namespace {
 
@@ -57,9 +57,8 @@ bool HasCodeLessCharacter(std::string_view utf8)
 {
     const std::u16string units = text::Utf8ToUtf16(utf8);
     const text::Gb18030Tables& tables = text::GetGb18030Tables();
-    return std::any_of(units.begin(), units.end(), [&](char16_t u) {
-        return u >= 0x80 && (u < 0xD800 || u > 0xDFFF) && tables.fromBmp[u] == 0;
-    });
+    return std::any_of(units.begin(), units.end(),
+                       [&](char16_t u) { return u >= 0x80 && (u < 0xD800 || u > 0xDFFF) && tables.fromBmp[u] == 0; });
 }
 
 } // namespace
@@ -72,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const text::Text gbk = text::Utf8ToGbkUpToNul(bytes);
     const text::Bytes units = text::MultiByteToUtf16(bytes, text::kCodePageUtf8);
-    FuzzCheck(units.size() >= 2 && units.size() % 2 == 0 && units[units.size() - 1] == 0 && units[units.size() - 2] == 0,
+    FuzzCheck(units.size() >= 2 && units.size() % 2 == 0 && units[units.size() - 1] == 0 &&
+                  units[units.size() - 2] == 0,
               "UTF-16 ends with one zero unit");
     FuzzCheck(gbk == text::Utf16ToMultiByte(units, text::kCodePageGbk), "direct path equals the UTF-16 path");
     FuzzCheck(gbk.find('\0') == std::string::npos, "no NUL in the converted text");

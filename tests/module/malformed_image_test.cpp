@@ -73,12 +73,13 @@ std::size_t SectionOf(const PeImage& image, const char* name)
 }
 
 enum class Outcome {
-    Refused,  // LoadFromMemory false, nothing left mapped
-    LoadedWithoutExport,  // loads, but FindExport("Alpha") gives 0
-    Loaded,  // loads and finds its exports: the oddity is harmless
+    Refused,             // LoadFromMemory false, nothing left mapped
+    LoadedWithoutExport, // loads, but FindExport("Alpha") gives 0
+    Loaded,              // loads and finds its exports: the oddity is harmless
 };
 
-struct Malformation {
+struct Malformation
+{
     const char* name;
     void (*breakIt)(PeImage&);
     Outcome outcome;
@@ -133,7 +134,7 @@ const Malformation kMalformations[] = {
      Outcome::Loaded},
     {"section overlapping the headers",
      [](PeImage& i) { i.Write32(Field(i, 1, offsetof(IMAGE_SECTION_HEADER, VirtualAddress)), 0x10); },
-     Outcome::LoadedWithoutExport},  // the headers read back from the block are zeros: no tables
+     Outcome::LoadedWithoutExport}, // the headers read back from the block are zeros: no tables
     {"relocation SizeOfBlock below 8",
      [](PeImage& i) { i.Write32(RelocationField(i, offsetof(IMAGE_BASE_RELOCATION, SizeOfBlock)), 4); },
      Outcome::Loaded},
@@ -181,8 +182,8 @@ const Malformation kMalformations[] = {
     {"import thunks outside the image",
      [](PeImage& i) { i.Write32(DescriptorField(i, offsetof(IMAGE_IMPORT_DESCRIPTOR, FirstThunk)), kFarAway); },
      Outcome::Refused},
-    {"import by name pointing outside the image",
-     [](PeImage& i) { i.Write32AtRva(i.imports[0].thunkRva, kFarAway); }, Outcome::Refused},
+    {"import by name pointing outside the image", [](PeImage& i) { i.Write32AtRva(i.imports[0].thunkRva, kFarAway); },
+     Outcome::Refused},
     {"import by name whose hint reaches past 2 GiB",
      [](PeImage& i) { i.Write32AtRva(i.imports[0].thunkRva, 0x7FFFFFFE); }, Outcome::Refused},
     {"export directory outside the image",
@@ -221,7 +222,7 @@ const Malformation kMalformations[] = {
     {"export address outside the image",
      [](PeImage& i) {
          auto functions = i.Read32(ExportField(i, offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfFunctions)));
-         i.Write32AtRva(functions + 4, kFarAway);  // "Alpha" was added second
+         i.Write32AtRva(functions + 4, kFarAway); // "Alpha" was added second
      },
      Outcome::LoadedWithoutExport},
     {"export pointing into its own directory (forwarded)",
@@ -254,7 +255,7 @@ TEST(MalformedImageTest, EachIsRefusedOrHandledWithoutHarm)
         platform.AddProcedure("kernel32.dll", "Sleep", 0x70000010);
         platform.AddLibrary("ws2_32.dll", 0x71000000);
         platform.AddProcedureByOrdinal("ws2_32.dll", 3, 0x71000010);
-        platform.RefusePreferredAddress(true);  // so that relocations are really applied
+        platform.RefusePreferredAddress(true); // so that relocations are really applied
         PeImage image = GoodImage();
         m.breakIt(image);
 

@@ -27,21 +27,24 @@ text::Bytes Filled(std::size_t size, std::uint8_t byte)
 }
 
 // Exposes the load steps a test wants to drive one by one.
-class SteppedModule : public MemoryModule {
+class SteppedModule : public MemoryModule
+{
 public:
-    using MemoryModule::MemoryModule;
     using MemoryModule::AlignUp;
+    using MemoryModule::MemoryModule;
     using MemoryModule::ParseHeaders;
 };
 
-class MemoryModuleTest : public ::testing::Test {
+class MemoryModuleTest : public ::testing::Test
+{
 protected:
     FakeModulePlatform platform;
     MemoryModule loader{platform};
 };
 
 // A DLL with code, data, two exports, an entry point and a pointer that needs relocating.
-struct SampleDll {
+struct SampleDll
+{
     PeBuilder builder;
     std::uint32_t code = 0;
     std::uint32_t data = 0;
@@ -74,7 +77,8 @@ TEST_F(MemoryModuleTest, LoadsAValidDllAtItsPreferredBase)
     EXPECT_EQ(loader.Sections().size(), image.sections.size());
 }
 
-struct HeaderCase {
+struct HeaderCase
+{
     const char* name;
     void (*breakIt)(PeImage&);
 };
@@ -213,7 +217,7 @@ TEST_F(MemoryModuleTest, RelocationsAreWalkedEvenAtThePreferredBase)
 {
     SampleDll dll;
     PeImage image = dll.builder.Build();
-    image.Write32AtRva(image.relocationDirectoryRva, 0x7FFFF000);  // a block far outside the image
+    image.Write32AtRva(image.relocationDirectoryRva, 0x7FFFF000); // a block far outside the image
 
     EXPECT_FALSE(loader.LoadFromMemory(image.bytes));
     ASSERT_EQ(platform.reservations.size(), 1u);
@@ -232,8 +236,8 @@ TEST_F(MemoryModuleTest, OnlyHighLowEntriesAreApplied)
     builder.AddPointer(rva, code);
     builder.AddRelocation(rva + 4, module::IMAGE_REL_BASED_ABSOLUTE);
     builder.AddRelocation(rva + 8, module::IMAGE_REL_BASED_DIR64);
-    builder.AddRelocation(rva + 12, 1);  // HIGH: another type the loader leaves alone
-    builder.AddPointer(rva + 0x100C, code + 4);  // in the next page: a second block
+    builder.AddRelocation(rva + 12, 1);         // HIGH: another type the loader leaves alone
+    builder.AddPointer(rva + 0x100C, code + 4); // in the next page: a second block
     PeImage image = builder.Build();
     platform.RefusePreferredAddress(true);
 
@@ -266,7 +270,7 @@ TEST_F(MemoryModuleTest, ARelocationBlockRunningPastTheStatedSizeIsApplied)
 TEST_F(MemoryModuleTest, RelocationDeltaWrapsAround)
 {
     SampleDll dll;
-    dll.builder.SetImageBase(0xFFFF0000);  // never obtainable: the block goes elsewhere, below it
+    dll.builder.SetImageBase(0xFFFF0000); // never obtainable: the block goes elsewhere, below it
     PeImage image = dll.builder.Build();
 
     ASSERT_TRUE(loader.LoadFromMemory(image.bytes));
@@ -341,7 +345,8 @@ TEST_F(MemoryModuleTest, OriginalFirstThunkIsNeverRead)
 
 TEST_F(MemoryModuleTest, MissingLibraryOrProcedureReleasesTheBlock)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool knowsLibrary;
     };
@@ -404,7 +409,8 @@ TEST_F(MemoryModuleTest, AnEntryPointThatCannotRunFailsTheLoad)
 
 TEST_F(MemoryModuleTest, EntryPointIsCalledOnlyForADllWithAnEntry)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::uint16_t characteristics;
         std::uint32_t entry;
@@ -449,7 +455,7 @@ TEST_F(MemoryModuleTest, NameOrdinalsOutOfOrderStillFindEachFunction)
     for (std::uint32_t i = 0; i < 5; ++i) {
         builder.AddExport(names[i], code + 0x10 * i);
     }
-    builder.SetExportBase(7);  // the base is not subtracted from the name ordinals
+    builder.SetExportBase(7); // the base is not subtracted from the name ordinals
     PeImage image = builder.Build();
     ASSERT_TRUE(loader.LoadFromMemory(image.bytes));
 
@@ -492,7 +498,8 @@ TEST_F(MemoryModuleTest, ExportsAfterAForwarderKeepTheirOwnAddresses)
     ASSERT_TRUE(loader.LoadFromMemory(builder.Build().bytes));
     std::uint32_t base = loader.GetImageBase();
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::uint32_t want;
     };

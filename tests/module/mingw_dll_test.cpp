@@ -20,10 +20,12 @@ namespace {
 
 const std::string kDataDir = std::string(QUVARIN_TEST_DATA) + "/module/";
 
-struct Listing {
-    std::map<std::string, std::uint32_t> header;  // "ImageBase" -> value, and the like
+struct Listing
+{
+    std::map<std::string, std::uint32_t> header; // "ImageBase" -> value, and the like
     std::map<int, std::pair<std::uint32_t, std::uint32_t>> directories;
-    struct Section {
+    struct Section
+    {
         std::string name;
         std::uint32_t size;
         std::uint32_t vma;
@@ -31,10 +33,10 @@ struct Listing {
         bool contents;
     };
     std::vector<Section> sections;
-    std::map<int, std::uint32_t> exportRvas;  // by address table index
-    std::map<int, std::string> forwarders;  // by address table index: "LIBRARY.Function"
-    std::map<std::string, int> exportIndexes;  // name -> address table index
-    std::vector<std::pair<std::uint32_t, std::string>> relocations;  // rva, type
+    std::map<int, std::uint32_t> exportRvas;                        // by address table index
+    std::map<int, std::string> forwarders;                          // by address table index: "LIBRARY.Function"
+    std::map<std::string, int> exportIndexes;                       // name -> address table index
+    std::vector<std::pair<std::uint32_t, std::string>> relocations; // rva, type
     std::vector<std::string> imports;
     std::uint32_t firstThunk = 0;
 };

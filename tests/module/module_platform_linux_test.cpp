@@ -11,7 +11,8 @@ namespace {
 
 using support::PeBuilder;
 
-class LinuxPlatformTest : public ::testing::Test {
+class LinuxPlatformTest : public ::testing::Test
+{
 protected:
     std::unique_ptr<module::ModulePlatform> platform = module::CreateDefaultModulePlatform();
 };
@@ -24,7 +25,7 @@ TEST_F(LinuxPlatformTest, BlocksAreZeroFilledAndBelow4GiB)
     EXPECT_LE(std::uint64_t{anywhere} + kSize, 0x100000000ULL);
     const std::uint8_t* bytes = module::AddressToPointer(anywhere);
     EXPECT_TRUE(std::all_of(bytes, bytes + kSize, [](std::uint8_t b) { return b == 0; }));
-    module::AddressToPointer(anywhere)[kSize - 1] = 0x5A;  // writable to its last byte
+    module::AddressToPointer(anywhere)[kSize - 1] = 0x5A; // writable to its last byte
     platform->ReleaseBlock(anywhere, kSize);
 }
 
@@ -57,7 +58,8 @@ TEST_F(LinuxPlatformTest, NothingOfTheSystemIsThere)
 // Linux maps and relocates an image, then stops at the first step that would need Windows.
 TEST_F(LinuxPlatformTest, LoadingFailsWhereTheSystemIsNeeded)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool imports;
         bool entryPoint;

@@ -38,7 +38,8 @@ text::Bytes LibraryExporting(const std::string& name)
     return builder.Build().bytes;
 }
 
-struct SheetRecorder {
+struct SheetRecorder
+{
     std::optional<std::string> sheet;
     int calls = 0;
     module::StyleSheetCallback Callback()
@@ -135,7 +136,7 @@ TEST(SkinTest, TheDataHandedToTheLibraryOutlivesTheCallersBytes)
     // Linked without PIE, the test's heap lies below 4 GiB as a 32-bit process's does.
     ASSERT_LE(callerEnd, 0x100000000ULL) << "the caller's bytes were reachable by a 32-bit library";
 #endif
-    text::Bytes reused(expected.size(), 0xEE);  // takes the freed bytes again where it can
+    text::Bytes reused(expected.size(), 0xEE); // takes the freed bytes again where it can
     ASSERT_EQ(platform.exportCalls.size(), 1u);
     std::uint32_t handed = platform.exportCalls[0].arguments[0];
     ASSERT_NE(handed, 0u);
@@ -225,7 +226,7 @@ TEST(SkinTest, HooksLeftUnfilledDoNothing)
 {
     FakeModulePlatform platform;
     Skin skin(platform, LibraryExporting("SkinH_AttachRes"));
-    skin.SkinLoadHook();  // no module created yet
+    skin.SkinLoadHook(); // no module created yet
     skin.SkinReleaseHook();
     EXPECT_TRUE(platform.reservations.empty());
     EXPECT_TRUE(platform.entryCalls.empty());

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <utility>

@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,11 +31,11 @@
 
 #include <gtest/gtest.h>
 
+#include "answers/answers.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
 #include "app/window_controls.h"
-#include "answers/answers.h"
 #include "http_server/http_server.h"
 #include "lazy_body_server/lazy_body_server.h"
 #include "pictures/pictures.h"
@@ -56,10 +56,10 @@ using searchtest::Json;
 using searchtest::Page;
 using searchtest::Router;
 using support::HttpServer;
-using support::RecordedRequest;
-using support::SearchAnswer;
 using support::Q;
+using support::RecordedRequest;
 using support::Reply;
+using support::SearchAnswer;
 
 constexpr int kDeadlineMs = 20000;
 // Sanity bounds only: far above what a healthy run shows, low enough to catch a frozen window
@@ -145,8 +145,14 @@ long StatusKiB(std::string_view field)
     return -1;
 }
 
-long PeakMemoryKiB() { return StatusKiB("VmHWM:"); }
-long ResidentKiB() { return StatusKiB("VmRSS:"); }
+long PeakMemoryKiB()
+{
+    return StatusKiB("VmHWM:");
+}
+long ResidentKiB()
+{
+    return StatusKiB("VmRSS:");
+}
 
 constexpr std::size_t kBodyCap = std::size_t{64} << 20;
 
@@ -462,8 +468,8 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
          [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
         {"64 MiB answer of empty strings", Target::Search, searchReplyMade([=] { return Json(capped("\"\"")); }), false,
          [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
-        {"64 MiB answer of small objects", Target::Search, searchReplyMade([=] { return Json(capped(R"({"a":1})")); }), false,
-         [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
+        {"64 MiB answer of small objects", Target::Search, searchReplyMade([=] { return Json(capped(R"({"a":1})")); }),
+         false, [&](WindowFaults&, Bench&) { expectSearchNotice(tooLarge); }},
         {"64 MiB detail page of tiny link elements", Target::Detail,
          [](Bench& bench) {
              bench.raw = AnswerServer(RepeatedUpToCap("<a href='u'>p</a>\n"), "text/html");
@@ -492,7 +498,8 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
          }},
         {"redirect loop", Target::Search,
          [](Bench& bench) {
-             bench.router.On(bench.SearchTarget("fault"), Reply::Redirect(bench.server.Url(bench.SearchTarget("fault"))));
+             bench.router.On(bench.SearchTarget("fault"),
+                             Reply::Redirect(bench.server.Url(bench.SearchTarget("fault"))));
              return std::string();
          },
          // A redirection that never arrives is a failed exchange, not an answer.
@@ -531,8 +538,8 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
          [&](WindowFaults&, Bench&) { expectTwoLinks(); }},
         {"hit title of 30 MB", Target::Search,
          [&longTitle](Bench& bench) {
-             bench.router.On(bench.SearchTarget("fault"),
-                             Json(SearchAnswer({{"电影", longTitle, "http://h/long"}, {"电影", "短", "http://h/short"}})));
+             bench.router.On(bench.SearchTarget("fault"), Json(SearchAnswer({{"电影", longTitle, "http://h/long"},
+                                                                             {"电影", "短", "http://h/short"}})));
              return std::string();
          },
          false,
@@ -547,10 +554,11 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
              ASSERT_TRUE(Settle());
          }},
         {"preview picture: 5700 x 5700 progressive JPEG", Target::Picture,
-         pageReply("/pic/large.jpg", [] {
-             const search::Bytes& jpeg = support::LargeProgressiveJpeg();
-             return Page(std::string(jpeg.begin(), jpeg.end()), "image/jpeg");
-         }()),
+         pageReply("/pic/large.jpg",
+                   [] {
+                       const search::Bytes& jpeg = support::LargeProgressiveJpeg();
+                       return Page(std::string(jpeg.begin(), jpeg.end()), "image/jpeg");
+                   }()),
          false,
          [&](WindowFaults&, Bench&) {
              const app::PictureBox* preview = window_->Picture(ControlId::图片框1);
@@ -577,9 +585,9 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
         if (row.target == Target::Detail)
             bench.router.On(bench.SearchTarget("hits"), Json(SearchAnswer({{"电影", "故障页", fault}})));
         if (row.target == Target::Picture) {
-            bench.router.On("/detail/picture.html",
-                            Page("<html><body>\n<img src=\"" + fault + "\" alt=\"p\">\n<li><span>更新：</span>2020-01-02</li>\n" +
-                                 kTwoLinks + "</body></html>"));
+            bench.router.On("/detail/picture.html", Page("<html><body>\n<img src=\"" + fault +
+                                                         "\" alt=\"p\">\n<li><span>更新：</span>2020-01-02</li>\n" +
+                                                         kTwoLinks + "</body></html>"));
             bench.router.On(bench.SearchTarget("hits"),
                             Json(SearchAnswer({{"电影", "故障图", bench.server.Url("/detail/picture.html")}})));
         }
@@ -603,7 +611,8 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
         case Target::Detail:
         case Target::Picture:
             TypeAndSearch(QStringLiteral("hits"));
-            ASSERT_TRUE(support::WaitWithEventLoop([this] { return RowCount(ControlId::超级列表框1) == 1; }, kDeadlineMs));
+            ASSERT_TRUE(
+                support::WaitWithEventLoop([this] { return RowCount(ControlId::超级列表框1) == 1; }, kDeadlineMs));
             ClickRow(ControlId::超级列表框1, 0, 1);
             break;
         }
@@ -621,7 +630,9 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
 
         TypeAndSearch(QStringLiteral("next"));
         EXPECT_TRUE(support::WaitWithEventLoop(
-            [this] { return RowCount(ControlId::超级列表框1) == 1 && Cell(ControlId::超级列表框1, 0, 1) == Q("下一个"); },
+            [this] {
+                return RowCount(ControlId::超级列表框1) == 1 && Cell(ControlId::超级列表框1, 0, 1) == Q("下一个");
+            },
             kDeadlineMs));
         meter.Exclude([&] { EXPECT_FALSE(AllShownText().contains(QStringLiteral("root:"))); });
 
@@ -984,8 +995,9 @@ TEST_F(LargeAnswers, ASupersededDetailLoadStopsReadingItsPage)
         AnswerServer("\xF0\x9F\x98\x80" + RepeatedUpToCap("<a href=''></a>"), "text/html");
     Bench bench;
     bench.router.On("/detail/quick", Page("<html>" + kTwoLinks));
-    bench.router.On(bench.SearchTarget("hits"), Json(SearchAnswer({{"电影", "慢页", slowPage->Url("/detail/slow")},
-                                                                   {"电影", "快页", bench.server.Url("/detail/quick")}})));
+    bench.router.On(bench.SearchTarget("hits"),
+                    Json(SearchAnswer({{"电影", "慢页", slowPage->Url("/detail/slow")},
+                                       {"电影", "快页", bench.server.Url("/detail/quick")}})));
     ASSERT_NO_FATAL_FAILURE(OpenWithSearches(bench, {}));
     TypeAndSearch(QStringLiteral("hits"));
     ASSERT_TRUE(Settle());

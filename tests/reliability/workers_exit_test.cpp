@@ -42,7 +42,8 @@ TEST_F(StalledServer, TwentyWorkersOnAStalledServerAreJoinedPromptlyAfterCancel)
     auto workers = std::make_unique<search::Workers>();
     const std::string address = server_.Url("/stalled");
     for (std::size_t i = 0; i < kWorkers; ++i)
-        ASSERT_TRUE(workers->Start([address](const web::CancelToken& cancel) { web::PageFetch(address, {.cancel = cancel}); }));
+        ASSERT_TRUE(
+            workers->Start([address](const web::CancelToken& cancel) { web::PageFetch(address, {.cancel = cancel}); }));
     ASSERT_TRUE(server_.WaitForConnections(kWorkers, 10s));
     EXPECT_FALSE(workers->WaitIdle(0ms));
 
@@ -76,7 +77,8 @@ TEST_F(StalledServer, ClosingTheSearchClientWithTwentyStalledSearchesJoinsThemPr
     client->OnClosing();
     client.reset();
     const double joinedMs = MillisecondsSince(start);
-    std::printf("search client with the counter and %zu searches on the wire closed in %.1f ms\n", kWorkers - 2, joinedMs);
+    std::printf("search client with the counter and %zu searches on the wire closed in %.1f ms\n", kWorkers - 2,
+                joinedMs);
     EXPECT_LT(joinedMs, kHangBoundMs);
     EXPECT_TRUE(controls.Rows(ControlId::超级列表框1).empty());
 }

@@ -32,7 +32,7 @@ TEST(ReadSearchAnswer, GivesOneRowPerHitInAnswerOrder)
         {"title":"甲","link":"http://x/1","tags":[{"title":"电影"},{"title":"别的"}]},
         {"title":"乙","link":"http://x/2","tags":[]},
         {"title":"丙","link":"http://x/3","tags":[{"title":"软件"}],"extra":1}]}})"),
-                                                   200);
+                                                  200);
     const std::vector<Row> expected = {GbkRow({"电影", "甲", "http://x/1"}), GbkRow({"", "乙", "http://x/2"}),
                                        GbkRow({"软件", "丙", "http://x/3"})};
     EXPECT_EQ(outcome.rows, expected);
@@ -129,12 +129,18 @@ TEST(ReadHomeConfig, FollowsEveryGroupWithADivider)
         std::vector<Row> rows;
     };
     const Case cases[] = {
-        {"two groups", R"({"result":{"topInfo":"公告","hotKeyword":[{"keywords":["a","b"]},{"keywords":["c"]}]}})",
-         Utf8ToGbk("公告"), {{"a"}, {"b"}, {divider}, {"c"}, {divider}}},
+        {"two groups",
+         R"({"result":{"topInfo":"公告","hotKeyword":[{"keywords":["a","b"]},{"keywords":["c"]}]}})",
+         Utf8ToGbk("公告"),
+         {{"a"}, {"b"}, {divider}, {"c"}, {divider}}},
         {"one empty group", R"({"result":{"hotKeyword":[{"keywords":[]}]}})", "", {{divider}}},
-        {"group without keywords", R"({"result":{"hotKeyword":[{"name":"x"},{"keywords":["y"]}]}})", "",
+        {"group without keywords",
+         R"({"result":{"hotKeyword":[{"name":"x"},{"keywords":["y"]}]}})",
+         "",
          {{divider}, {"y"}, {divider}}},
-        {"number and null keywords", R"({"result":{"hotKeyword":[{"keywords":[12,null]}]}})", "",
+        {"number and null keywords",
+         R"({"result":{"hotKeyword":[{"keywords":[12,null]}]}})",
+         "",
          {{"12"}, {""}, {divider}}},
         {"no groups", R"({"result":{"topInfo":"t","hotKeyword":{"keywords":["a"]}}})", "t", {}},
         {"empty body", "", "", {}},
@@ -179,8 +185,8 @@ TEST(ReadSearchAnswer, AnAnswerWhoseDocumentPassesTheBudgetSaysSoInTheList)
         const auto outcome = search::ReadSearchAnswer(Body(answer), 200);
         EXPECT_TRUE(outcome.rows.empty());
         EXPECT_EQ(outcome.notice, search::kSearchTooLargeNotice);
-        const auto config = search::ReadHomeConfig(Body(R"({"result":{"topInfo":"t","hotKeyword":[{"keywords":)" +
-                                                        answer.substr(answer.find(":[") + 1)));
+        const auto config = search::ReadHomeConfig(
+            Body(R"({"result":{"topInfo":"t","hotKeyword":[{"keywords":)" + answer.substr(answer.find(":[") + 1)));
         EXPECT_TRUE(config.rows.empty());
         EXPECT_EQ(config.announcement, "");
         EXPECT_EQ(config.notice, search::kHotKeywordsTooLargeNotice);
@@ -214,16 +220,19 @@ TEST(ReadDetailPage, FindsEveryLinkElementWithItsPassword)
         std::vector<Row> links;
     };
     const Case cases[] = {
-        {"double quotes and a further attribute", "<a href=\"http://u/1\" target=\"_blank\">abcd</a>\n",
+        {"double quotes and a further attribute",
+         "<a href=\"http://u/1\" target=\"_blank\">abcd</a>\n",
          {{"http://u/1", "abcd"}}},
         {"single quotes", "<a href='http://u/1' target='_blank'>abcd</a>\n", {{"http://u/1", "abcd"}}},
         {"blanks around the equals sign", "<a href = \"http://u/1\">abcd</a>\n", {{"http://u/1", "abcd"}}},
         {"capitals", "<A HREF=\"http://u/1\">abcd</A>\n", {{"http://u/1", "abcd"}}},
         {"no link text", "<a href=\"http://u/1\" rel=\"x\"></a>\n", {{"http://u/1", ""}}},
         {"unquoted address before a blank", "<a href=http://u/1 target=x>abcd</a>\n", {}},
-        {"two elements on one line", "<a href=\"http://u/1\" x=\"1\">p1</a> <a href=\"http://u/2\" x=\"2\">p2</a>\n",
+        {"two elements on one line",
+         "<a href=\"http://u/1\" x=\"1\">p1</a> <a href=\"http://u/2\" x=\"2\">p2</a>\n",
          {{"http://u/1", "p1"}, {"http://u/2", "p2"}}},
-        {"one element per line", "<a href=\"http://u/1\">p1</a>\n<a href=\"http://u/2\">p2</a>\n",
+        {"one element per line",
+         "<a href=\"http://u/1\">p1</a>\n<a href=\"http://u/2\">p2</a>\n",
          {{"http://u/1", "p1"}, {"http://u/2", "p2"}}},
         {"no link element", "<p>nothing</p>", {}},
     };
@@ -243,8 +252,8 @@ TEST(ReadDetailPage, ReadsPictureAddressAndUpdateTime)
         std::string updated;
     };
     const Case cases[] = {
-        {"both present", "<img src=\"http://p/1.jpg\" alt=\"x\"><li><span>更新：</span>2016-05-01</li>", "http://p/1.jpg",
-         "2016-05-01"},
+        {"both present", "<img src=\"http://p/1.jpg\" alt=\"x\"><li><span>更新：</span>2016-05-01</li>",
+         "http://p/1.jpg", "2016-05-01"},
         {"first image wins", "<img src=\"http://p/1.jpg\" alt=\"x\"><img src=\"http://p/2.jpg\" alt=\"y\">",
          "http://p/1.jpg", ""},
         {"first image without alt takes everything up to the next end marker",

@@ -52,7 +52,8 @@ public:
         std::string line;
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (line.find('\n') == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd descriptor{output_, POLLIN, 0};
             if (left.count() <= 0 || poll(&descriptor, 1, int(left.count())) <= 0)
                 break;

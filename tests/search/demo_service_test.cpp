@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr const char* kQuery = "?version_code=18&dev_id=7c1e4a9b03d5f2686e0b9a4c2d7f1e35860123457092614830&api_version=1";
+constexpr const char* kQuery =
+    "?version_code=18&dev_id=7c1e4a9b03d5f2686e0b9a4c2d7f1e35860123457092614830&api_version=1";
 
 std::string PercentEncode(std::string_view utf8)
 {
@@ -210,8 +211,8 @@ TEST_F(DemoServiceTest, DetailPageHoldsLinksPictureAndUpdateLine)
     EXPECT_EQ(result->status, 200);
     const std::string& page = result->body;
     for (const demo::DownloadLink& link : resource.links) {
-        const std::string line = "\n<a href=\"" + link.address + "\" target=\"_blank\" rel=\"nofollow\">" +
-                                 link.password + "</a>\n";
+        const std::string line =
+            "\n<a href=\"" + link.address + "\" target=\"_blank\" rel=\"nofollow\">" + link.password + "</a>\n";
         EXPECT_NE(page.find(line), std::string::npos) << line;
     }
     const std::string image = "<img src=\"" + server_->Service().PictureUrl(resource.picture) + "\" alt=\"";

@@ -22,15 +22,15 @@ using namespace std::chrono_literals;
 using search::ControlId;
 using search::Row;
 using search::Text;
-using support::FakeControls;
-using support::ClosedPort;
-using support::HttpServer;
-using support::RecordedRequest;
-using support::Reply;
 using searchtest::Json;
 using searchtest::Page;
 using searchtest::Router;
 using searchtest::Stalled;
+using support::ClosedPort;
+using support::FakeControls;
+using support::HttpServer;
+using support::RecordedRequest;
+using support::Reply;
 using text::Utf8ToGbk;
 
 constexpr std::chrono::seconds kDeadline{15};
@@ -72,8 +72,8 @@ protected:
 
     std::string SearchTarget(std::string_view encodedKeyword) const
     {
-        return "//nav/search/list?version_code=18&dev_id=" + settings_.deviceId + "&api_version=1&q=" +
-               std::string(encodedKeyword);
+        return "//nav/search/list?version_code=18&dev_id=" + settings_.deviceId +
+               "&api_version=1&q=" + std::string(encodedKeyword);
     }
 
     void Search(const std::string& utf8Keyword)
@@ -115,7 +115,7 @@ protected:
         }));
     }
 
-    Router router_;     // outlives the server, whose threads call it
+    Router router_; // outlives the server, whose threads call it
     HttpServer server_;
     support::EventingControls controls_;
     search::Settings settings_;
@@ -151,8 +151,9 @@ TEST_F(SearchClientTest, StartUpContentIsSentAsTheKeyword)
     WaitIdle();
     const auto requests = RequestsTo(kSearchPath);
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].target,
-              SearchTarget("%E6%90%9C%E7%B4%A2%E5%86%85%E5%AE%B9%2C%E4%B8%8D%E6%94%AF%E6%8C%81%E5%90%8C%E9%9F%B3%E5%AD%97"));
+    EXPECT_EQ(
+        requests[0].target,
+        SearchTarget("%E6%90%9C%E7%B4%A2%E5%86%85%E5%AE%B9%2C%E4%B8%8D%E6%94%AF%E6%8C%81%E5%90%8C%E9%9F%B3%E5%AD%97"));
 }
 
 TEST_F(SearchClientTest, HitsBecomeRowsInAnswerOrder)
@@ -791,13 +792,16 @@ TEST_F(DetailPageLinesTest, EveryLinkElementIsOneRowWithItsVisibleText)
     };
     const std::string u = "https://pan.test/s/1";
     const Case cases[] = {
-        {"markup before the text", "<a href=\"" + u + "\"><span class=\"icon\"></span>提取码 1234</a>",
+        {"markup before the text",
+         "<a href=\"" + u + "\"><span class=\"icon\"></span>提取码 1234</a>",
          {{u, "提取码 1234"}}},
         {"only a picture inside", "<a href=\"" + u + "\"><img src=\"x.png\"></a>", {{u, ""}}},
         {"a > inside a quoted attribute", "<a href=\"" + u + "\" title=\"a>b\">pwG</a>", {{u, "pwG"}}},
-        {"a reference in the address", "<a href=\"https://x/s/1?pwd=ab&amp;t=2\">…</a>",
+        {"a reference in the address",
+         "<a href=\"https://x/s/1?pwd=ab&amp;t=2\">…</a>",
          {{"https://x/s/1?pwd=ab&t=2", "…"}}},
-        {"references and blanks in the text", "<a href=\"" + u + "\">&nbsp;提取码&#58;&nbsp;abcd </a>",
+        {"references and blanks in the text",
+         "<a href=\"" + u + "\">&nbsp;提取码&#58;&nbsp;abcd </a>",
          {{u, "提取码: abcd"}}},
         {"double quotes and a further attribute", "<a href=\"" + u + "\" target=\"_blank\">abcd</a>", {{u, "abcd"}}},
         {"single quotes", "<a href='" + u + "' target='_blank'>abcd</a>", {{u, "abcd"}}},
@@ -806,14 +810,18 @@ TEST_F(DetailPageLinesTest, EveryLinkElementIsOneRowWithItsVisibleText)
         {"capitals", "<A HREF=\"" + u + "\">abcd</A>", {{u, "abcd"}}},
         {"no link text", "<a href=\"" + u + "\" rel=\"x\"></a>", {{u, ""}}},
         {"unquoted address before a blank", "<a href=http://u/1 target=x>abcd</a>", {}},
-        {"two elements on one line", "<a href=\"http://u/1\" x=\"1\">p1</a> <a href=\"http://u/2\" x=\"2\">p2</a>",
+        {"two elements on one line",
+         "<a href=\"http://u/1\" x=\"1\">p1</a> <a href=\"http://u/2\" x=\"2\">p2</a>",
          {{"http://u/1", "p1"}, {"http://u/2", "p2"}}},
-        {"attributes before the address", "<a class=\"dl\" data-href=\"http://u/no\" href=\"" + u + "\">x</a>",
+        {"attributes before the address",
+         "<a class=\"dl\" data-href=\"http://u/no\" href=\"" + u + "\">x</a>",
          {{u, "x"}}},
         {"an element across lines", "<a href=\"" + u + "\">\n  提取码\n\t1234\n</a>", {{u, "提取码 1234"}}},
-        {"numeric and named references", "<a href=\"" + u + "\">&lt;&#x4E2D;&#20013;&quot;&#39;&gt; &amp;</a>",
+        {"numeric and named references",
+         "<a href=\"" + u + "\">&lt;&#x4E2D;&#20013;&quot;&#39;&gt; &amp;</a>",
          {{u, "<中中\"'> &"}}},
-        {"an unclosed element before a closed one", "<a href=\"http://u/open\">open <a href=\"" + u + "\">shut</a>",
+        {"an unclosed element before a closed one",
+         "<a href=\"http://u/open\">open <a href=\"" + u + "\">shut</a>",
          {{u, "shut"}}},
         {"a literal no-break space", "<a href=\"" + u + "\">\u00a0pw\u00a0\u00a01</a>", {{u, "pw 1"}}},
         {"an empty address", "<a href=\"\">x</a>", {}},
@@ -861,8 +869,8 @@ TEST_F(DetailPageLinesTest, APageReadInPartSaysSoAfterTheLinksFound)
         ASSERT_TRUE(matcher.Search(search::kLinkPattern, stuck));
         ASSERT_TRUE(matcher.LimitReached()) << "this line no longer reaches a limit of the regular-expression object";
     }
-    const std::string page = "<a href=\"https://pan.test/s/1\">one</a>\n" + stuck +
-                             "\n<a href=\"https://pan.test/s/2\">two</a>\n";
+    const std::string page =
+        "<a href=\"https://pan.test/s/1\">one</a>\n" + stuck + "\n<a href=\"https://pan.test/s/2\">two</a>\n";
     const std::vector<LoadedLinks> loaded = LoadAll({page});
     const std::vector<Row> expected = {{"https://pan.test/s/1", "one"}, {"https://pan.test/s/2", "two"}};
     EXPECT_EQ(loaded[0].rows, expected) << "the notice is no row of links";

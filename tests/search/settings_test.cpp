@@ -64,9 +64,8 @@ TEST_F(SettingsEnvironment, NonAsciiValuesAreReadAsUtf8)
     EXPECT_EQ(text::GbkToUtf8(settings.inviteUrl), server.Url("/邀请?群=1 2"));
     web::HttpRequestObjectClient(search::SearchListUrl(settings) + "x");
     ASSERT_EQ(server.Requests().size(), 1u);
-    EXPECT_EQ(server.Requests()[0].target,
-              "/%E5%89%8D%E7%BC%80//nav/search/list?version_code=18&dev_id=" + std::string(search::kDefaultDeviceId) +
-                  "&api_version=1&q=x");
+    EXPECT_EQ(server.Requests()[0].target, "/%E5%89%8D%E7%BC%80//nav/search/list?version_code=18&dev_id=" +
+                                               std::string(search::kDefaultDeviceId) + "&api_version=1&q=x");
 }
 
 TEST_F(SettingsEnvironment, UnsetOrEmptyVariablesKeepTheDefaults)
@@ -86,8 +85,10 @@ TEST(Addresses, AreBuiltFromTheSettingsWithTheDoubleSlashAndFixedQueryOrder)
     settings.serviceBase = "http://search.test";
     settings.deviceId = "d";
     settings.counterHost = "counter.test";
-    EXPECT_EQ(search::SearchListUrl(settings), "http://search.test//nav/search/list?version_code=18&dev_id=d&api_version=1&q=");
-    EXPECT_EQ(search::HomeConfigUrl(settings), "http://search.test//nav/sys/indexconfig?version_code=18&dev_id=d&api_version=1");
+    EXPECT_EQ(search::SearchListUrl(settings),
+              "http://search.test//nav/search/list?version_code=18&dev_id=d&api_version=1&q=");
+    EXPECT_EQ(search::HomeConfigUrl(settings),
+              "http://search.test//nav/sys/indexconfig?version_code=18&dev_id=d&api_version=1");
     EXPECT_EQ(search::CounterPageUrl(settings), "http://counter.test/count1/count.asp?id=71140&sx=2&ys=43");
 }
 

@@ -6,7 +6,8 @@ using namespace text;
 
 namespace {
 
-struct Utf8ToGbkCase {
+struct Utf8ToGbkCase
+{
     const char* name;
     std::string utf8;
     Text gbk;
@@ -58,7 +59,10 @@ TEST(Codepage, InvalidInputNeverFails)
     EXPECT_EQ(Utf16ToGbk(u"a\xD800z"), "a?z");
     EXPECT_EQ(Utf16ToUtf8(u"\xDC00"), "\xEF\xBF\xBD");
     // Bytes that are not GB18030: one U+FFFD each, ASCII after them kept.
-    EXPECT_EQ(GbkToUtf16("\xFF" "a"), u"\xFFFD" u"a");
+    EXPECT_EQ(GbkToUtf16("\xFF"
+                         "a"),
+              u"\xFFFD"
+              u"a");
     EXPECT_EQ(GbkToUtf16("a\x81"), u"a\xFFFD");
     EXPECT_EQ(GbkToUtf16("\xC4\xE3"), u"\x4F60");
     // Encoded lone surrogates, as a JSON tree may hold them: one "?" each, the rest converted.

@@ -15,7 +15,8 @@ Bytes B(std::initializer_list<int> values)
     return out;
 }
 
-struct GbkCase {
+struct GbkCase
+{
     const char* name;
     std::string utf8;
     Text expected;
@@ -31,7 +32,11 @@ TEST(Utf8ToGbkUpToNul, Cases)
         {"stops at the first NUL", "ab\0\xE4\xBD\xA0"s, "ab"},
         {"trail byte 0x5C comes out as in GBK", "\xE8\xAA\xA0", "\xD5\x5C"},
         {"emoji survives as four bytes", "\xF0\x9F\x98\x80", "\x94\x39\xFC\x36"},
-        {"invalid byte becomes one replacement mark", "a\xFF" "b", "a\x84\x31\xA4\x37" "b"},
+        {"invalid byte becomes one replacement mark",
+         "a\xFF"
+         "b",
+         "a\x84\x31\xA4\x37"
+         "b"},
         {"truncated sequence becomes one replacement mark", "a\xE4\xBD", "a\x84\x31\xA4\x37"},
     };
     for (const auto& c : cases) {
@@ -57,7 +62,7 @@ TEST(Utf16ToMultiByte, ReadsUpToTheFirstZeroUnit)
     EXPECT_EQ(Utf16ToMultiByte(B({0x60, 0x4F, 0x7D, 0x59, 0, 0})), "\xC4\xE3\xBA\xC3");
     EXPECT_EQ(Utf16ToMultiByte(B({0x60, 0x4F, 0, 0, 0x41, 0})), "\xC4\xE3");
     EXPECT_EQ(Utf16ToMultiByte(B({0x60, 0x4F}), kCodePageUtf8), "\xE4\xBD\xA0");
-    EXPECT_EQ(Utf16ToMultiByte(B({0x41, 0, 0x42})), "A"); // an odd last byte is no unit
+    EXPECT_EQ(Utf16ToMultiByte(B({0x41, 0, 0x42})), "A");     // an odd last byte is no unit
     EXPECT_EQ(Utf16ToMultiByte(B({0x00, 0x4F})), "\x81\xAB"); // U+4F00: a zero byte is not a zero unit
     EXPECT_EQ(Utf16ToMultiByte({}), "");
     EXPECT_EQ(Utf16ToMultiByte(B({0x00, 0xD8, 0x41, 0})), "?A"); // a lone surrogate

@@ -12,7 +12,8 @@ namespace {
 
 // A text of ASCII and high pairs in runs of every length, at every alignment over the 64-byte
 // blocks the layout is read in, with what each byte is.
-struct Sample {
+struct Sample
+{
     std::string bytes;
     std::vector<bool> starts;
 };
@@ -62,8 +63,14 @@ TEST(Gb18030Pairs, ReadsWhereEveryCharacterStarts)
 TEST(Gb18030Pairs, RefusesEverythingElse)
 {
     const std::string others[] = {
-        "\x81\x40" /* 丂: a low second byte */, "\x81\x30\x81\x30" /* four bytes */, "\x80", "\xFF\xA1", "\xA1\xFF",
-        "\xFE\x91" /* stands for a character beyond U+FFFF */, "\xA1" /* cut short */, "\xFE," /* a low byte after \xFE */,
+        "\x81\x40" /* 丂: a low second byte */,
+        "\x81\x30\x81\x30" /* four bytes */,
+        "\x80",
+        "\xFF\xA1",
+        "\xA1\xFF",
+        "\xFE\x91" /* stands for a character beyond U+FFFF */,
+        "\xA1" /* cut short */,
+        "\xFE," /* a low byte after \xFE */,
     };
     for (const std::string& other : others) {
         for (const std::size_t before : {std::size_t{0}, std::size_t{1}, std::size_t{62}, std::size_t{63},

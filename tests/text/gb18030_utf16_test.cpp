@@ -27,8 +27,16 @@ const char* Name(DecodeSteps steps)
 // Characters of every length and kind: ASCII, two bytes with a high and with a low second
 // byte, four-byte BMP, supplementary, and two-byte codes that stand for supplementary ones.
 const std::vector<std::string> kCharacters = {
-    "a", "<", " ", "\xD6\xD0" /* 中 */, "\x81\x40" /* 丂 */, "\xA3\xE1" /* ａ */, "\xA1\xA1" /* U+3000 */,
-    "\x81\x30\x81\x30" /* U+0080 */, "\x84\x31\xA4\x39" /* U+FFFF */, "\x94\x39\xDA\x33" /* U+1F600 */,
+    "a",
+    "<",
+    " ",
+    "\xD6\xD0" /* 中 */,
+    "\x81\x40" /* 丂 */,
+    "\xA3\xE1" /* ａ */,
+    "\xA1\xA1" /* U+3000 */,
+    "\x81\x30\x81\x30" /* U+0080 */,
+    "\x84\x31\xA4\x39" /* U+FFFF */,
+    "\x94\x39\xDA\x33" /* U+1F600 */,
     "\xFE\x51" /* beyond U+FFFF in GB18030-2005 */,
 };
 
@@ -100,14 +108,20 @@ TEST(Gb18030Utf16, EveryWayDecodesMixedTextsWithExactOffsets)
 
 TEST(Gb18030Utf16, EveryWayRefusesWhatIsNotGb18030)
 {
-    struct Case {
+    struct Case
+    {
         std::string bytes;
         bool onlyAtTheEnd; // a sequence cut short, which what follows would complete
     };
     const Case cases[] = {
-        {"\x80", false},         {"\xFF\x40", false},         {"\x81\x7F", false},
-        {"\x81\xFF", false},     {"\x81\x30\x7F\x30", false}, {"\x81\x30\x81\x7F", false},
-        {"\xE3\x32\x9A\x36", false} /* beyond U+10FFFF */,     {"\x81", true},
+        {"\x80", false},
+        {"\xFF\x40", false},
+        {"\x81\x7F", false},
+        {"\x81\xFF", false},
+        {"\x81\x30\x7F\x30", false},
+        {"\x81\x30\x81\x7F", false},
+        {"\xE3\x32\x9A\x36", false} /* beyond U+10FFFF */,
+        {"\x81", true},
         {"\x81\x30\x81", true},
     };
     for (const DecodeSteps steps : kAllSteps) {
@@ -118,7 +132,8 @@ TEST(Gb18030Utf16, EveryWayRefusesWhatIsNotGb18030)
                 Utf16WithOffsets out;
                 EXPECT_FALSE(DecodeGb18030WithOffsets(MixedText(before, 3, 7) + c.bytes, out, steps));
                 if (!c.onlyAtTheEnd) {
-                    EXPECT_FALSE(DecodeGb18030WithOffsets(MixedText(before, 3, 7) + c.bytes + MixedText(40, 4, 7), out, steps));
+                    EXPECT_FALSE(
+                        DecodeGb18030WithOffsets(MixedText(before, 3, 7) + c.bytes + MixedText(40, 4, 7), out, steps));
                 }
             }
         }

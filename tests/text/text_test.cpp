@@ -14,7 +14,8 @@ const Text kNiHao = "\xC4\xE3\xBA\xC3";
 const Text kTrailA = "\xB0\x41"; // one double-byte character whose trail byte is 'A'
 const Text kFullSpace = "\xA1\xA1";
 
-struct FindCase {
+struct FindCase
+{
     const char* name;
     Text text;
     Text needle;
@@ -50,13 +51,17 @@ TEST(TextFind, Cases)
 
 // Lead bytes are 0x81 to 0xFE; 0x80, 0xFF and a lead byte before a byte that cannot follow it are
 // characters by themselves, so the byte after them is seen by every operation.
-struct SteppingCase {
+struct SteppingCase
+{
     const char* name;
     Text actual;
     Text expected;
 };
 
-Text Number(long long n) { return NumberToText(n); }
+Text Number(long long n)
+{
+    return NumberToText(n);
+}
 
 TEST(TextStepping, LoneBytesAreCharacters)
 {
@@ -81,10 +86,19 @@ TEST(TextStepping, LoneBytesAreCharacters)
         {"Contains after 0xFF", Number(Contains("\xFF\"", "\"")), "1"},
         {"Split after a lone lead", Split("a\xB0,b", ",").at(0), "a\xB0"},
         {"Replace after 0x80", Replace("\x80;\x80;", ";", "|"), "\x80|\x80|"},
-        {"Replace ignoring case after 0x80", Replace("\x80" "a", "A", "b", true), "\x80" "b"},
+        {"Replace ignoring case after 0x80",
+         Replace("\x80"
+                 "a",
+                 "A", "b", true),
+         "\x80"
+         "b"},
         {"Trim after 0x80", Trim("\x80 "), "\x80"},
         {"RemoveSpaces after a lone lead", RemoveSpaces("\xB0 x"), "\xB0x"},
-        {"ToLower after 0x80", ToLower("\x80" "A"), "\x80" "a"},
+        {"ToLower after 0x80",
+         ToLower("\x80"
+                 "A"),
+         "\x80"
+         "a"},
         {"conversion: 0x80 and a lone lead are two characters", GbkToUtf8("\x80\xB0\r"),
          replacement + replacement + "\r"},
         {"conversion: DEL after a lead stays", GbkToUtf8("\x81\x7F"), replacement + "\x7F"},

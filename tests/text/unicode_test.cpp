@@ -25,7 +25,8 @@ TEST(Unicode, SurrogatePairsRoundTrip)
 
 TEST(Unicode, LoneSurrogatesAndBmpUnitsStandAlone)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::u16string units;
         char32_t first;
@@ -46,7 +47,8 @@ TEST(Unicode, LoneSurrogatesAndBmpUnitsStandAlone)
 TEST(Unicode, Utf8Validation)
 {
     using namespace std::string_literals;
-    const struct {
+    const struct
+    {
         const char* name;
         std::string bytes;
         bool valid;

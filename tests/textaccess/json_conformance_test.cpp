@@ -16,8 +16,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using textaccess::JsonDocument;
 using text::Text;
+using textaccess::JsonDocument;
 
 const fs::path kSuite = fs::path(QUVARIN_TEST_DATA) / "json";
 
@@ -41,7 +41,8 @@ std::vector<fs::path> Cases(std::string_view prefix)
     return files;
 }
 
-struct Outcome {
+struct Outcome
+{
     bool loaded;
     Text json;
 };
@@ -201,9 +202,9 @@ TEST(JsonConformanceTest, SixtyFourMegabyteAnswer)
             if (count > 0) {
                 json += ',';
             }
-            json += R"({"title":")" + title + std::to_string(count) + R"(","id":)" + std::to_string(count)
-                + R"(,"tags":[{"title":"t"},{"title":"u"}],"url":"http://example.com/r/)" + std::to_string(count)
-                + R"("})";
+            json += R"({"title":")" + title + std::to_string(count) + R"(","id":)" + std::to_string(count) +
+                    R"(,"tags":[{"title":"t"},{"title":"u"}],"url":"http://example.com/r/)" + std::to_string(count) +
+                    R"("})";
             ++count;
         }
         // A lone surrogate escape is refused by simdjson and read by our own parser.

@@ -14,8 +14,8 @@
 
 namespace {
 
-using textaccess::JsonDocument;
 using text::Text;
+using textaccess::JsonDocument;
 
 // GBK bytes of a few characters used below.
 const Text kZhong = "\xD6\xD0"; // 中
@@ -47,7 +47,8 @@ TEST(JsonDocumentTest, NewDocumentIsAnEmptyObject)
 
 TEST(JsonDocumentTest, LoadResults)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string text;
         bool loaded;
@@ -103,7 +104,8 @@ const char* const kAnswer = R"({"result":{
 
 TEST(JsonDocumentTest, PathReads)
 {
-    struct Case {
+    struct Case
+    {
         const char* path;
         Text text;
         double number;
@@ -200,7 +202,8 @@ TEST(JsonDocumentTest, LeadingIndexOnlyForGetTextAndGetObject)
 
 TEST(JsonDocumentTest, ArraySizeOfListInAllItsAbsences)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* json;
         int size;
@@ -226,11 +229,13 @@ TEST(JsonDocumentTest, ArraySizeOfListInAllItsAbsences)
 // A place reached step by step reads exactly as the path of the same steps does.
 TEST(JsonDocumentTest, PlacesReadAsTheirPaths)
 {
-    struct Step {
+    struct Step
+    {
         const char* name; // nullptr: the index
         int index;
     };
-    struct Case {
+    struct Case
+    {
         const char* name;
         Text json;
         std::vector<Step> steps;
@@ -238,7 +243,9 @@ TEST(JsonDocumentTest, PlacesReadAsTheirPaths)
     const Text zhongKey = "{\"" + kZhong + "\":{\"x\":\"" + kWen + "\"}}";
     const Case cases[] = {
         {"string member", kAnswer, {{"result", 0}, {"topInfo", 0}}},
-        {"through arrays", kAnswer, {{"result", 0}, {"list", 0}, {nullptr, 0}, {"tags", 0}, {nullptr, 0}, {"title", 0}}},
+        {"through arrays",
+         kAnswer,
+         {{"result", 0}, {"list", 0}, {nullptr, 0}, {"tags", 0}, {nullptr, 0}, {"title", 0}}},
         {"number member", kAnswer, {{"result", 0}, {"list", 0}, {nullptr, 0}, {"id", 0}}},
         {"the list", kAnswer, {{"result", 0}, {"list", 0}}},
         {"an object as text", kAnswer, {{"result", 0}, {"len", 0}}},
@@ -299,17 +306,20 @@ TEST(JsonDocumentTest, LoadForKnownPathsReadsTheseAsTheWholeTree)
     static constexpr std::string_view kSteps[] = {"r", "list", "tags"};
     static constexpr std::string_view kValues[] = {"title", "length"};
     const std::string deep = std::string(300, '[') + std::string(300, ']');
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string json;
         bool smaller; // members other than those named are left out
     };
     const Case cases[] = {
-        {"plain hits", R"({"r":{"list":[{"title":"a","x":1,"tags":[{"title":"t","c":2}]},{"title":"b"}]},"y":3})", true},
+        {"plain hits", R"({"r":{"list":[{"title":"a","x":1,"tags":[{"title":"t","c":2}]},{"title":"b"}]},"y":3})",
+         true},
         {"a value read whole", R"({"r":{"list":[{"title":{"x":1,"list":[2]},"tags":{"title":[1,{"z":0}]}}]}})", false},
         {"list as an object", R"({"r":{"list":{"length":2,"0":{"title":"a","x":1},"1":{"title":"b"},"k":4}}})", true},
         {"length read whole", R"({"r":{"list":{"length":{"valueOf":1}}}})", false},
-        {"repeated names", R"({"r":{"list":[{"title":"first","x":0,"title":"last"}],"list":[{"title":"c","x":0}]}})", true},
+        {"repeated names", R"({"r":{"list":[{"title":"first","x":0,"title":"last"}],"list":[{"title":"c","x":0}]}})",
+         true},
         {"names of other kinds", R"({"r":{"list":[{"":1,"title":"a","0x":2,"1":{"title":"b","q":1}}]}})", true},
         {"an integer written -0", R"({"r":{"list":[{"title":-0,"x":"-0"}]}})", false},
         {"lone surrogate elsewhere", R"({"x":"\ud800","r":{"list":[{"title":"a"}]}})", false},
@@ -317,9 +327,9 @@ TEST(JsonDocumentTest, LoadForKnownPathsReadsTheseAsTheWholeTree)
         {"a string list", R"({"r":{"list":"abc"}})", false},
     };
     // Paths that end at a member named as a value, or at the length of one stepped through.
-    const char* const paths[] = {"r.list[0].title",       "r.list[1].title",     "r.list[0].tags[0].title",
-                                 "r.list[0].tags.title",  "r.list[0].title.list", "r.list[0][1].title",
-                                 "r.list.length",         "r.list[0].tags.length"};
+    const char* const paths[] = {"r.list[0].title",      "r.list[1].title",      "r.list[0].tags[0].title",
+                                 "r.list[0].tags.title", "r.list[0].title.list", "r.list[0][1].title",
+                                 "r.list.length",        "r.list[0].tags.length"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         JsonDocument whole;
@@ -341,14 +351,14 @@ TEST(JsonDocumentTest, LoadForKnownPathsReadsTheseAsTheWholeTree)
 
 TEST(JsonDocumentTest, StringsAsNumbers)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         double number;
     };
     const Case cases[] = {
-        {"12", 12},     {" 12 ", 12}, {"-1.5", -1.5}, {"+5", 5},  {"1e3", 1000}, {".5", 0.5},
-        {"abc", 0},     {"", 0},      {"12abc", 0},   {"0x10", 0}, {"1e", 0},    {"--1", 0},
-        {"1e400", INFINITY},
+        {"12", 12}, {" 12 ", 12}, {"-1.5", -1.5}, {"+5", 5}, {"1e3", 1000}, {".5", 0.5},         {"abc", 0},
+        {"", 0},    {"12abc", 0}, {"0x10", 0},    {"1e", 0}, {"--1", 0},    {"1e400", INFINITY},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -361,7 +371,8 @@ TEST(JsonDocumentTest, StringsAsNumbers)
 
 TEST(JsonDocumentTest, MemberNames)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* json;
         const char* path;
@@ -424,7 +435,8 @@ TEST(JsonDocumentTest, LargeObjectKeepsOrderAndFindsMembers)
 
 TEST(JsonDocumentTest, SetValue)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* before;
         const char* path;
@@ -485,7 +497,8 @@ TEST(JsonDocumentTest, SetJsonValueWithEmptyValueLeavesMemberWithoutValue)
 
 TEST(JsonDocumentTest, SetNumberAndGetJson)
 {
-    struct Case {
+    struct Case
+    {
         double number;
         Text json;
         Text text;
@@ -517,7 +530,8 @@ TEST(JsonDocumentTest, SetNumberAndGetJson)
 
 TEST(JsonDocumentTest, Append)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* before;
         const char* value;
@@ -556,7 +570,8 @@ TEST(JsonDocumentTest, Append)
 
 TEST(JsonDocumentTest, SetArrayItemWorksOnTheRoot)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* before;
         int index;
@@ -592,13 +607,13 @@ TEST(JsonDocumentTest, SetArrayItemWorksOnTheRoot)
 
 TEST(JsonDocumentTest, RemoveArrayItem)
 {
-    struct Case {
+    struct Case
+    {
         int index;
         const char* after;
     };
     const Case cases[] = {
-        {-1, "[1,2]"}, {0, "[2,3]"}, {1, "[1,3]"}, {2, "[1,2]"},
-        {3, "[1,2,3]"}, {-3, "[2,3]"}, {-10, "[2,3]"},
+        {-1, "[1,2]"}, {0, "[2,3]"}, {1, "[1,3]"}, {2, "[1,2]"}, {3, "[1,2,3]"}, {-3, "[2,3]"}, {-10, "[2,3]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
@@ -613,7 +628,8 @@ TEST(JsonDocumentTest, RemoveArrayItem)
 
 TEST(JsonDocumentTest, ResetSetRootAndClear)
 {
-    struct Case {
+    struct Case
+    {
         int kind;
         const char* after;
     };
@@ -769,22 +785,26 @@ TEST(JsonDocumentTest, ConversionAgreesWithTheTextLayerForEveryCharacter)
 
 TEST(JsonDocumentTest, WriterEscapes)
 {
-    struct Case {
-        const char* escape; // as given to the parser
+    struct Case
+    {
+        const char* escape;  // as given to the parser
         const char* written; // empty: the character itself
     };
     const Case cases[] = {
-        {R"(\")", R"(\")"},       {R"(\\)", R"(\\)"},       {R"(\/)", ""},            {R"(\b)", R"(\b)"},
-        {R"(\t)", R"(\t)"},       {R"(\n)", R"(\n)"},       {R"(\f)", R"(\f)"},       {R"(\r)", R"(\r)"},
-        {R"(\u0000)", R"(\u0000)"}, {R"(\u0001)", R"(\u0001)"}, {R"(\u001f)", R"(\u001f)"}, {R"(\u0020)", ""},
-        {R"(\u007e)", ""},        {R"(\u007f)", R"(\u007f)"}, {R"(\u009f)", R"(\u009f)"}, {R"(\u00a0)", ""},
-        {R"(\u00ad)", R"(\u00ad)"}, {R"(\u05ff)", ""},        {R"(\u0600)", R"(\u0600)"}, {R"(\u0604)", R"(\u0604)"},
-        {R"(\u0605)", ""},        {R"(\u070f)", R"(\u070f)"}, {R"(\u17b3)", ""},        {R"(\u17b4)", R"(\u17b4)"},
-        {R"(\u17b5)", R"(\u17b5)"}, {R"(\u200b)", ""},        {R"(\u200c)", R"(\u200c)"}, {R"(\u200f)", R"(\u200f)"},
-        {R"(\u2010)", ""},        {R"(\u2028)", R"(\u2028)"}, {R"(\u202F)", R"(\u202f)"}, {R"(\u2030)", ""},
-        {R"(\u2060)", R"(\u2060)"}, {R"(\u206f)", R"(\u206f)"}, {R"(\u2070)", ""},        {R"(\ufeff)", R"(\ufeff)"},
-        {R"(\uffef)", ""},        {R"(\ufff0)", R"(\ufff0)"}, {R"(\ufffd)", R"(\ufffd)"}, {R"(\uffff)", R"(\uffff)"},
-        {R"(\u4e2d)", ""},        {R"(\ud83d\ude00)", ""},
+        {R"(\")", R"(\")"},         {R"(\\)", R"(\\)"},         {R"(\/)", ""},
+        {R"(\b)", R"(\b)"},         {R"(\t)", R"(\t)"},         {R"(\n)", R"(\n)"},
+        {R"(\f)", R"(\f)"},         {R"(\r)", R"(\r)"},         {R"(\u0000)", R"(\u0000)"},
+        {R"(\u0001)", R"(\u0001)"}, {R"(\u001f)", R"(\u001f)"}, {R"(\u0020)", ""},
+        {R"(\u007e)", ""},          {R"(\u007f)", R"(\u007f)"}, {R"(\u009f)", R"(\u009f)"},
+        {R"(\u00a0)", ""},          {R"(\u00ad)", R"(\u00ad)"}, {R"(\u05ff)", ""},
+        {R"(\u0600)", R"(\u0600)"}, {R"(\u0604)", R"(\u0604)"}, {R"(\u0605)", ""},
+        {R"(\u070f)", R"(\u070f)"}, {R"(\u17b3)", ""},          {R"(\u17b4)", R"(\u17b4)"},
+        {R"(\u17b5)", R"(\u17b5)"}, {R"(\u200b)", ""},          {R"(\u200c)", R"(\u200c)"},
+        {R"(\u200f)", R"(\u200f)"}, {R"(\u2010)", ""},          {R"(\u2028)", R"(\u2028)"},
+        {R"(\u202F)", R"(\u202f)"}, {R"(\u2030)", ""},          {R"(\u2060)", R"(\u2060)"},
+        {R"(\u206f)", R"(\u206f)"}, {R"(\u2070)", ""},          {R"(\ufeff)", R"(\ufeff)"},
+        {R"(\uffef)", ""},          {R"(\ufff0)", R"(\ufff0)"}, {R"(\ufffd)", R"(\ufffd)"},
+        {R"(\uffff)", R"(\uffff)"}, {R"(\u4e2d)", ""},          {R"(\ud83d\ude00)", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.escape);
@@ -805,7 +825,8 @@ TEST(JsonDocumentTest, WriterEscapes)
 TEST(JsonDocumentTest, NumbersWrittenAsScriptWrites)
 {
     // Expected texts are what node writes for the same literals (String(x) and JSON.stringify).
-    struct Case {
+    struct Case
+    {
         const char* literal;
         Text text;
         Text json;
@@ -969,7 +990,8 @@ TEST(JsonDocumentTest, LargeDocumentsLoadedOneAfterAnotherKeepTheirOwnValues)
 
 TEST(JsonDocumentTest, LoadUtf8LetsTheCallerFreeTheTextOnceReadIn)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string text;
         bool loads;
@@ -1063,8 +1085,9 @@ TEST(JsonDocumentTest, ValuesThatSettersReplaceAreGivenBack)
 
     // The tree survived every move to a fresh arena, holes and a member without a value included.
     EXPECT_EQ(document.GetText("a.b"), "a value that takes some room 999999");
-    EXPECT_EQ(document.ToJson(),
-              R"({"a":{"b":"a value that takes some room 999999","n":900000},"holes":[1,2,null,null,"5"],"kept":"k","0":"x"})");
+    EXPECT_EQ(
+        document.ToJson(),
+        R"({"a":{"b":"a value that takes some room 999999","n":900000},"holes":[1,2,null,null,"5"],"kept":"k","0":"x"})");
     std::vector<Text> names;
     EXPECT_EQ(document.GetMemberNames(names), 5);
     EXPECT_EQ(names.back(), "gone");
@@ -1097,11 +1120,13 @@ TEST(JsonDocumentTest, ReadsAfterAChangeSeeTheChange)
         {"the root replaced", [&] { document.Load(R"({"list":[{"t":"f"}]})"); }, "list[0].t", "f"},
         {"an element appended", [&] { document.Append(R"({"t":"g"})", "list", true); }, "list[1].t", "g"},
         {"a string's length", [&] { document.SetValue("list[1].t", "four"); }, "list[1].t.length", "4"},
-        {"the array's first element removed", [&] {
+        {"the array's first element removed",
+         [&] {
              document.SetRoot(R"([{"t":"h"},{"t":"i"}])", true);
              document.GetText("[0].t");
              document.RemoveArrayItem(0);
-         }, "[0].t", "i"},
+         },
+         "[0].t", "i"},
         {"a malformed path after a good one", [] {}, "[0].t.", ""},
     };
     for (const Step& step : steps) {

@@ -62,7 +62,8 @@ std::vector<std::pair<std::string, std::string>> SampleTexts()
         texts.emplace_back(entry.path().filename().string(), ReadFile(entry.path()));
     }
     std::sort(texts.begin(), texts.end());
-    texts.emplace_back("large answer", Repeated("{\"list\":[", R"({"title":"t","n":1.5,"tags":[{"x":null}]})", 200'000, "]}"));
+    texts.emplace_back("large answer",
+                       Repeated("{\"list\":[", R"({"title":"t","n":1.5,"tags":[{"x":null}]})", 200'000, "]}"));
     texts.emplace_back("large answer, fallback", Repeated("[", R"({"s":"\ud800","n":-0})", 200'000, "]"));
     texts.emplace_back("deep nesting", std::string(100'000, '[') + std::string(100'000, ']'));
     return texts;

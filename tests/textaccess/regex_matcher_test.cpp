@@ -13,8 +13,8 @@
 
 #include "text/codepage.h"
 
-using textaccess::RegexMatcher;
 using text::Text;
+using textaccess::RegexMatcher;
 
 namespace {
 
@@ -24,9 +24,13 @@ const std::string kLinkPattern = R"(\<a href *= *['"]*(\S+)["'].*\>(.[^\<]*)?\</
 const std::string kLazyLinkPattern = R"(\<a href *= *['"]*(\S+)["'].*?\>(.[^\<]*)?\</a>)";
 
 // Test texts are written in UTF-8 and handed over as GBK.
-Text G(std::string_view utf8) { return text::Utf8ToGbk(utf8); }
+Text G(std::string_view utf8)
+{
+    return text::Utf8ToGbk(utf8);
+}
 
-struct Row {
+struct Row
+{
     std::string link;
     std::string password;
 };
@@ -37,7 +41,8 @@ std::vector<Row> LinkRows(const Text& page, const std::string& pattern = kLinkPa
     EXPECT_TRUE(matcher.Search(G(pattern), page));
     std::vector<Row> rows;
     for (int i = 1; i <= matcher.MatchCount(); ++i) {
-        rows.push_back({text::GbkToUtf8(matcher.GetSubMatchText(i, 1)), text::GbkToUtf8(matcher.GetSubMatchText(i, 2))});
+        rows.push_back(
+            {text::GbkToUtf8(matcher.GetSubMatchText(i, 1)), text::GbkToUtf8(matcher.GetSubMatchText(i, 2))});
     }
     return rows;
 }
@@ -53,32 +58,42 @@ std::string Describe(const std::vector<Row>& rows)
 
 TEST(RegexMatcherLinkPattern, ReadsLinkLines)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string page;
         std::vector<Row> rows;
     };
     const Case cases[] = {
-        {"double quotes, further attribute", R"(<li><a href="http://u.cn/s/1" target="_blank">abcd</a></li>)",
+        {"double quotes, further attribute",
+         R"(<li><a href="http://u.cn/s/1" target="_blank">abcd</a></li>)",
          {{"http://u.cn/s/1", "abcd"}}},
-        {"single quotes", R"(<li><a href='http://u.cn/s/1' target='_blank'>abcd</a></li>)", {{"http://u.cn/s/1", "abcd"}}},
+        {"single quotes",
+         R"(<li><a href='http://u.cn/s/1' target='_blank'>abcd</a></li>)",
+         {{"http://u.cn/s/1", "abcd"}}},
         {"no blanks around =", R"(<a href="http://u.cn/s/1" target="_blank">abcd</a>)", {{"http://u.cn/s/1", "abcd"}}},
         {"blanks around =", R"(<a href = "http://u.cn/s/1" target="_blank">abcd</a>)", {{"http://u.cn/s/1", "abcd"}}},
         {"capitals", R"(<A HREF="http://u.cn/s/1" TARGET="_blank">abcd</A>)", {{"http://u.cn/s/1", "abcd"}}},
         {"no link text", R"(<a href="http://u.cn/s/1" target="_blank"></a>)", {{"http://u.cn/s/1", ""}}},
         {"unquoted address then a blank", R"(<a href=http://u.cn/s/1 target="_blank">abcd</a>)", {}},
         {"two links on one line: first address, last text",
-         R"(<a href="http://u.cn/1">one</a> <a href="http://u.cn/2">two</a>)", {{"http://u.cn/1", "two"}}},
+         R"(<a href="http://u.cn/1">one</a> <a href="http://u.cn/2">two</a>)",
+         {{"http://u.cn/1", "two"}}},
         {"text across lines", "<a href=\"http://u.cn/1\">first\nsecond</a>", {{"http://u.cn/1", "first\nsecond"}}},
         {"no link element", "<p>nothing here</p>", {}},
         {"one row per line, in page order",
-         "<a href=\"http://u.cn/1\">p1</a>\n<p>x</p>\n<a href='http://u.cn/2'>p2</a>\r\n<a href=\"http://u.cn/3\"></a>\n",
+         "<a href=\"http://u.cn/1\">p1</a>\n<p>x</p>\n<a href='http://u.cn/2'>p2</a>\r\n<a "
+         "href=\"http://u.cn/3\"></a>\n",
          {{"http://u.cn/1", "p1"}, {"http://u.cn/2", "p2"}, {"http://u.cn/3", ""}}},
-        {"Chinese link text", R"(<a href="http://pan.example.com/s/1x">提取码：ab12</a>)",
+        {"Chinese link text",
+         R"(<a href="http://pan.example.com/s/1x">提取码：ab12</a>)",
          {{"http://pan.example.com/s/1x", "提取码：ab12"}}},
         {"full-width space ends the address",
-         "<a href=\"http://u.cn/1\"\u3000target=\"_blank\">t</a>", {{"http://u.cn/1", "t"}}},
-        {"no-break space ends the address", "<a href=\"http://u.cn/1\"\u00a0target=\"x\">t</a>", {{"http://u.cn/1", "t"}}},
+         "<a href=\"http://u.cn/1\"\u3000target=\"_blank\">t</a>",
+         {{"http://u.cn/1", "t"}}},
+        {"no-break space ends the address",
+         "<a href=\"http://u.cn/1\"\u00a0target=\"x\">t</a>",
+         {{"http://u.cn/1", "t"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,7 +104,8 @@ TEST(RegexMatcherLinkPattern, ReadsLinkLines)
 
 TEST(RegexMatcherLinkPattern, LazyFormGivesEveryElementItsOwnRow)
 {
-    const auto rows = LinkRows(G(R"(<a href="http://u.cn/1">one</a> <a href="http://u.cn/2">two</a>)"), kLazyLinkPattern);
+    const auto rows =
+        LinkRows(G(R"(<a href="http://u.cn/1">one</a> <a href="http://u.cn/2">two</a>)"), kLazyLinkPattern);
     EXPECT_EQ(Describe(rows), Describe({{"http://u.cn/1", "one"}, {"http://u.cn/2", "two"}}));
 }
 
@@ -125,7 +141,8 @@ TEST(RegexMatcherSearch, AMatchCapKeepsTheFirstMatchesAndSaysTheSearchStopped)
 TEST(RegexMatcherSearch, CountedRepeatsAboveTheEngineLimitAreReported)
 {
     using Failure = RegexMatcher::Failure;
-    const struct {
+    const struct
+    {
         const char* name;
         std::string pattern;
         bool found;
@@ -176,13 +193,14 @@ TEST(RegexMatcherSearch, GroupNumbersOutOfRangeGiveEmptyText)
     ASSERT_TRUE(matcher.Search(G(kLinkPattern), R"(x<a href="u">t</a>)"));
     ASSERT_EQ(matcher.MatchCount(), 1);
     EXPECT_EQ(matcher.SubMatchCount(), 2);
-    struct Case {
+    struct Case
+    {
         const char* name;
         int matchNo;
         int groupNo;
     };
     const Case cases[] = {
-        {"group 3 of two", 1, 3}, {"group 0", 1, 0},  {"negative group", 1, -1},
+        {"group 3 of two", 1, 3}, {"group 0", 1, 0},        {"negative group", 1, -1},
         {"match 0", 0, 1},        {"match 2 of one", 2, 1}, {"negative match", -5, 1},
     };
     for (const auto& c : cases) {
@@ -219,7 +237,8 @@ TEST(RegexMatcherSearch, SubMatchCountIsThatOfTheFirstMatch)
 // Positions are the byte offsets in the GBK subject where each match or group starts.
 TEST(RegexMatcherPositions, TrueByteOffsets)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string pattern;
         std::string subject;
@@ -262,7 +281,8 @@ TEST(RegexMatcherPositions, TrueByteOffsets)
     }
 }
 
-struct DialectCase {
+struct DialectCase
+{
     const char* name;
     std::string pattern;
     std::string subject;
@@ -372,7 +392,8 @@ TEST(RegexMatcherDialect, MatchesAsECMAScript)
 
 TEST(RegexMatcherReplace, SubstitutesAsECMAScript)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string pattern;
         std::string subject;
@@ -427,9 +448,11 @@ TEST(RegexMatcherLifecycle, CloneSharesMatchesAndKeepsThem)
 TEST(RegexMatcherSubject, BytesThatAreNotGbkComeBackConverted)
 {
     RegexMatcher matcher;
-    ASSERT_TRUE(matcher.Search("a.b", "xa\x80" "b"));
+    ASSERT_TRUE(matcher.Search("a.b", "xa\x80"
+                                      "b"));
     int position = 0;
-    EXPECT_EQ(matcher.GetMatchText(1, &position), "a\x84\x31\xA4\x37" "b");
+    EXPECT_EQ(matcher.GetMatchText(1, &position), "a\x84\x31\xA4\x37"
+                                                  "b");
     EXPECT_EQ(position, 1);
     EXPECT_EQ(matcher.ReplaceMatches("-"), "x-");
 }
@@ -439,7 +462,8 @@ TEST(RegexMatcherSubject, BytesThatAreNotGbkComeBackConverted)
 TEST(RegexMatcherSubject, LoneBytesStepAsTheTextOperationsDo)
 {
     const std::string fffd = "\x84\x31\xA4\x37"; // U+FFFD in GB18030
-    const struct {
+    const struct
+    {
         const char* name;
         std::string pattern;
         Text subject;
@@ -470,7 +494,8 @@ TEST(RegexMatcherSubject, LoneBytesStepAsTheTextOperationsDo)
 // before and after the match, at every alignment, must leave them exact.
 TEST(RegexMatcherSubject, TextsExactAfterEveryKindOfCharacter)
 {
-    struct Filler {
+    struct Filler
+    {
         const char* name;
         Text bytes;
     };
@@ -510,8 +535,8 @@ TEST(RegexMatcherSubject, TextsExactAfterEveryKindOfCharacter)
 // the subject has nothing beyond U+FFFF and in code points when it has.
 TEST(RegexMatcherSubject, EveryCharacterOfALongMixedSubject)
 {
-    const std::vector<Text> bmp = {G("a"), G(" "), G("<"), G("中"), G("丂"), G("ａ"), G("\u0080"), G("\u00e9"),
-                                   G("\u3000"), G("\uffff")};
+    const std::vector<Text> bmp = {G("a"),  G(" "),      G("<"),      G("中"),     G("丂"),
+                                   G("ａ"), G("\u0080"), G("\u00e9"), G("\u3000"), G("\uffff")};
     const Text astral = G("😀");
     for (const bool withAstral : {false, true}) {
         SCOPED_TRACE(withAstral ? "with a character beyond U+FFFF" : "BMP only");
@@ -524,7 +549,8 @@ TEST(RegexMatcherSubject, EveryCharacterOfALongMixedSubject)
         Text subject;
         for (int k = 0; k < 20000; ++k) {
             // Runs of one kind as well as single characters, so that whole steps are ASCII or not.
-            const Text& c = withAstral && next() % 500 == 0 ? astral : bmp[next() % 3 == 0 ? next() % bmp.size() : k / 64 % 4];
+            const Text& c =
+                withAstral && next() % 500 == 0 ? astral : bmp[next() % 3 == 0 ? next() % bmp.size() : k / 64 % 4];
             characters.push_back(c);
             subject += c;
         }
@@ -630,9 +656,9 @@ private:
 
     std::string Term(int depth)
     {
-        static const char* const atoms[] = {"a", "b", "<", ">", " ", "\"", ".", "\\s", "\\S", "\\w", "\\W",
-                                            "\\d", "\\D", "[^<]", "[ab]", "[^a\\s]", "[\\S,]", "[\\W]", "[^]",
-                                            "[A-C]", "[^\\d>]"};
+        static const char* const atoms[] = {"a",    "b",       "<",      ">",     " ",   "\"",    ".",
+                                            "\\s",  "\\S",     "\\w",    "\\W",   "\\d", "\\D",   "[^<]",
+                                            "[ab]", "[^a\\s]", "[\\S,]", "[\\W]", "[^]", "[A-C]", "[^\\d>]"};
         static const char* const assertions[] = {"\\b", "\\B", "^", "$"};
         static const char* const quantifiers[] = {"", "", "*", "+", "?", "*?", "+?", "{2}", "{1,3}", "{2,}"};
         const std::uint32_t kind = Next(10);
@@ -684,7 +710,8 @@ std::string Everything(const RegexMatcher& matcher)
 // what the UTF-16 search gives.
 TEST(RegexMatcherBytes, SameAsUtf16ForRandomExpressions)
 {
-    const char* const characters[] = {"a", "b", "B", "<", ">", " ", "\n", "\"", "1", "_", ",", "中", "文", "\u3000", "ａ", "Ａ"};
+    const char* const characters[] = {"a", "b", "B", "<",  ">",  " ",      "\n", "\"",
+                                      "1", "_", ",", "中", "文", "\u3000", "ａ", "Ａ"};
     PatternMaker maker(2024);
     int searched = 0;
     for (int k = 0; k < 20000; ++k) {
@@ -755,7 +782,8 @@ std::string Unhex(std::string_view h)
     return out;
 }
 
-struct NodeCase {
+struct NodeCase
+{
     std::string pattern;
     std::string subject;
     bool caseSensitive = false;
@@ -772,7 +800,8 @@ std::string RunNode(const std::vector<NodeCase>& cases)
     {
         std::ofstream in(input);
         for (const auto& c : cases) {
-            std::string flags = std::string(c.global ? "g" : "") + (c.caseSensitive ? "" : "i") + (c.multiline ? "m" : "");
+            std::string flags =
+                std::string(c.global ? "g" : "") + (c.caseSensitive ? "" : "i") + (c.multiline ? "m" : "");
             in << (flags.empty() ? "-" : flags) << ' ' << Hex(c.pattern) << ' ' << Hex(c.subject) << '\n';
         }
     }
@@ -792,7 +821,10 @@ std::string RunNode(const std::vector<NodeCase>& cases)
     return output;
 }
 
-bool NodeAvailable() { return std::system("command -v node >/dev/null 2>&1") == 0; }
+bool NodeAvailable()
+{
+    return std::system("command -v node >/dev/null 2>&1") == 0;
+}
 
 TEST(RegexMatcherNode, SameMatchesAndGroupsAsNode)
 {
@@ -804,9 +836,11 @@ TEST(RegexMatcherNode, SameMatchesAndGroupsAsNode)
         R"(<LI><A HREF='HTTP://PAN.EXAMPLE.COM/S/2' TARGET='_blank'>PW 1234</A></LI>)",
         R"(<a href="http://u.cn/1">one</a> <a href="http://u.cn/2">two</a> <a href="http://u.cn/3"></a>)",
         "<a href=\"http://u.cn/1\">first line\nsecond line</a>\n<p>between</p>\n<a href='http://u.cn/2'>x</a>",
-        "<a href=\"http://u.cn/1\"\u3000target=\"_blank\">全角空格</a>\n<a href=\"http://u.cn/2\"\u00a0class=\"x\">nbsp</a>",
+        "<a href=\"http://u.cn/1\"\u3000target=\"_blank\">全角空格</a>\n<a "
+        "href=\"http://u.cn/2\"\u00a0class=\"x\">nbsp</a>",
         "<a href=\"http://u.cn/a b\">blank in address</a>\r\n<a href=http://u.cn/q target=x>unquoted</a>\r\n",
-        "<div>\u4e2d\u6587\u6807\u9898</div><a href = \"http://u.cn/\u4e2d\">\u4e0b\u8f7d \U0001F600</a>\u2028<a href=\"u\">t</a>",
+        "<div>\u4e2d\u6587\u6807\u9898</div><a href = \"http://u.cn/\u4e2d\">\u4e0b\u8f7d \U0001F600</a>\u2028<a "
+        "href=\"u\">t</a>",
         "<a href=\"\"\"http://u.cn/q\"\">quotes</a><a href=\"x\">>y</a>",
     };
     std::vector<NodeCase> cases;

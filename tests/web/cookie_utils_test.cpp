@@ -18,7 +18,8 @@ TEST(NormalizeSetCookieCase, AnyCaseBecomesCanonical)
     EXPECT_EQ(NormalizeSetCookieCase("\xB0set-cookie"), "\xB0set-cookie");
 }
 
-struct CollectCase {
+struct CollectCase
+{
     const char* name;
     Text headers;
     Text expected;
@@ -33,8 +34,7 @@ TEST(CollectSetCookies, Cases)
         {"empty text", "", ""},
         {"case-sensitive line test", "set-cookie: a=1", ""},
         {"without semicolon the marker goes in any case", "Set-Cookie: a=1 SET-COOKIE:x", "a=1 x"},
-        {"semicolon but no Set-Cookie: gives an empty item", "X-Set-Cookie-Policy; strict\r\nSet-Cookie: b=2",
-         "; b=2"},
+        {"semicolon but no Set-Cookie: gives an empty item", "X-Set-Cookie-Policy; strict\r\nSet-Cookie: b=2", "; b=2"},
         {"a name that only contains the word", "X-Set-Cookie-Policy", "X-Set-Cookie-Policy"},
         {"status line contributes nothing", "HTTP/1.1 302 Found\r\nSet-Cookie: sid=9; HttpOnly\r\n", "sid=9"},
         {"double-byte value with a backslash trail byte", "Set-Cookie: n=" + kTrailBackslash + ";path=/",
@@ -49,7 +49,8 @@ TEST(CollectSetCookies, Cases)
     }
 }
 
-struct MergeCase {
+struct MergeCase
+{
     const char* name;
     Text cookies;
     Text fresh;
@@ -70,9 +71,12 @@ TEST(MergeCookies, Cases)
         {"fresh items sharing a name all stay", "a=0", "a=1; a=2", "a=1; a=2", "a=1;a=2"},
         {"equal items appear once", "c=3", "a=1; a=1", "a=1; c=3", "a=1;a=1"},
         {"deleted is case-sensitive", "a=1", "a=DELETED", "a=DELETED", "a=DELETED"},
-        {"full-width spaces removed too", "a=1\xA1\xA1;\xA1\xA1" "b=2", "", "a=1; b=2", ""},
-        {"double-byte values kept whole", "n=" + kNiHao, "m=" + kTrailBackslash, "m=" + kTrailBackslash + "; n=" + kNiHao,
-         "m=" + kTrailBackslash},
+        {"full-width spaces removed too",
+         "a=1\xA1\xA1;\xA1\xA1"
+         "b=2",
+         "", "a=1; b=2", ""},
+        {"double-byte values kept whole", "n=" + kNiHao, "m=" + kTrailBackslash,
+         "m=" + kTrailBackslash + "; n=" + kNiHao, "m=" + kTrailBackslash},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -67,7 +67,8 @@ const std::string kHundredBytes(100, 'h');
 
 TEST(CutOffAnswers, AreAFailureOfTheRequestObjectAndKeepTheirBytesElsewhere)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string reply;
         RawServer::Then then;
@@ -80,8 +81,8 @@ TEST(CutOffAnswers, AreAFailureOfTheRequestObjectAndKeepTheirBytesElsewhere)
          "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nSet-Cookie: a=1\r\n\r\n" + std::string(40, 's'),
          RawServer::Then::Hold, std::string(40, 's')},
         {"a chunked body that stops inside a chunk",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nSet-Cookie: a=1\r\n\r\n10\r\nabc",
-         RawServer::Then::Close, "abc"},
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nSet-Cookie: a=1\r\n\r\n10\r\nabc", RawServer::Then::Close,
+         "abc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,7 +150,8 @@ TEST(Redirections, ThatLeadNowhereAreAFailure)
 {
     webtest::RefusingPort refusing;
     HttpServer server;
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string location;
     } cases[] = {
@@ -174,7 +176,8 @@ TEST(SocketClientHost, IsOnlyEverAHostName)
     HttpServer target;
     HttpServer proxy;
     const std::string port = std::to_string(target.Port());
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string url;
     } cases[] = {

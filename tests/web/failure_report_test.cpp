@@ -65,7 +65,8 @@ TEST(FailureReports, NameTheAddressAndTheReason)
     const std::string port = std::to_string(server.Port());
     web::CancelToken cancelled;
     cancelled.Cancel();
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<void()> call;
         FailureReason reason;
@@ -77,20 +78,19 @@ TEST(FailureReports, NameTheAddressAndTheReason)
         {"time-out", [&] { web::HttpRequestObjectClient(silent.Url("/slow"), {.timeoutSeconds = 1}); },
          FailureReason::TimeOut, silent.Url("/slow"), "time-out"},
         {"TLS", [&] { web::PageFetch(tls.Url("/secure")); }, FailureReason::Tls, tls.Url("/secure"), "TLS"},
-        {"cut-off", [&] { web::HttpSocketClient(cut.Url("/cut")); }, FailureReason::CutOff, cut.Url("/cut"),
-         "cut-off"},
+        {"cut-off", [&] { web::HttpSocketClient(cut.Url("/cut")); }, FailureReason::CutOff, cut.Url("/cut"), "cut-off"},
         {"error status", [&] { web::PageFetch(server.Url("/missing?k=v")); }, FailureReason::Status,
          server.Url("/missing"), "status 404"},
         {"too large", [&] { web::HttpRequestObjectClient(server.Url("/endless")); }, FailureReason::TooLarge,
          server.Url("/endless"), "too large"},
-        {"scheme of the address", [&] { web::HttpRequestObjectClient("file:///etc/hostname"); },
-         FailureReason::Scheme, "file:///etc/hostname", "scheme"},
+        {"scheme of the address", [&] { web::HttpRequestObjectClient("file:///etc/hostname"); }, FailureReason::Scheme,
+         "file:///etc/hostname", "scheme"},
         {"scheme of a redirection", [&] { web::HttpRequestObjectClient(server.Url("/ftp")); }, FailureReason::Scheme,
          "ftp://127.0.0.1:21/f", "scheme"},
         {"redirection loop", [&] { web::PageFetch(server.Url("/loop")); }, FailureReason::Redirects,
          server.Url("/loop"), "too many redirections"},
-        {"cancelled", [&] { web::PageFetch(server.Url("/endless"), {.cancel = cancelled}); },
-         FailureReason::Cancelled, server.Url("/endless"), "cancelled"},
+        {"cancelled", [&] { web::PageFetch(server.Url("/endless"), {.cancel = cancelled}); }, FailureReason::Cancelled,
+         server.Url("/endless"), "cancelled"},
         {"host text with user information", [&] { web::HttpSocketClient("http://u@127.0.0.1:" + port + "/c?q"); },
          FailureReason::BadAddress, "http://(not a host name):" + port + "/c", "bad address"},
     };
@@ -118,7 +118,8 @@ TEST(FailureReports, NothingIsToldOfASuccessOrWithoutASink)
 
 TEST(ReportedAddress, KeepsSchemeHostPortAndPathOnly)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* url;
         const char* shown;

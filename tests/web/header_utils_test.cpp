@@ -9,7 +9,8 @@ namespace {
 // "誠" in GBK is D5 5C: its trail byte is the backslash.
 const Text kTrailBackslash = "\xD5\x5C";
 
-struct SplitCase {
+struct SplitCase
+{
     const char* name;
     Text line;
     Text expectedName;
@@ -42,7 +43,8 @@ TEST(HeaderLine, NameAndValue)
 
 constexpr const char* kAgentLine = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 
-struct CompleteCase {
+struct CompleteCase
+{
     const char* name;
     Text headers;
     Text url;
@@ -72,8 +74,13 @@ TEST(CompleteRequestHeaders, Cases)
          accept + "\r\nReferer: http://h/?Content-Type:\r\n" + lang},
         {"caller's user agent kept", "User-Agent: X", "u", true,
          "User-Agent: X\r\n" + accept + "\r\nReferer: u\r\n" + lang + "\r\n" + type},
-        {"a name hidden behind a double-byte character", "\xB0" "Accept: 1", "u", false,
-         "\xB0" "Accept: 1\r\n" + accept + "\r\nReferer: u\r\n" + lang + "\r\n" + type},
+        {"a name hidden behind a double-byte character",
+         "\xB0"
+         "Accept: 1",
+         "u", false,
+         "\xB0"
+         "Accept: 1\r\n" +
+             accept + "\r\nReferer: u\r\n" + lang + "\r\n" + type},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

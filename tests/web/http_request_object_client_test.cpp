@@ -56,8 +56,8 @@ TEST_F(RequestObjectClient, CompletesTheDefaultHeadersAndSendsThemInOrder)
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.target, "/list?a=1");
     EXPECT_EQ(request.version, "HTTP/1.1");
-    EXPECT_EQ(Names(request), (std::vector<std::string>{"Host", "Accept", "Referer", "Accept-Language", "User-Agent",
-                                                         "Content-Type"}));
+    EXPECT_EQ(Names(request),
+              (std::vector<std::string>{"Host", "Accept", "Referer", "Accept-Language", "User-Agent", "Content-Type"}));
     EXPECT_EQ(request.Header("Referer"), url);
     EXPECT_EQ(request.Header("User-Agent"), kAgent);
     EXPECT_FALSE(request.HasHeader("Cookie"));
@@ -65,7 +65,8 @@ TEST_F(RequestObjectClient, CompletesTheDefaultHeadersAndSendsThemInOrder)
 
 TEST_F(RequestObjectClient, MapsTheMethodNumber)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         int method;
         const char* wire;
@@ -80,8 +81,8 @@ TEST_F(RequestObjectClient, MapsTheMethodNumber)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int status = 0;
-        const Bytes body = HttpRequestObjectClient(server.Url("/m"), c.method, {}, nullptr, nullptr, nullptr, nullptr,
-                                                   &status);
+        const Bytes body =
+            HttpRequestObjectClient(server.Url("/m"), c.method, {}, nullptr, nullptr, nullptr, nullptr, &status);
         EXPECT_EQ(body, B(c.body));
         EXPECT_EQ(status, 200);
         ASSERT_FALSE(server.Requests().empty());
@@ -106,7 +107,8 @@ TEST_F(RequestObjectClient, PostsBodyBytesBeforeTheTextBody)
 
 TEST_F(RequestObjectClient, KeepsTheCallersHeaderLines)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         Text headers;
         std::vector<std::string> accept;
@@ -149,7 +151,8 @@ TEST_F(RequestObjectClient, SendsAndMergesCookies)
 
 TEST_F(RequestObjectClient, DeletedAndEmptyCookies)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* setCookie;
         const char* merged;
@@ -198,7 +201,8 @@ TEST_F(RequestObjectClient, ASuppliedObjectKeepsRedirectionSwitchedOff)
     auto object = std::make_shared<web::HttpRequestObject>();
     int status = 0;
     auto call = [&](bool noRedirect) {
-        HttpRequestObjectClient(server.Url("/from"), {.status = &status, .noRedirect = noRedirect, .requestObject = object});
+        HttpRequestObjectClient(server.Url("/from"),
+                                {.status = &status, .noRedirect = noRedirect, .requestObject = object});
         return status;
     };
     EXPECT_EQ(call(false), 200);
@@ -208,10 +212,11 @@ TEST_F(RequestObjectClient, ASuppliedObjectKeepsRedirectionSwitchedOff)
 
 TEST_F(RequestObjectClient, SendsTheKeywordPercentEscapedAsUtf8)
 {
-    const Text url = server.Url("//nav/search/list?version_code=18&dev_id=d&api_version=1&q=") +
-                     text::Utf8ToGbk("中文 x") + "%41";
+    const Text url =
+        server.Url("//nav/search/list?version_code=18&dev_id=d&api_version=1&q=") + text::Utf8ToGbk("中文 x") + "%41";
     HttpRequestObjectClient(url, 0);
-    EXPECT_EQ(OnlyRequest().target, "//nav/search/list?version_code=18&dev_id=d&api_version=1&q=%E4%B8%AD%E6%96%87%20x%41");
+    EXPECT_EQ(OnlyRequest().target,
+              "//nav/search/list?version_code=18&dev_id=d&api_version=1&q=%E4%B8%AD%E6%96%87%20x%41");
 }
 
 TEST_F(RequestObjectClient, AFailedExchangeLeavesEmptyResults)
@@ -261,8 +266,7 @@ TEST(RequestObjectClientTls, RefusesAnUntrustedCertificate)
 {
     HttpServer server(HttpServer::Scheme::Https);
     int status = 99;
-    EXPECT_TRUE(
-        HttpRequestObjectClient(server.Url("/"), 0, {}, nullptr, nullptr, nullptr, nullptr, &status).empty());
+    EXPECT_TRUE(HttpRequestObjectClient(server.Url("/"), 0, {}, nullptr, nullptr, nullptr, nullptr, &status).empty());
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(server.WaitForFailedHandshakes(1));
     EXPECT_TRUE(server.Requests().empty());
@@ -363,7 +367,8 @@ std::vector<std::string> Matching(const std::vector<std::string>& calls, std::st
 
 TEST(RequestObjectClientCalls, TimeOutsPerPhase)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         int seconds;
         std::vector<std::string> expected;
@@ -387,14 +392,19 @@ TEST(RequestObjectClientCalls, TimeOutsPerPhase)
 
 TEST(RequestObjectClientCalls, ProxyAndCredentials)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         Text proxy;
         Text user;
         std::optional<int> target;
         std::vector<std::string> expected;
     } cases[] = {
-        {"proxy with user, target omitted", "p:3128", "u", std::nullopt, {"SetProxy 2 p:3128", "SetCredentials u pw 1"}},
+        {"proxy with user, target omitted",
+         "p:3128",
+         "u",
+         std::nullopt,
+         {"SetProxy 2 p:3128", "SetCredentials u pw 1"}},
         {"proxy with user for the server", "p:3128", "u", 0, {"SetProxy 2 p:3128", "SetCredentials u pw 0"}},
         {"proxy without user", "p:3128", "", std::nullopt, {"SetProxy 2 p:3128"}},
         {"user without proxy", "", "u", 1, {}},
@@ -421,9 +431,9 @@ TEST(RequestObjectClientCalls, StepsInOrderWithUnicodeTextsAndConvertedAnswers)
     Text received;
     Text receivedHeaders;
     int status = 0;
-    const Bytes body = HttpRequestObjectClient(url, 1, text::Utf8ToGbk("正文"), &cookies, &received, &headers,
-                                               &receivedHeaders, &status, true, {}, {}, 0, {}, {}, std::nullopt,
-                                               object);
+    const Bytes body =
+        HttpRequestObjectClient(url, 1, text::Utf8ToGbk("正文"), &cookies, &received, &headers, &receivedHeaders,
+                                &status, true, {}, {}, 0, {}, {}, std::nullopt, object);
     const std::string utf8Url = "http://h/中";
     EXPECT_EQ(object->calls,
               (std::vector<std::string>{

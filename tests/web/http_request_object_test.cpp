@@ -21,7 +21,8 @@ TEST(HttpRequestObject, RejectsHeadersThatCannotBeSent)
     HttpRequestObject object;
     EXPECT_FALSE(object.SetRequestHeader("X", "before open"));
     ASSERT_TRUE(object.Open("GET", "http://127.0.0.1/"));
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string header;
         std::string value;

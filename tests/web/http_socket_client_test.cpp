@@ -93,7 +93,8 @@ TEST_F(SocketClient, GivenCookiesAreSentAndMergedWithThePlatformStoreOff)
     });
     HttpSocketClient(server.Url("/set")); // puts a cookie into the platform store
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         Text cookies;
         std::vector<std::string> sent;
@@ -144,7 +145,8 @@ TEST_F(SocketClient, HandsBackTheRawHeaderBlockWithItsStatusLine)
 
 TEST_F(SocketClient, AHeaderBlockTooLargeForItsBufferGivesNoCookies)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::size_t padding;
         bool fits;
@@ -221,9 +223,8 @@ TEST(SocketClientFailures, ADeadServerIsLeftWhenCancelled)
         }
     });
     Bytes body = B("untouched");
-    EXPECT_TRUE(webtest::ReturnsWithin(std::chrono::seconds(10), cancel, [&] {
-        body = HttpSocketClient(server.Url("/dead"), {.cancel = cancel});
-    }));
+    EXPECT_TRUE(webtest::ReturnsWithin(std::chrono::seconds(10), cancel,
+                                       [&] { body = HttpSocketClient(server.Url("/dead"), {.cancel = cancel}); }));
     canceller.join();
     EXPECT_TRUE(body.empty());
 }
@@ -305,7 +306,8 @@ private:
 
 TEST(SocketClientCalls, FlagsHostPortAndPath)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         Text url;
         bool cookiesGiven;
@@ -319,12 +321,10 @@ TEST(SocketClientCalls, FlagsHostPortAndPath)
          "OpenRequest 2|GET|/|HTTP/1.1||80800010|0"},
         {"HTTPS in capitals", "HTTPS://host/x", false, false, "Connect 1|host|443|||3|0|0",
          "OpenRequest 2|GET|/x|HTTP/1.1||80800010|0"},
-        {"no scheme", "host/x", false, false, "Connect 1|host|80|||3|0|0",
-         "OpenRequest 2|GET|/x|HTTP/1.1||80004010|0"},
+        {"no scheme", "host/x", false, false, "Connect 1|host|80|||3|0|0", "OpenRequest 2|GET|/x|HTTP/1.1||80004010|0"},
         {"cookies given", "http://h/", true, false, "Connect 1|h|80|||3|0|0",
          "OpenRequest 2|GET|/|HTTP/1.1||80084010|0"},
-        {"no redirect", "http://h/", false, true, "Connect 1|h|80|||3|0|0",
-         "OpenRequest 2|GET|/|HTTP/1.1||80204010|0"},
+        {"no redirect", "http://h/", false, true, "Connect 1|h|80|||3|0|0", "OpenRequest 2|GET|/|HTTP/1.1||80204010|0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,7 +338,8 @@ TEST(SocketClientCalls, FlagsHostPortAndPath)
 
 TEST(SocketClientCalls, AgentAndProxyOfTheInternetHandle)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         Text url;
         Text headers;
@@ -378,11 +379,11 @@ TEST(SocketClientCalls, SendReadQueryAndCloseInOrder)
     EXPECT_EQ(result, api.body);
     EXPECT_EQ(bodyBytes, B("a=1"));
     const std::vector<std::string> tail(api.calls.begin() + 3, api.calls.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{
-                        "SendRequest 3|Accept: */*\r\nReferer: http://h/p\r\nAccept-Language: zh-cn\r\n"
-                        "Content-Type: application/x-www-form-urlencoded\r\nCookie: c=3|a=1",
-                        "ReadFile 1024", "ReadFile 1024", "ReadFile 1024", "ReadFile 1024", "QueryInfo 22|5000",
-                        "Close 3", "Close 2", "Close 1"}));
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"SendRequest 3|Accept: */*\r\nReferer: http://h/p\r\nAccept-Language: zh-cn\r\n"
+                                        "Content-Type: application/x-www-form-urlencoded\r\nCookie: c=3|a=1",
+                                        "ReadFile 1024", "ReadFile 1024", "ReadFile 1024", "ReadFile 1024",
+                                        "QueryInfo 22|5000", "Close 3", "Close 2", "Close 1"}));
     EXPECT_EQ(receivedHeaders, api.headerBlock);
     EXPECT_EQ(received, "s=1");
     EXPECT_EQ(cookies, "s=1; c=3");
@@ -390,7 +391,8 @@ TEST(SocketClientCalls, SendReadQueryAndCloseInOrder)
 
 TEST(SocketClientCalls, AMissingHandleClosesWhatWasOpenedAndTouchesNothing)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool failOpen, failConnect, failRequest;
         std::vector<std::string> closes;

@@ -18,7 +18,8 @@ namespace inet = web::inet;
 
 TEST(ProxyForScheme, PicksTheEntryOfTheScheme)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         Text list;
         Text scheme;
@@ -112,9 +113,9 @@ TEST(SocketClientProxy, APlainAddressGoesThroughTheHttpProxy)
 {
     HttpServer proxy;
     proxy.SetHandler([](const RecordedRequest&, Reply& reply) { reply.body = "proxied"; });
-    const Bytes body = web::HttpSocketClient("http://counter.invalid/count1/count.asp?id=1", 0, {}, nullptr, nullptr,
-                                             nullptr, nullptr, false, nullptr,
-                                             "127.0.0.1:" + std::to_string(proxy.Port()));
+    const Bytes body =
+        web::HttpSocketClient("http://counter.invalid/count1/count.asp?id=1", 0, {}, nullptr, nullptr, nullptr, nullptr,
+                              false, nullptr, "127.0.0.1:" + std::to_string(proxy.Port()));
     EXPECT_EQ(body, Bytes({'p', 'r', 'o', 'x', 'i', 'e', 'd'}));
     ASSERT_EQ(proxy.Requests().size(), 1u);
     EXPECT_EQ(proxy.Requests()[0].target, "http://counter.invalid/count1/count.asp?id=1");

@@ -64,7 +64,8 @@ TEST(PageFetch, ReadsNothingFromOtherSchemes)
     server.SetHandler([](const support::RecordedRequest&, Reply& reply) {
         reply = Reply::Redirect("file:///etc/hostname", 302, "moved");
     });
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string address;
     } cases[] = {
@@ -134,9 +135,8 @@ TEST(PageFetch, ADeadServerIsLeftWhenTheCallIsCancelled)
         }
     });
     web::CancelToken rescue;
-    const bool returned = webtest::ReturnsWithin(std::chrono::seconds(10), rescue, [&] {
-        body = web::PageFetch(server.Url("/dead"), {.cancel = cancel});
-    });
+    const bool returned = webtest::ReturnsWithin(
+        std::chrono::seconds(10), rescue, [&] { body = web::PageFetch(server.Url("/dead"), {.cancel = cancel}); });
     canceller.join();
     EXPECT_TRUE(returned);
     EXPECT_TRUE(body.empty());
@@ -155,9 +155,8 @@ TEST(PageFetch, AStalledBodyIsCutOffByCancel)
         server.WaitForRequests(1);
         cancel.Cancel();
     });
-    const bool returned = webtest::ReturnsWithin(std::chrono::seconds(10), cancel, [&] {
-        body = web::PageFetch(server.Url("/stall"), {.cancel = cancel});
-    });
+    const bool returned = webtest::ReturnsWithin(
+        std::chrono::seconds(10), cancel, [&] { body = web::PageFetch(server.Url("/stall"), {.cancel = cancel}); });
     canceller.join();
     EXPECT_TRUE(returned);
     // The cancel may come before or after the first bytes reached the client.

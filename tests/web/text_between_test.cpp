@@ -10,7 +10,8 @@ const Text kQuoteWord = "#\xD2\xFD\xBA\xC5"; // "#引号"
 const Text kTrailBracket = "\x81\x5B";       // a double-byte character whose trail byte is '['
 const Text kTrailBackslash = "\xD5\x5C";     // "誠", trail byte '\'
 
-struct BetweenCase {
+struct BetweenCase
+{
     const char* name;
     Text text;
     Text start;
@@ -45,7 +46,10 @@ TEST(TextBetween, Cases)
         {"no start marker inside a double-byte character", kTrailBracket + "1][2]", "[", "]", 1, false, "2"},
         {"no end marker inside a double-byte character", "[" + kTrailBackslash + "\\", "[", "\\", 1, false,
          kTrailBackslash},
-        {"double-byte markers", "\xC4\xE3" "ab\xBA\xC3", "\xC4\xE3", "\xBA\xC3", 1, false, "ab"},
+        {"double-byte markers",
+         "\xC4\xE3"
+         "ab\xBA\xC3",
+         "\xC4\xE3", "\xBA\xC3", 1, false, "ab"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,7 +8,8 @@ using namespace web;
 
 namespace {
 
-struct UrlCase {
+struct UrlCase
+{
     const char* name;
     Text url;
     Text host;
@@ -37,7 +38,14 @@ TEST(UrlParts, Cases)
         {"host that also occurs in the scheme", "http://t/x", "t", "t", 80, "/x"},
         {"host equal to the scheme word", "https://https/x", "https", "https", 443, "/x"},
         {"double-byte host", "http://\xD5\x5C.cn/a", "\xD5\x5C.cn", "\xD5\x5C.cn", 80, "/a"},
-        {"a trail byte is not lower-cased", "http://\xB0" "A.cn/Z", "\xB0" "A.cn", "\xB0" "A.cn", 80, "/Z"},
+        {"a trail byte is not lower-cased",
+         "http://\xB0"
+         "A.cn/Z",
+         "\xB0"
+         "A.cn",
+         "\xB0"
+         "A.cn",
+         80, "/Z"},
         {"a huge port does not wrap round", "http://h:4294967376/", "h", "h:4294967376", INT_MAX, "/"},
     };
     for (const auto& c : cases) {

@@ -11,7 +11,10 @@
 
 namespace webtest {
 
-inline text::Bytes B(std::string_view s) { return text::ToBytes(s); }
+inline text::Bytes B(std::string_view s)
+{
+    return text::ToBytes(s);
+}
 
 // The user agent the routines send when the caller names none.
 inline constexpr const char* kAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";

@@ -77,8 +77,8 @@ public:
         if (!is_writable()) {
             return -1;
         }
-        const ssize_t n = ssl_ != nullptr ? SSL_write(ssl_, ptr, static_cast<int>(size))
-                                          : ::send(sock_, ptr, size, MSG_NOSIGNAL);
+        const ssize_t n =
+            ssl_ != nullptr ? SSL_write(ssl_, ptr, static_cast<int>(size)) : ::send(sock_, ptr, size, MSG_NOSIGNAL);
         return n > 0 ? n : -1;
     }
 
@@ -182,7 +182,8 @@ std::pair<KeyPtr, CertPtr> MakeCertificate()
     X509_gmtime_adj(X509_getm_notAfter(x), 86400);
     X509_set_pubkey(x, key.get());
     X509_NAME* name = X509_get_subject_name(x);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
     X509_set_issuer_name(x, name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
@@ -467,14 +468,20 @@ void HttpServer::SetHandler(Handler handler)
     state_->handler = std::move(handler);
 }
 
-int HttpServer::Port() const { return state_->port; }
+int HttpServer::Port() const
+{
+    return state_->port;
+}
 
 std::string HttpServer::BaseUrl() const
 {
     return (state_->https ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(state_->port);
 }
 
-std::string HttpServer::CertificatePem() const { return state_->certificatePem; }
+std::string HttpServer::CertificatePem() const
+{
+    return state_->certificatePem;
+}
 
 std::vector<RecordedRequest> HttpServer::Requests() const
 {
@@ -659,9 +666,15 @@ RawServer::~RawServer()
     ::close(st.stopPipe[1]);
 }
 
-int RawServer::Port() const { return state_->port; }
+int RawServer::Port() const
+{
+    return state_->port;
+}
 
-std::string RawServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+std::string RawServer::BaseUrl() const
+{
+    return "http://127.0.0.1:" + std::to_string(state_->port);
+}
 
 std::vector<std::string> RawServer::Heads() const
 {

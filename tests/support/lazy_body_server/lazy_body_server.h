@@ -31,8 +31,7 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof address;
         if (listener_ >= 0 && ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(listener_, 16) == 0 &&
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            ::listen(listener_, 16) == 0 && ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
             port_ = ntohs(address.sin_port);
         acceptor_ = std::thread([this] { Accept(); });
     }
@@ -51,10 +50,7 @@ public:
     LazyBodyServer(const LazyBodyServer&) = delete;
     LazyBodyServer& operator=(const LazyBodyServer&) = delete;
 
-    std::string Url(const std::string& target) const
-    {
-        return "http://127.0.0.1:" + std::to_string(port_) + target;
-    }
+    std::string Url(const std::string& target) const { return "http://127.0.0.1:" + std::to_string(port_) + target; }
     // Body bytes handed to the kernel so far, over all connections.
     std::uint64_t BytesSent() const { return sent_; }
 

@@ -29,8 +29,7 @@ void FakeModulePlatform::AddProcedure(const std::string& library, const std::str
     libraries_.at(Key(library)).byName[name] = address;
 }
 
-void FakeModulePlatform::AddProcedureByOrdinal(const std::string& library, std::uint16_t ordinal,
-                                               std::uint32_t address)
+void FakeModulePlatform::AddProcedureByOrdinal(const std::string& library, std::uint16_t ordinal, std::uint32_t address)
 {
     libraries_.at(Key(library)).byOrdinal[ordinal] = address;
 }

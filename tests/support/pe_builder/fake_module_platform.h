@@ -16,30 +16,35 @@
 // an entry point and exports that answer as told, and a record of every call.
 namespace support {
 
-class FakeModulePlatform : public module::ModulePlatform {
+class FakeModulePlatform : public module::ModulePlatform
+{
 public:
     enum class EntryPointAnswer { Accept, Refuse, CannotRun };
 
-    struct Reservation {
+    struct Reservation
+    {
         std::uint32_t preferred;
         std::uint32_t size;
-        std::uint32_t address;  // 0 when refused
+        std::uint32_t address; // 0 when refused
     };
-    struct EntryCall {
+    struct EntryCall
+    {
         std::uint32_t address;
         std::uint32_t moduleHandle;
         std::uint32_t reason;
         std::uint32_t reserved;
     };
-    struct ProcedureQuery {
+    struct ProcedureQuery
+    {
         std::uint32_t module;
-        std::string name;  // empty for a query by ordinal
+        std::string name; // empty for a query by ordinal
         std::optional<std::uint16_t> ordinal;
     };
-    struct ExportCall {
+    struct ExportCall
+    {
         std::uint32_t address;
         std::array<std::uint32_t, 10> arguments;
-        text::Bytes data;  // the arguments[1] bytes at arguments[0], read during the call
+        text::Bytes data; // the arguments[1] bytes at arguments[0], read during the call
     };
 
     FakeModulePlatform();
@@ -76,13 +81,14 @@ public:
     std::uint32_t LoadLibraryA(const char* libraryName) override;
     std::uint32_t GetProcAddress(std::uint32_t module, const char* procedureName) override;
     std::uint32_t GetProcAddressByOrdinal(std::uint32_t module, std::uint16_t ordinal) override;
-    std::optional<std::int32_t> CallEntryPoint(std::uint32_t address, std::uint32_t moduleHandle,
-                                               std::uint32_t reason, std::uint32_t reserved) override;
+    std::optional<std::int32_t> CallEntryPoint(std::uint32_t address, std::uint32_t moduleHandle, std::uint32_t reason,
+                                               std::uint32_t reserved) override;
     std::optional<std::uint32_t> CallExport(std::uint32_t address,
                                             const std::array<std::uint32_t, 10>& arguments) override;
 
 private:
-    struct Library {
+    struct Library
+    {
         std::uint32_t handle;
         bool loaded;
         std::map<std::string, std::uint32_t> byName;

@@ -292,14 +292,15 @@ PeImage PeBuilder::Build() const
         }
         auto descriptorsSize = static_cast<std::uint32_t>((libraries.size() + 1) * sizeof(IMAGE_IMPORT_DESCRIPTOR));
         text::Bytes data(descriptorsSize);
-        struct Tables {
+        struct Tables
+        {
             std::uint32_t lookupAt;
             std::uint32_t addressAt;
         };
         std::vector<Tables> tables;
         for (const std::string& library : libraries) {
-            auto count = static_cast<std::uint32_t>(
-                std::count_if(imports_.begin(), imports_.end(), [&](const ImportSpec& e) { return e.library == library; }));
+            auto count = static_cast<std::uint32_t>(std::count_if(
+                imports_.begin(), imports_.end(), [&](const ImportSpec& e) { return e.library == library; }));
             auto lookupAt = static_cast<std::uint32_t>(data.size());
             data.resize(data.size() + 2 * 4 * (count + 1));
             tables.push_back({lookupAt, lookupAt + 4 * (count + 1)});
@@ -345,13 +346,12 @@ PeImage PeBuilder::Build() const
     if (!relocations.empty()) {
         std::map<std::uint32_t, std::vector<std::uint16_t>> pages;
         for (const RelocationSpec& entry : relocations) {
-            pages[entry.rva & ~0xFFFu].push_back(
-                static_cast<std::uint16_t>((entry.type << 12) | (entry.rva & 0xFFF)));
+            pages[entry.rva & ~0xFFFu].push_back(static_cast<std::uint16_t>((entry.type << 12) | (entry.rva & 0xFFF)));
         }
         text::Bytes data;
         for (auto& [page, entries] : pages) {
             if (entries.size() % 2 != 0) {
-                entries.push_back(0);  // an ABSOLUTE entry pads the block to four bytes
+                entries.push_back(0); // an ABSOLUTE entry pads the block to four bytes
             }
             auto at = data.size();
             data.resize(at + 8 + 2 * entries.size());
@@ -364,9 +364,9 @@ PeImage PeBuilder::Build() const
         auto size = static_cast<std::uint32_t>(data.size());
         directories[module::IMAGE_DIRECTORY_ENTRY_BASERELOC] = {rva, size};
         image.relocationDirectoryRva = rva;
-        sections.push_back({".reloc", std::move(data), rva, size,
-                            module::IMAGE_SCN_CNT_INITIALIZED_DATA | module::IMAGE_SCN_MEM_READ |
-                                module::IMAGE_SCN_MEM_DISCARDABLE});
+        sections.push_back(
+            {".reloc", std::move(data), rva, size,
+             module::IMAGE_SCN_CNT_INITIALIZED_DATA | module::IMAGE_SCN_MEM_READ | module::IMAGE_SCN_MEM_DISCARDABLE});
     }
 
     auto count = static_cast<std::uint32_t>(sections.size());
@@ -419,8 +419,8 @@ PeImage PeBuilder::Build() const
     for (std::size_t i = 0; i < sections.size(); ++i) {
         const SectionSpec& section = sections[i];
         const PeImage::Section& placed = image.sections[i];
-        imageEnd = std::max(imageEnd, Align(section.rva + std::max(section.virtualSize, placed.rawSize),
-                                            sectionAlignment_));
+        imageEnd =
+            std::max(imageEnd, Align(section.rva + std::max(section.virtualSize, placed.rawSize), sectionAlignment_));
         if ((section.characteristics & module::IMAGE_SCN_CNT_CODE) != 0) {
             optional.SizeOfCode += placed.rawSize;
             if (optional.BaseOfCode == 0) {

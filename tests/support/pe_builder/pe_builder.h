@@ -13,19 +13,22 @@
 namespace support {
 
 // A built image with the places of its parts, for reading and patching.
-struct PeImage {
-    struct Section {
+struct PeImage
+{
+    struct Section
+    {
         std::string name;
         std::uint32_t rva = 0;
         std::uint32_t virtualSize = 0;
         std::uint32_t fileOffset = 0;
         std::uint32_t rawSize = 0;
     };
-    struct Import {
+    struct Import
+    {
         std::string library;
-        std::string name;  // empty for an import by ordinal
-        std::uint32_t thunk = 0;  // the thunk as written in the file
-        std::uint32_t thunkRva = 0;  // its slot in the import address table
+        std::string name;           // empty for an import by ordinal
+        std::uint32_t thunk = 0;    // the thunk as written in the file
+        std::uint32_t thunkRva = 0; // its slot in the import address table
         std::uint32_t descriptorRva = 0;
     };
 
@@ -53,7 +56,8 @@ struct PeImage {
     std::uint32_t Read32AtRva(std::uint32_t rva) const { return Read32(FileOffsetOf(rva)); }
 };
 
-class PeBuilder {
+class PeBuilder
+{
 public:
     static constexpr std::uint32_t kCode =
         module::IMAGE_SCN_CNT_CODE | module::IMAGE_SCN_MEM_EXECUTE | module::IMAGE_SCN_MEM_READ;
@@ -97,25 +101,29 @@ public:
     PeImage Build() const;
 
 private:
-    struct SectionSpec {
+    struct SectionSpec
+    {
         std::string name;
         text::Bytes data;
         std::uint32_t rva;
         std::uint32_t virtualSize;
         std::uint32_t characteristics;
     };
-    struct ImportSpec {
+    struct ImportSpec
+    {
         std::string library;
         std::string name;
         std::uint16_t hint;
         std::uint32_t thunk;
     };
-    struct ExportSpec {
+    struct ExportSpec
+    {
         std::string name;
         std::uint32_t rva;
         std::string forwarder;
     };
-    struct RelocationSpec {
+    struct RelocationSpec
+    {
         std::uint32_t rva;
         std::uint16_t type;
     };
