@@ -12,7 +12,7 @@ packages=(
     libgtest-dev libgmock-dev
     libcpp-httplib-dev libpng-dev libjpeg-dev
     libbenchmark-dev
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev clang-format-14
     fonts-wqy-microhei fonts-noto-color-emoji
     xvfb xdotool imagemagick x11-utils
     desktop-file-utils appstream lintian dpkg-dev file librsvg2-bin
