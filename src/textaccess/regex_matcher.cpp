@@ -501,6 +501,21 @@ Text RegexMatcher::Piece(int matchNo, int groupNo, int* position) const
     return subject_->gbk.substr(begin, subject_->ByteOffset(span[1]) - begin);
 }
 
+std::string_view RegexMatcher::MatchView(int matchNo, int groupNo) const
+{
+    const bool inRange = matches_ && matchNo >= 1 && matchNo <= matches_->Count() && groupNo >= 0 &&
+                         groupNo <= matches_->groupCount;
+    if (!inRange) {
+        return {};
+    }
+    const std::uint32_t* span = matches_->Span(matchNo, groupNo);
+    if (span[0] == kUnset) {
+        return {};
+    }
+    const std::size_t begin = subject_->ByteOffset(span[0]);
+    return std::string_view(subject_->gbk).substr(begin, subject_->ByteOffset(span[1]) - begin);
+}
+
 int RegexMatcher::SubMatchCount() const { return MatchCount() > 0 ? matches_->groupCount : 0; }
 
 bool RegexMatcher::LimitReached() const { return matches_ && matches_->limitReached; }

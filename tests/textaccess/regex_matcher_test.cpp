@@ -108,6 +108,28 @@ TEST(RegexMatcherSearch, InvalidPatternGivesFalseAndNothing)
 }
 
 // ECMAScript takes any count; the engine takes at most 65,535, and the caller is told.
+// The views hold what the copies hold, over GBK bytes and over UTF-16 alike.
+TEST(RegexMatcherSearch, MatchViewsHoldTheMatchTexts)
+{
+    const Text subject = G("价格 12 元, 数量 x 件");
+    for (const bool overBytes : {true, false}) {
+        SCOPED_TRACE(overBytes ? "GBK bytes" : "UTF-16");
+        RegexMatcher matcher(overBytes);
+        ASSERT_TRUE(matcher.Search("(\\d+)|(x)", subject));
+        ASSERT_EQ(matcher.MatchCount(), 2);
+        for (int m = 1; m <= 2; ++m) {
+            EXPECT_EQ(matcher.MatchView(m, 0), matcher.GetMatchText(m));
+            for (int g = 1; g <= 2; ++g)
+                EXPECT_EQ(matcher.MatchView(m, g), matcher.GetSubMatchText(m, g));
+        }
+        EXPECT_EQ(matcher.MatchView(1, 1), "12");
+        EXPECT_EQ(matcher.MatchView(2, 2), "x");
+        EXPECT_TRUE(matcher.MatchView(1, 2).empty()) << "a group that took no part";
+        EXPECT_TRUE(matcher.MatchView(3, 0).empty()) << "no third match";
+        EXPECT_TRUE(matcher.MatchView(1, 3).empty()) << "no third group";
+    }
+}
+
 TEST(RegexMatcherSearch, CountedRepeatsAboveTheEngineLimitAreReported)
 {
     using Failure = RegexMatcher::Failure;
