@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "text/codepage.h"
@@ -294,6 +295,56 @@ std::string AllMatches(const RegexMatcher& matcher)
         }
     }
     return out;
+}
+
+// A pattern compiled once serves the next searches: each under its own options and subject.
+TEST(RegexMatcherSearch, ThePatternSearchedAgainKeepsEachSearchsOptions)
+{
+    struct Case {
+        const char* name;
+        bool caseSensitive;
+        bool multiline;
+        bool overBytes;
+        std::string subject;
+        std::string matches;
+    };
+    const Case cases[] = {
+        {"ignoring case", false, true, true, "Ab\nab", "Ab|ab"},
+        {"case kept", true, true, true, "Ab\nab", "ab"},
+        {"one line", false, false, true, "Ab\nab", "Ab"},
+        {"over UTF-16", false, true, false, "Ab\nab", "Ab|ab"},
+        {"beyond U+FFFF", false, true, true, "\xF0\x9F\x98\x80\nAb", "Ab"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            RegexMatcher matcher(c.overBytes);
+            ASSERT_TRUE(matcher.Search("^ab", G(c.subject), c.caseSensitive, c.multiline));
+            EXPECT_EQ(AllMatches(matcher), c.matches);
+        }
+    }
+}
+
+TEST(RegexMatcherSearch, SearchesOnManyThreadsShareThePattern)
+{
+    std::string page;
+    for (int i = 0; i < 200; ++i)
+        page += "<a href=\"u" + std::to_string(i) + "\">" + std::to_string(i) + "</a>\n";
+    std::vector<int> counts(8, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < counts.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                RegexMatcher matcher;
+                matcher.Search("<a href=\"([^\"]*)\">(\\d+)</a>", page);
+                counts[t] += matcher.MatchCount() == 200 && matcher.GetSubMatchText(200, 2) == "199" ? 1 : 0;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const int count : counts)
+        EXPECT_EQ(count, 20);
 }
 
 const DialectCase kDialectCases[] = {
