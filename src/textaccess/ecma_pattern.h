@@ -12,7 +12,7 @@
 // and "[^]" matches anything, a back reference to a group not yet closed is empty. A callout
 // "(?C)" follows every unbounded quantifier, so that a callout function sees each step back
 // through a repeat; ".*" before a single punctuation character steps from one such character
-// to the next instead.
+// to the next instead, and a repeat that can never give a character back is written possessive.
 namespace textaccess {
 
 // What one character of the subject is to the compiled pattern: a code point (PCRE2_UTF); a

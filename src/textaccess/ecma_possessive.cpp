@@ -295,17 +295,10 @@ public:
             if (++steps_ > kMaxSteps) {
                 return false;
             }
+            if (SkipEscapeOrClass(at)) {
+                continue;
+            }
             const char16_t c = p_[at];
-            if (c == '\\') {
-                at += 2;
-                continue;
-            }
-            if (c == '[') {
-                if (!SkipClass(at)) {
-                    return false;
-                }
-                continue;
-            }
             if (c == '(') {
                 ++depth;
             } else if (c == ')' || c == '|') {
@@ -327,17 +320,10 @@ public:
         std::vector<std::size_t> open;
         std::size_t i = 0;
         while (i < at && i < p_.size()) {
+            if (SkipEscapeOrClass(i)) {
+                continue;
+            }
             const char16_t c = p_[i];
-            if (c == '\\') {
-                i += 2;
-                continue;
-            }
-            if (c == '[') {
-                if (!SkipClass(i)) {
-                    break;
-                }
-                continue;
-            }
             if (c == '(') {
                 open.push_back(i);
             } else if (c == ')' && !open.empty()) {
@@ -359,6 +345,23 @@ private:
         First first;
         first.known = false;
         return first;
+    }
+
+    // Moves `at` past the escape or bracketed class there (to the pattern's end for a class
+    // never closed); false for any other character.
+    bool SkipEscapeOrClass(std::size_t& at) const
+    {
+        if (p_[at] == '\\') {
+            at += 2;
+            return true;
+        }
+        if (p_[at] == '[') {
+            if (!SkipClass(at)) {
+                at = p_.size();
+            }
+            return true;
+        }
+        return false;
     }
 
     bool SkipClass(std::size_t& at) const
