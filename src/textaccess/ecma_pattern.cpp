@@ -16,6 +16,7 @@ constexpr std::u16string_view kLineTerminators = u"\\x{a}\\x{d}\\x{2028}\\x{2029
 Translator::Translator(std::u16string_view pattern, const EcmaOptions& options)
     : p_(pattern), multiline_(options.multiline), units_(options.units),
       exactCase_(options.ignoreCase && options.units == SubjectUnits::CodePoints), ignoreCase_(options.ignoreCase),
+      possessiveRepeats_(options.possessiveRepeats),
       lineTerminators_(units_ == SubjectUnits::GbkBytes ? u"\\x{a}\\x{d}" : kLineTerminators),
       maxCharacter_(units_ == SubjectUnits::CodePoints ? kMaxCodePoint : 0xFFFF),
       anyCharacter_(units_ == SubjectUnits::CodePoints ? u"\\x{0}-\\x{10ffff}" : u"\\x{0}-\\x{ffff}")

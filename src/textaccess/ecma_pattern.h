@@ -30,6 +30,8 @@ struct EcmaOptions {
     // characters that ECMAScript keeps apart (see ecma_case.h).
     bool ignoreCase = false;
     SubjectUnits units = SubjectUnits::CodePoints;
+    // Repeats that never give back written possessive; off only to compare the two forms.
+    bool possessiveRepeats = true;
 };
 
 struct EcmaTranslation {

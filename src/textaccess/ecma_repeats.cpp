@@ -65,7 +65,7 @@ bool Translator::FinishQuantifier(bool unbounded)
     // search's work; PCRE2's own match limit does not count these steps. A repeat that never
     // gives back is written possessive, which PCRE2 cannot find out past the callout.
     if (unbounded) {
-        if (!lazy && RepeatNeedsNoGiveBack(p_, atomStart_, i_, ignoreCase_)) {
+        if (possessiveRepeats_ && !lazy && RepeatNeedsNoGiveBack(p_, atomStart_, i_, ignoreCase_)) {
             out_.push_back('+');
         }
         out_ += u"(?C)";

@@ -70,6 +70,7 @@ private:
     SubjectUnits units_;
     bool exactCase_;
     bool ignoreCase_;
+    bool possessiveRepeats_;
     std::u16string lineTerminators_;
     char32_t maxCharacter_;
     std::u16string anyCharacter_;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "text/codepage.h"
+#include "textaccess/ecma_pattern.h"
+#include "textaccess/pcre2_api.h"
 
 using textaccess::RegexMatcher;
 using text::Text;
@@ -738,21 +740,28 @@ std::string Everything(const RegexMatcher& matcher)
     return out + " # " + text::GbkToUtf8(matcher.ReplaceMatches("[$1|$&|$`]"));
 }
 
+// Up to 39 characters: those the random patterns name, and some beyond ASCII.
+std::string RandomSubject(PatternMaker& maker)
+{
+    const char* const characters[] = {"a", "b", "B", "<", ">", " ", "\n", "\"", "1", "_", ",", "中", "文", "\u3000", "ａ", "Ａ"};
+    std::string subject;
+    const std::uint32_t length = maker.Next(40);
+    for (std::uint32_t c = 0; c < length; ++c) {
+        subject += characters[maker.Next(sizeof characters / sizeof *characters)];
+    }
+    return subject;
+}
+
 // Subjects of ASCII and two-byte characters with high second bytes are searched byte by byte;
 // every way a repeat could stop inside a character, or a match begin inside one, must give
 // what the UTF-16 search gives.
 TEST(RegexMatcherBytes, SameAsUtf16ForRandomExpressions)
 {
-    const char* const characters[] = {"a", "b", "B", "<", ">", " ", "\n", "\"", "1", "_", ",", "中", "文", "\u3000", "ａ", "Ａ"};
     PatternMaker maker(2024);
     int searched = 0;
     for (int k = 0; k < 20000; ++k) {
         const std::string pattern = maker.Pattern();
-        std::string subject;
-        const std::uint32_t length = maker.Next(40);
-        for (std::uint32_t c = 0; c < length; ++c) {
-            subject += characters[maker.Next(sizeof characters / sizeof *characters)];
-        }
+        const std::string subject = RandomSubject(maker);
         const bool caseSensitive = maker.Next(2) == 0;
         const bool multiline = maker.Next(2) == 0;
         SCOPED_TRACE("pattern " + pattern + " over \"" + subject + "\"" + (caseSensitive ? " case-sensitive" : "") +
@@ -765,6 +774,68 @@ TEST(RegexMatcherBytes, SameAsUtf16ForRandomExpressions)
         ASSERT_EQ(Everything(bytes), Everything(utf16));
     }
     EXPECT_GT(searched, 15000);
+}
+
+// Every match and group of the translation over UTF-16, as "start,end;" runs joined by "|".
+std::string TranslationMatches(const std::u16string& pattern, const std::u16string& subject, bool caseSensitive,
+                               bool codePoints)
+{
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    const std::uint32_t options =
+        PCRE2_MATCH_UNSET_BACKREF | (caseSensitive ? 0 : PCRE2_CASELESS) | (codePoints ? PCRE2_UTF : 0);
+    const textaccess::CodePtr<char16_t> code(pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.data()), pattern.size(),
+                                                  options, &error, &errorOffset, nullptr));
+    if (!code) {
+        return "not compiled";
+    }
+    const std::unique_ptr<pcre2_match_data_16, decltype(&pcre2_match_data_free_16)> data(
+        pcre2_match_data_create_from_pattern_16(code.get(), nullptr), &pcre2_match_data_free_16);
+    std::string out;
+    std::size_t from = 0;
+    while (from <= subject.size()) {
+        const int rc = pcre2_match_16(code.get(), reinterpret_cast<PCRE2_SPTR16>(subject.data()), subject.size(),
+                                      from, 0, data.get(), nullptr);
+        if (rc <= 0) {
+            out += rc == PCRE2_ERROR_NOMATCH ? "" : "error " + std::to_string(rc);
+            break;
+        }
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer_16(data.get());
+        for (int g = 0; g < rc; ++g) {
+            out += std::to_string(ovector[2 * g]) + "," + std::to_string(ovector[2 * g + 1]) + ";";
+        }
+        out += "|";
+        from = ovector[1] == ovector[0] ? ovector[1] + 1 : ovector[1];
+    }
+    return out;
+}
+
+// A repeat written possessive because it never gives back matches what the greedy one matches.
+TEST(RegexMatcherTranslation, PossessiveRepeatsMatchAsGreedyOnes)
+{
+    PatternMaker maker(7);
+    int differing = 0;
+    for (int k = 0; k < 20000; ++k) {
+        const std::string pattern = maker.Pattern();
+        const std::string subject = RandomSubject(maker);
+        const bool caseSensitive = maker.Next(2) == 0;
+        const bool codePoints = maker.Next(2) == 0;
+        textaccess::EcmaOptions options{maker.Next(2) == 0, !caseSensitive,
+                            codePoints ? textaccess::SubjectUnits::CodePoints : textaccess::SubjectUnits::CodeUnits};
+        const auto possessive = textaccess::TranslateEcmaPattern(text::Utf8ToUtf16(pattern), options);
+        options.possessiveRepeats = false;
+        const auto greedy = textaccess::TranslateEcmaPattern(text::Utf8ToUtf16(pattern), options);
+        ASSERT_EQ(possessive.has_value(), greedy.has_value());
+        if (!possessive || possessive->pcrePattern == greedy->pcrePattern) {
+            continue;
+        }
+        ++differing;
+        SCOPED_TRACE("pattern " + pattern + " over \"" + subject + "\"");
+        const std::u16string subject16 = text::Utf8ToUtf16(subject);
+        EXPECT_EQ(TranslationMatches(possessive->pcrePattern, subject16, caseSensitive, codePoints),
+                  TranslationMatches(greedy->pcrePattern, subject16, caseSensitive, codePoints));
+    }
+    EXPECT_GT(differing, 0) << "no pattern had a repeat written possessive";
 }
 
 // ---- comparison with the ECMAScript engine on this machine -------------------------------
