@@ -175,17 +175,19 @@ Text DecodeAddress(std::string_view raw)
 // Rows of one stretch's matches; false once `maxRows` are there.
 bool TakeRows(const textaccess::RegexMatcher& matcher, std::size_t maxRows, PageLinks& links)
 {
-    for (int i = 1; i <= matcher.MatchCount(); ++i) {
+    const int count = matcher.MatchCount();
+    links.rows.reserve(std::min(maxRows, links.rows.size() + static_cast<std::size_t>(count)));
+    for (int i = 1; i <= count; ++i) {
         if (links.rows.size() >= maxRows) {
             links.cut = true;
             return false;
         }
-        Text link = matcher.GetSubMatchText(i, 1);
-        if (link.empty())
-            link = matcher.GetSubMatchText(i, 2);
-        link = DecodeAddress(link);
+        std::string_view raw = matcher.MatchView(i, 1);
+        if (raw.empty())
+            raw = matcher.MatchView(i, 2);
+        Text link = DecodeAddress(raw);
         if (!link.empty())
-            links.rows.push_back({std::move(link), VisibleText(matcher.GetSubMatchText(i, 3))});
+            links.rows.push_back({std::move(link), VisibleText(matcher.MatchView(i, 3))});
     }
     return true;
 }
@@ -196,7 +198,7 @@ std::size_t EndOfLastMatch(const textaccess::RegexMatcher& matcher, std::string_
 {
     std::size_t end = 0;
     for (int i = 1; i <= matcher.MatchCount(); ++i) {
-        const Text whole = matcher.GetMatchText(i);
+        const std::string_view whole = matcher.MatchView(i, 0);
         const std::size_t at = stretch.find(whole, end);
         if (at == std::string_view::npos)
             break;

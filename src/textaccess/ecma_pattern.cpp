@@ -15,7 +15,8 @@ constexpr std::u16string_view kLineTerminators = u"\\x{a}\\x{d}\\x{2028}\\x{2029
 
 Translator::Translator(std::u16string_view pattern, const EcmaOptions& options)
     : p_(pattern), multiline_(options.multiline), units_(options.units),
-      exactCase_(options.ignoreCase && options.units == SubjectUnits::CodePoints),
+      exactCase_(options.ignoreCase && options.units == SubjectUnits::CodePoints), ignoreCase_(options.ignoreCase),
+      possessiveRepeats_(options.possessiveRepeats),
       lineTerminators_(units_ == SubjectUnits::GbkBytes ? u"\\x{a}\\x{d}" : kLineTerminators),
       maxCharacter_(units_ == SubjectUnits::CodePoints ? kMaxCodePoint : 0xFFFF),
       anyCharacter_(units_ == SubjectUnits::CodePoints ? u"\\x{0}-\\x{10ffff}" : u"\\x{0}-\\x{ffff}")
@@ -79,6 +80,9 @@ bool Translator::Step()
         // The forms kept for a repeat serve only the step right after their atom.
         dotEnd_ = std::u16string::npos;
         byteWiseEnd_ = std::u16string::npos;
+    }
+    if (c != '*' && c != '+' && c != '?' && !(c == '{' && IsBraceQuantifierAt(p_, i_))) {
+        atomStart_ = i_;
     }
     switch (c) {
     case '|':

@@ -12,7 +12,7 @@
 // and "[^]" matches anything, a back reference to a group not yet closed is empty. A callout
 // "(?C)" follows every unbounded quantifier, so that a callout function sees each step back
 // through a repeat; ".*" before a single punctuation character steps from one such character
-// to the next instead.
+// to the next instead, and a repeat that can never give a character back is written possessive.
 namespace textaccess {
 
 // What one character of the subject is to the compiled pattern: a code point (PCRE2_UTF); a
@@ -30,6 +30,8 @@ struct EcmaOptions {
     // characters that ECMAScript keeps apart (see ecma_case.h).
     bool ignoreCase = false;
     SubjectUnits units = SubjectUnits::CodePoints;
+    // Repeats that never give back written possessive; off only to compare the two forms.
+    bool possessiveRepeats = true;
 };
 
 struct EcmaTranslation {

@@ -1,5 +1,6 @@
 #include "ecma_translator.h"
 
+#include "ecma_possessive.h"
 #include "ecma_syntax.h"
 #include "pcre_syntax.h"
 
@@ -55,13 +56,18 @@ bool Translator::DotStarBeforeLiteral()
 
 bool Translator::FinishQuantifier(bool unbounded)
 {
-    if (i_ < p_.size() && p_[i_] == '?') {
+    const bool lazy = i_ < p_.size() && p_[i_] == '?';
+    if (lazy) {
         out_.push_back('?');
         ++i_;
     }
     // Every step back into an unbounded repeat passes this callout, which counts the
-    // search's work; PCRE2's own match limit does not count these steps.
+    // search's work; PCRE2's own match limit does not count these steps. A repeat that never
+    // gives back is written possessive, which PCRE2 cannot find out past the callout.
     if (unbounded) {
+        if (possessiveRepeats_ && !lazy && RepeatNeedsNoGiveBack(p_, atomStart_, i_, ignoreCase_)) {
+            out_.push_back('+');
+        }
         out_ += u"(?C)";
     }
     canQuantify_ = false;

@@ -69,6 +69,8 @@ private:
     bool multiline_;
     SubjectUnits units_;
     bool exactCase_;
+    bool ignoreCase_;
+    bool possessiveRepeats_;
     std::u16string lineTerminators_;
     char32_t maxCharacter_;
     std::u16string anyCharacter_;
@@ -82,6 +84,8 @@ private:
     int opened_ = 0;
     std::vector<int> openGroups_; // group numbers of the open groups, 0 for the others
     bool canQuantify_ = false;
+    // Where the item a quantifier repeats starts in the pattern.
+    std::size_t atomStart_ = 0;
     std::size_t dotStart_ = 0;
     std::size_t dotEnd_ = std::u16string::npos;
     std::size_t byteWiseStart_ = 0;

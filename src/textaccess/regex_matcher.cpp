@@ -9,6 +9,7 @@
 
 #include "ecma_pattern.h"
 #include "pcre2_api.h"
+#include "regex_code_cache.h"
 #include "regex_subject.h"
 #include "text/codepage.h"
 
@@ -80,13 +81,21 @@ struct RegexMatcher::Expression {
     Text pattern;
     bool ignoreCase = true;
     bool global = true;
-    CodePtr<char16_t> utf16Code;
-    CodePtr<char> byteCode;
+    std::shared_ptr<const pcre2_code_16> utf16Code;
+    std::shared_ptr<const pcre2_code_8> byteCode;
     bool jit = false;
     int groupCount = 0;
     PatternError error = PatternError::None;
 
     bool Valid() const { return utf16Code || byteCode; }
+    void Take(const CompiledPattern& compiled)
+    {
+        utf16Code = compiled.utf16Code;
+        byteCode = compiled.byteCode;
+        jit = compiled.jit;
+        groupCount = compiled.groupCount;
+        error = compiled.error;
+    }
 };
 
 struct RegexMatcher::Matches {
@@ -199,29 +208,54 @@ std::uint32_t BaseOptions(bool caseSensitive)
 // alike in code units and in code points (ECMAScript itself counts code units), so it runs in
 // code units, at about twice the speed; but code units fold the case of ASCII letters only, which
 // a back reference ignoring case must not be limited to.
-void CompileOverUtf16(const std::u16string& source, bool caseSensitive, bool multiline, bool subjectHasSurrogates,
-                      RegexMatcher::Expression& expression)
+CompiledPattern CompileUtf16(const std::u16string& source, bool caseSensitive, bool multiline,
+                             bool subjectHasSurrogates)
 {
+    CompiledPattern compiled;
     EcmaOptions ecma{multiline, !caseSensitive,
                      subjectHasSurrogates ? SubjectUnits::CodePoints : SubjectUnits::CodeUnits};
-    auto translation = TranslateEcmaPattern(source, ecma, &expression.error);
+    auto translation = TranslateEcmaPattern(source, ecma, &compiled.error);
     if (translation && ecma.units == SubjectUnits::CodeUnits &&
         (!translation->asciiOnly || (translation->backReference && !caseSensitive))) {
         ecma.units = SubjectUnits::CodePoints;
-        translation = TranslateEcmaPattern(source, ecma, &expression.error);
+        translation = TranslateEcmaPattern(source, ecma, &compiled.error);
     }
     if (!translation) {
-        return;
+        return compiled;
     }
     std::uint32_t options = BaseOptions(caseSensitive);
     if (ecma.units == SubjectUnits::CodePoints) {
         options |= PCRE2_UTF;
     }
-    expression.utf16Code = CompileTranslation<char16_t>(*translation, options);
-    if (expression.utf16Code) {
-        expression.groupCount = translation->groupCount;
-        expression.jit = pcre2_jit_compile_16(expression.utf16Code.get(), PCRE2_JIT_COMPLETE) == 0;
+    CodePtr<char16_t> code = CompileTranslation<char16_t>(*translation, options);
+    if (code) {
+        compiled.groupCount = translation->groupCount;
+        compiled.jit = pcre2_jit_compile_16(code.get(), PCRE2_JIT_COMPLETE) == 0;
+        compiled.utf16Code = std::move(code);
     }
+    return compiled;
+}
+
+// The compiled pattern from the shared cache, compiled and stored there when missing.
+template <typename Compile>
+std::shared_ptr<const CompiledPattern> Compiled(CompileKey key, const Compile& compile)
+{
+    CompiledPatternCache& cache = SharedPatternCache();
+    if (auto found = cache.Find(key)) {
+        return found;
+    }
+    auto compiled = std::make_shared<const CompiledPattern>(compile(key.source));
+    cache.Add(std::move(key), compiled);
+    return compiled;
+}
+
+void CompileOverUtf16(const std::u16string& source, bool caseSensitive, bool multiline, bool subjectHasSurrogates,
+                      RegexMatcher::Expression& expression)
+{
+    const CompileWay way = subjectHasSurrogates ? CompileWay::Utf16WithSurrogates : CompileWay::Utf16;
+    expression.Take(*Compiled({source, caseSensitive, multiline, way}, [&](const std::u16string& pattern) {
+        return CompileUtf16(pattern, caseSensitive, multiline, subjectHasSurrogates);
+    }));
 }
 
 // Whether every match of the code begins with an ASCII byte, so that no match can begin on
@@ -248,22 +282,37 @@ bool StartsOnAsciiOnly(const pcre2_code_8* code)
 // needs a pattern naming only ASCII characters, a subject of ASCII and high pairs only, and a
 // pattern whose matches begin with ASCII; then each of its matches begins on a character, and
 // every step of the translated pattern takes whole characters.
-bool CompileOverBytes(const std::u16string& source, std::string_view gbk, bool caseSensitive, bool multiline,
-                      RegexMatcher::Expression& expression, RegexMatcher::Subject& subject)
+// No code when the pattern does not suit bytes.
+CompiledPattern CompileBytes(const std::u16string& source, bool caseSensitive, bool multiline)
 {
+    CompiledPattern compiled;
     const auto translation = TranslateEcmaPattern(source, {multiline, !caseSensitive, SubjectUnits::GbkBytes});
     // Ignoring case, a back reference compares the characters beyond ASCII too, which bytes cannot.
     const bool comparesWideCase = translation && translation->backReference && !caseSensitive;
-    if (!translation || !translation->asciiOnly || comparesWideCase || !subject.pairs.Read(gbk)) {
-        return false;
+    if (!translation || !translation->asciiOnly || comparesWideCase) {
+        return compiled;
     }
     CodePtr<char> code = CompileTranslation<char>(*translation, BaseOptions(caseSensitive));
     if (!code || !StartsOnAsciiOnly(code.get())) {
+        return compiled;
+    }
+    compiled.jit = pcre2_jit_compile_8(code.get(), PCRE2_JIT_COMPLETE) == 0;
+    compiled.byteCode = std::move(code);
+    compiled.groupCount = translation->groupCount;
+    return compiled;
+}
+
+bool CompileOverBytes(const std::u16string& source, std::string_view gbk, bool caseSensitive, bool multiline,
+                      RegexMatcher::Expression& expression, RegexMatcher::Subject& subject)
+{
+    const auto compiled = Compiled({source, caseSensitive, multiline, CompileWay::GbkBytes},
+                                   [&](const std::u16string& pattern) {
+                                       return CompileBytes(pattern, caseSensitive, multiline);
+                                   });
+    if (!compiled->byteCode || !subject.pairs.Read(gbk)) {
         return false;
     }
-    expression.jit = pcre2_jit_compile_8(code.get(), PCRE2_JIT_COMPLETE) == 0;
-    expression.byteCode = std::move(code);
-    expression.groupCount = translation->groupCount;
+    expression.Take(*compiled);
     subject.bytes = true;
     subject.gbk = Text(gbk);
     return true;
@@ -457,6 +506,21 @@ Text RegexMatcher::Piece(int matchNo, int groupNo, int* position) const
         *position = static_cast<int>(begin);
     }
     return subject_->gbk.substr(begin, subject_->ByteOffset(span[1]) - begin);
+}
+
+std::string_view RegexMatcher::MatchView(int matchNo, int groupNo) const
+{
+    const bool inRange = matches_ && matchNo >= 1 && matchNo <= matches_->Count() && groupNo >= 0 &&
+                         groupNo <= matches_->groupCount;
+    if (!inRange) {
+        return {};
+    }
+    const std::uint32_t* span = matches_->Span(matchNo, groupNo);
+    if (span[0] == kUnset) {
+        return {};
+    }
+    const std::size_t begin = subject_->ByteOffset(span[0]);
+    return std::string_view(subject_->gbk).substr(begin, subject_->ByteOffset(span[1]) - begin);
 }
 
 int RegexMatcher::SubMatchCount() const { return MatchCount() > 0 ? matches_->groupCount : 0; }

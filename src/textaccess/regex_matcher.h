@@ -44,6 +44,10 @@ public:
     virtual Text GetSubMatchText(int matchNo, int groupNo, int* position = nullptr) const;
     virtual int SubMatchCount() const;
 
+    // The text of a match (groupNo 0) or of one of its groups, not copied: valid while this
+    // object keeps the subject. Empty out of range and for a group that took no part.
+    std::string_view MatchView(int matchNo, int groupNo) const;
+
     // The last search stopped at an engine limit or at the match cap; the matches before it were kept.
     bool LimitReached() const;
     // Later searches keep at most `cap` matches and stop there, as at a limit; 0 (the default): no cap.

@@ -236,6 +236,20 @@ TEST(ReadPageLinks, HostileLinesReachNoLimitAndHideNothing)
     }
 }
 
+// An element holding millions of tags: its text repeats never give back, so the engine keeps
+// no step for going back through them and the element is read whole.
+TEST(ReadPageLinks, ReadsAnElementOfMillionsOfTags)
+{
+    std::string page = "<a href=\"https://pan.test/big\">";
+    for (int i = 0; i < 3'000'000; ++i)
+        page += "<i>";
+    page += "</a>";
+    const search::PageLinks links = search::ReadPageLinks(page, 100);
+    ASSERT_EQ(links.rows.size(), 1u);
+    EXPECT_EQ(links.rows[0][0], "https://pan.test/big");
+    EXPECT_FALSE(links.partial);
+}
+
 TEST(ReadPageLinks, StopsAtTheRowLimit)
 {
     std::string page;

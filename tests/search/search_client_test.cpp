@@ -859,11 +859,11 @@ TEST_F(DetailPageLinesTest, AHostileLineHidesNoLinkAfterIt)
 
 TEST_F(DetailPageLinesTest, APageReadInPartSaysSoAfterTheLinksFound)
 {
-    // One element holding millions of tags takes the engine past its stack limit.
-    std::string stuck = "<a href=\"https://pan.test/big\">";
+    // One start tag of millions of names takes the engine past its stack limit.
+    std::string stuck = "<a";
     for (int i = 0; i < 3'000'000; ++i)
-        stuck += "<i>";
-    stuck += "</a>";
+        stuck += " x";
+    stuck += ">";
     {
         textaccess::RegexMatcher matcher;
         ASSERT_TRUE(matcher.Search(search::kLinkPattern, stuck));

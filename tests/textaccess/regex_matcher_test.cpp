@@ -9,9 +9,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "text/codepage.h"
+#include "textaccess/ecma_pattern.h"
+#include "textaccess/pcre2_api.h"
 
 using text::Text;
 using textaccess::RegexMatcher;
@@ -138,6 +141,28 @@ TEST(RegexMatcherSearch, AMatchCapKeepsTheFirstMatchesAndSaysTheSearchStopped)
 }
 
 // ECMAScript takes any count; the engine takes at most 65,535, and the caller is told.
+// The views hold what the copies hold, over GBK bytes and over UTF-16 alike.
+TEST(RegexMatcherSearch, MatchViewsHoldTheMatchTexts)
+{
+    const Text subject = G("价格 12 元, 数量 x 件");
+    for (const bool overBytes : {true, false}) {
+        SCOPED_TRACE(overBytes ? "GBK bytes" : "UTF-16");
+        RegexMatcher matcher(overBytes);
+        ASSERT_TRUE(matcher.Search("(\\d+)|(x)", subject));
+        ASSERT_EQ(matcher.MatchCount(), 2);
+        for (int m = 1; m <= 2; ++m) {
+            EXPECT_EQ(matcher.MatchView(m, 0), matcher.GetMatchText(m));
+            for (int g = 1; g <= 2; ++g)
+                EXPECT_EQ(matcher.MatchView(m, g), matcher.GetSubMatchText(m, g));
+        }
+        EXPECT_EQ(matcher.MatchView(1, 1), "12");
+        EXPECT_EQ(matcher.MatchView(2, 2), "x");
+        EXPECT_TRUE(matcher.MatchView(1, 2).empty()) << "a group that took no part";
+        EXPECT_TRUE(matcher.MatchView(3, 0).empty()) << "no third match";
+        EXPECT_TRUE(matcher.MatchView(1, 3).empty()) << "no third group";
+    }
+}
+
 TEST(RegexMatcherSearch, CountedRepeatsAboveTheEngineLimitAreReported)
 {
     using Failure = RegexMatcher::Failure;
@@ -306,6 +331,56 @@ std::string AllMatches(const RegexMatcher& matcher)
         }
     }
     return out;
+}
+
+// A pattern compiled once serves the next searches: each under its own options and subject.
+TEST(RegexMatcherSearch, ThePatternSearchedAgainKeepsEachSearchsOptions)
+{
+    struct Case {
+        const char* name;
+        bool caseSensitive;
+        bool multiline;
+        bool overBytes;
+        std::string subject;
+        std::string matches;
+    };
+    const Case cases[] = {
+        {"ignoring case", false, true, true, "Ab\nab", "Ab|ab"},
+        {"case kept", true, true, true, "Ab\nab", "ab"},
+        {"one line", false, false, true, "Ab\nab", "Ab"},
+        {"over UTF-16", false, true, false, "Ab\nab", "Ab|ab"},
+        {"beyond U+FFFF", false, true, true, "\xF0\x9F\x98\x80\nAb", "Ab"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            RegexMatcher matcher(c.overBytes);
+            ASSERT_TRUE(matcher.Search("^ab", G(c.subject), c.caseSensitive, c.multiline));
+            EXPECT_EQ(AllMatches(matcher), c.matches);
+        }
+    }
+}
+
+TEST(RegexMatcherSearch, SearchesOnManyThreadsShareThePattern)
+{
+    std::string page;
+    for (int i = 0; i < 200; ++i)
+        page += "<a href=\"u" + std::to_string(i) + "\">" + std::to_string(i) + "</a>\n";
+    std::vector<int> counts(8, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < counts.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                RegexMatcher matcher;
+                matcher.Search("<a href=\"([^\"]*)\">(\\d+)</a>", page);
+                counts[t] += matcher.MatchCount() == 200 && matcher.GetSubMatchText(200, 2) == "199" ? 1 : 0;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const int count : counts)
+        EXPECT_EQ(count, 20);
 }
 
 const DialectCase kDialectCases[] = {
@@ -705,22 +780,28 @@ std::string Everything(const RegexMatcher& matcher)
     return out + " # " + text::GbkToUtf8(matcher.ReplaceMatches("[$1|$&|$`]"));
 }
 
+// Up to 39 characters: those the random patterns name, and some beyond ASCII.
+std::string RandomSubject(PatternMaker& maker)
+{
+    const char* const characters[] = {"a", "b", "B", "<", ">", " ", "\n", "\"", "1", "_", ",", "中", "文", "\u3000", "ａ", "Ａ"};
+    std::string subject;
+    const std::uint32_t length = maker.Next(40);
+    for (std::uint32_t c = 0; c < length; ++c) {
+        subject += characters[maker.Next(sizeof characters / sizeof *characters)];
+    }
+    return subject;
+}
+
 // Subjects of ASCII and two-byte characters with high second bytes are searched byte by byte;
 // every way a repeat could stop inside a character, or a match begin inside one, must give
 // what the UTF-16 search gives.
 TEST(RegexMatcherBytes, SameAsUtf16ForRandomExpressions)
 {
-    const char* const characters[] = {"a", "b", "B", "<",  ">",  " ",      "\n", "\"",
-                                      "1", "_", ",", "中", "文", "\u3000", "ａ", "Ａ"};
     PatternMaker maker(2024);
     int searched = 0;
     for (int k = 0; k < 20000; ++k) {
         const std::string pattern = maker.Pattern();
-        std::string subject;
-        const std::uint32_t length = maker.Next(40);
-        for (std::uint32_t c = 0; c < length; ++c) {
-            subject += characters[maker.Next(sizeof characters / sizeof *characters)];
-        }
+        const std::string subject = RandomSubject(maker);
         const bool caseSensitive = maker.Next(2) == 0;
         const bool multiline = maker.Next(2) == 0;
         SCOPED_TRACE("pattern " + pattern + " over \"" + subject + "\"" + (caseSensitive ? " case-sensitive" : "") +
@@ -733,6 +814,68 @@ TEST(RegexMatcherBytes, SameAsUtf16ForRandomExpressions)
         ASSERT_EQ(Everything(bytes), Everything(utf16));
     }
     EXPECT_GT(searched, 15000);
+}
+
+// Every match and group of the translation over UTF-16, as "start,end;" runs joined by "|".
+std::string TranslationMatches(const std::u16string& pattern, const std::u16string& subject, bool caseSensitive,
+                               bool codePoints)
+{
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    const std::uint32_t options =
+        PCRE2_MATCH_UNSET_BACKREF | (caseSensitive ? 0 : PCRE2_CASELESS) | (codePoints ? PCRE2_UTF : 0);
+    const textaccess::CodePtr<char16_t> code(pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.data()), pattern.size(),
+                                                  options, &error, &errorOffset, nullptr));
+    if (!code) {
+        return "not compiled";
+    }
+    const std::unique_ptr<pcre2_match_data_16, decltype(&pcre2_match_data_free_16)> data(
+        pcre2_match_data_create_from_pattern_16(code.get(), nullptr), &pcre2_match_data_free_16);
+    std::string out;
+    std::size_t from = 0;
+    while (from <= subject.size()) {
+        const int rc = pcre2_match_16(code.get(), reinterpret_cast<PCRE2_SPTR16>(subject.data()), subject.size(),
+                                      from, 0, data.get(), nullptr);
+        if (rc <= 0) {
+            out += rc == PCRE2_ERROR_NOMATCH ? "" : "error " + std::to_string(rc);
+            break;
+        }
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer_16(data.get());
+        for (int g = 0; g < rc; ++g) {
+            out += std::to_string(ovector[2 * g]) + "," + std::to_string(ovector[2 * g + 1]) + ";";
+        }
+        out += "|";
+        from = ovector[1] == ovector[0] ? ovector[1] + 1 : ovector[1];
+    }
+    return out;
+}
+
+// A repeat written possessive because it never gives back matches what the greedy one matches.
+TEST(RegexMatcherTranslation, PossessiveRepeatsMatchAsGreedyOnes)
+{
+    PatternMaker maker(7);
+    int differing = 0;
+    for (int k = 0; k < 20000; ++k) {
+        const std::string pattern = maker.Pattern();
+        const std::string subject = RandomSubject(maker);
+        const bool caseSensitive = maker.Next(2) == 0;
+        const bool codePoints = maker.Next(2) == 0;
+        textaccess::EcmaOptions options{maker.Next(2) == 0, !caseSensitive,
+                            codePoints ? textaccess::SubjectUnits::CodePoints : textaccess::SubjectUnits::CodeUnits};
+        const auto possessive = textaccess::TranslateEcmaPattern(text::Utf8ToUtf16(pattern), options);
+        options.possessiveRepeats = false;
+        const auto greedy = textaccess::TranslateEcmaPattern(text::Utf8ToUtf16(pattern), options);
+        ASSERT_EQ(possessive.has_value(), greedy.has_value());
+        if (!possessive || possessive->pcrePattern == greedy->pcrePattern) {
+            continue;
+        }
+        ++differing;
+        SCOPED_TRACE("pattern " + pattern + " over \"" + subject + "\"");
+        const std::u16string subject16 = text::Utf8ToUtf16(subject);
+        EXPECT_EQ(TranslationMatches(possessive->pcrePattern, subject16, caseSensitive, codePoints),
+                  TranslationMatches(greedy->pcrePattern, subject16, caseSensitive, codePoints));
+    }
+    EXPECT_GT(differing, 0) << "no pattern had a repeat written possessive";
 }
 
 // ---- comparison with the ECMAScript engine on this machine -------------------------------
