@@ -6,7 +6,8 @@ namespace textaccess {
 namespace {
 
 // The characters PCRE2 pairs ignoring case, in the groups ECMAScript pairs them in.
-struct CaseGroup {
+struct CaseGroup
+{
     std::u16string_view members;
     std::u16string_view exact; // the group as exact class members
 };
@@ -33,7 +34,8 @@ constexpr std::u16string_view kAllMembers =
 
 bool InRanges(const std::vector<CodeRange>& ranges, char32_t cp)
 {
-    return std::any_of(ranges.begin(), ranges.end(), [&](const CodeRange& r) { return cp >= r.first && cp <= r.second; });
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [&](const CodeRange& r) { return cp >= r.first && cp <= r.second; });
 }
 
 // Whether a class escape ("d", "W", ...) takes the character; "\s" takes none of them.

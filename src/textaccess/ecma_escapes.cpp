@@ -32,8 +32,8 @@ char32_t Translator::ReadHexEscape()
     }
     i_ += digits + 1;
     char32_t low = 0;
-    if (letter == 'u' && text::IsHighSurrogate(value) && i_ + 1 < p_.size() && p_[i_] == '\\' &&
-        p_[i_ + 1] == 'u' && ReadHexDigits(p_, i_ + 2, 4, low) && text::IsLowSurrogate(low)) {
+    if (letter == 'u' && text::IsHighSurrogate(value) && i_ + 1 < p_.size() && p_[i_] == '\\' && p_[i_ + 1] == 'u' &&
+        ReadHexDigits(p_, i_ + 2, 4, low) && text::IsLowSurrogate(low)) {
         i_ += 6;
         return text::CombineSurrogates(value, low);
     }
@@ -138,8 +138,8 @@ bool Translator::AtomEscape()
         if (n >= 1 && n <= static_cast<unsigned long>(groupCount_)) {
             i_ = at;
             const auto number = static_cast<int>(n);
-            const bool closed = number <= opened_ && std::find(openGroups_.begin(), openGroups_.end(), number) ==
-                                                         openGroups_.end();
+            const bool closed =
+                number <= opened_ && std::find(openGroups_.begin(), openGroups_.end(), number) == openGroups_.end();
             if (closed) {
                 backReference_ = true;
                 // In a group, so that a repeated reference to a group that took no part

@@ -24,7 +24,8 @@ namespace textaccess {
 // matches must begin on a character (see regex_matcher.cpp).
 enum class SubjectUnits { CodePoints, CodeUnits, GbkBytes };
 
-struct EcmaOptions {
+struct EcmaOptions
+{
     bool multiline = true;
     // Compiled with PCRE2_CASELESS: over code points the translation then keeps PCRE2 from pairing
     // characters that ECMAScript keeps apart (see ecma_case.h).
@@ -34,7 +35,8 @@ struct EcmaOptions {
     bool possessiveRepeats = true;
 };
 
-struct EcmaTranslation {
+struct EcmaTranslation
+{
     std::u16string pcrePattern;
     int groupCount = 0;
     // Every character the pattern names (literally, by escape or as a class bound) is ASCII.

@@ -14,7 +14,8 @@ constexpr int kMaxNesting = 32;
 constexpr int kMaxSteps = 4096;
 
 // The characters an item may take: the ASCII ones, and one flag for all wider ones.
-struct CharSet {
+struct CharSet
+{
     std::bitset<128> ascii;
     bool wide = false;
 
@@ -73,7 +74,8 @@ bool Overlap(const CharSet& a, const CharSet& b, bool ignoreCase)
            (b.wide && HasLetter(foldedA));
 }
 
-struct Quantifier {
+struct Quantifier
+{
     unsigned long min = 1;
     bool repeats = false;
     bool lazy = false;
@@ -81,14 +83,16 @@ struct Quantifier {
 };
 
 // What a sequence may begin with, up to its first item that must take a character (complete).
-struct First {
+struct First
+{
     CharSet set;
     bool complete = false;
     bool known = true;
 };
 
 // One member of a bracketed class, or an escape outside one.
-struct Member {
+struct Member
+{
     CharSet set;
     bool single = false;
     char32_t cp = 0;

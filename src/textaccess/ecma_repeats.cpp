@@ -22,9 +22,7 @@ bool Translator::DotStarBeforeLiteral()
     if (at >= p_.size()) {
         return false;
     }
-    const auto punctuation = [](char16_t ch) {
-        return ch >= 0x20 && ch <= 0x7E && !IsDigit(ch) && !IsAsciiLetter(ch);
-    };
+    const auto punctuation = [](char16_t ch) { return ch >= 0x20 && ch <= 0x7E && !IsDigit(ch) && !IsAsciiLetter(ch); };
     char16_t literal = p_[at];
     std::size_t after = at + 1;
     if (literal == '\\') {

@@ -7,9 +7,18 @@
 // from a position in the pattern.
 namespace textaccess {
 
-constexpr bool IsDigit(char16_t c) { return c >= '0' && c <= '9'; }
-constexpr bool IsOctal(char16_t c) { return c >= '0' && c <= '7'; }
-constexpr bool IsAsciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool IsDigit(char16_t c)
+{
+    return c >= '0' && c <= '9';
+}
+constexpr bool IsOctal(char16_t c)
+{
+    return c >= '0' && c <= '7';
+}
+constexpr bool IsAsciiLetter(char32_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 // 0..15, or -1 for a character that is no hex digit.
 int HexValue(char16_t c);
 

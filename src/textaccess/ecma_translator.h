@@ -14,7 +14,8 @@
 namespace textaccess {
 
 // One member of a bracketed class: a single character or one of the class escapes.
-struct ClassAtom {
+struct ClassAtom
+{
     char16_t classEscape = 0; // 'd', 'D', 'w', 'W', 's', 'S' or 0
     char32_t cp = 0;
 };

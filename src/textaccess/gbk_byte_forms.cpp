@@ -53,7 +53,8 @@ std::u16string PairPart::Form() const
         return SpacePairs();
     }
     if (others) {
-        return SpacePairs().empty() ? std::u16string(kAnyPair) : u"(?!" + SpacePairs() + u")" + std::u16string(kAnyPair);
+        return SpacePairs().empty() ? std::u16string(kAnyPair)
+                                    : u"(?!" + SpacePairs() + u")" + std::u16string(kAnyPair);
     }
     return {};
 }

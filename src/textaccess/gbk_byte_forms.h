@@ -20,7 +20,8 @@ inline constexpr std::u16string_view kHighBytes = u"\\x{80}-\\x{ff}";
 
 // A character of an ASCII pattern's class is an ASCII byte or a pair of its wider part, which
 // is one of four: no pair, the white space pairs, all other pairs, or all pairs.
-struct PairPart {
+struct PairPart
+{
     bool spaces = false;
     bool others = false;
 
@@ -35,7 +36,8 @@ struct PairPart {
 };
 
 // A form, and the one byte class a repeat may take instead (empty when it must not).
-struct ByteForm {
+struct ByteForm
+{
     std::u16string form;
     std::u16string byteWise;
 };

@@ -18,7 +18,8 @@ namespace textaccess {
 // characters beyond U+FFFF) or over GBK bytes.
 enum class CompileWay { Utf16, Utf16WithSurrogates, GbkBytes };
 
-struct CompileKey {
+struct CompileKey
+{
     std::u16string source;
     bool caseSensitive = false;
     bool multiline = false;
@@ -27,7 +28,8 @@ struct CompileKey {
     bool operator==(const CompileKey&) const = default;
 };
 
-struct CompiledPattern {
+struct CompiledPattern
+{
     std::shared_ptr<const pcre2_code_16> utf16Code;
     std::shared_ptr<const pcre2_code_8> byteCode;
     bool jit = false;
@@ -42,7 +44,8 @@ public:
     void Add(CompileKey key, std::shared_ptr<const CompiledPattern> compiled);
 
 private:
-    struct Entry {
+    struct Entry
+    {
         CompileKey key;
         std::shared_ptr<const CompiledPattern> compiled;
     };

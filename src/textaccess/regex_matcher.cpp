@@ -41,20 +41,23 @@ bool IsLimitError(int rc)
 
 // The work budget of one search, in characters the match pointer travels between callouts:
 // about the engine's real work, since the pointer moves one character per step.
-struct WorkBudget {
+struct WorkBudget
+{
     std::uint64_t remaining = kWorkBudget;
     std::size_t lastPosition = 0;
 };
 
 // What a callout sees: the budget, and the GBK subject when searched byte by byte.
-struct CalloutData {
+struct CalloutData
+{
     WorkBudget budget;
     const RegexMatcher::Subject* bytes = nullptr;
 };
 
 // Charges the work since the last callout. Over GBK bytes a repeat can also stop inside a pair
 // (see gbk_byte_forms.h); the path is then refused, as a failed lookahead would be.
-template <typename Unit> int ChargeWork(typename Pcre2<Unit>::CalloutBlock* block, void* data)
+template <typename Unit>
+int ChargeWork(typename Pcre2<Unit>::CalloutBlock* block, void* data)
 {
     auto& callout = *static_cast<CalloutData*>(data);
     auto& budget = callout.budget;
@@ -77,7 +80,8 @@ template <typename Unit> int ChargeWork(typename Pcre2<Unit>::CalloutBlock* bloc
 } // namespace
 
 // Compiled for the 16-bit library over UTF-16, or for the 8-bit one over GBK bytes.
-struct RegexMatcher::Expression {
+struct RegexMatcher::Expression
+{
     Text pattern;
     bool ignoreCase = true;
     bool global = true;
@@ -98,7 +102,8 @@ struct RegexMatcher::Expression {
     }
 };
 
-struct RegexMatcher::Matches {
+struct RegexMatcher::Matches
+{
     int groupCount = 0;
     // Per match, (groupCount + 1) pairs of start and end, as positions of the subject searched;
     // kUnset for a group that did not take part.
@@ -120,8 +125,7 @@ namespace {
 template <typename Unit>
 std::shared_ptr<RegexMatcher::Matches> Execute(const typename Pcre2<Unit>::Code* code,
                                                const RegexMatcher::Expression& expression,
-                                               const RegexMatcher::Subject& subject, const Unit* units,
-                                               std::size_t cap)
+                                               const RegexMatcher::Subject& subject, const Unit* units, std::size_t cap)
 {
     using Api = Pcre2<Unit>;
     auto matches = std::make_shared<RegexMatcher::Matches>();
@@ -129,7 +133,7 @@ std::shared_ptr<RegexMatcher::Matches> Execute(const typename Pcre2<Unit>::Code*
     std::unique_ptr<typename Api::MatchData, decltype(Api::matchDataFree)> matchData(
         Api::matchDataCreate(code, nullptr), Api::matchDataFree);
     std::unique_ptr<typename Api::MatchContext, decltype(Api::contextFree)> context(Api::contextCreate(nullptr),
-                                                                                   Api::contextFree);
+                                                                                    Api::contextFree);
     if (!matchData || !context) {
         return nullptr;
     }
@@ -189,8 +193,8 @@ CodePtr<Unit> CompileTranslation(const EcmaTranslation& translation, std::uint32
     if constexpr (sizeof(Unit) == 1) {
         // The 8-bit library takes the pattern in bytes; over GBK bytes it names only bytes.
         std::string narrow(translation.pcrePattern.begin(), translation.pcrePattern.end());
-        return CodePtr<Unit>(Pcre2<Unit>::compile(reinterpret_cast<PCRE2_SPTR8>(narrow.data()), narrow.size(),
-                                                  options, &error, &errorOffset, nullptr));
+        return CodePtr<Unit>(Pcre2<Unit>::compile(reinterpret_cast<PCRE2_SPTR8>(narrow.data()), narrow.size(), options,
+                                                  &error, &errorOffset, nullptr));
     } else {
         return CodePtr<Unit>(Pcre2<Unit>::compile(reinterpret_cast<PCRE2_SPTR16>(translation.pcrePattern.data()),
                                                   translation.pcrePattern.size(), options, &error, &errorOffset,
@@ -305,10 +309,9 @@ CompiledPattern CompileBytes(const std::u16string& source, bool caseSensitive, b
 bool CompileOverBytes(const std::u16string& source, std::string_view gbk, bool caseSensitive, bool multiline,
                       RegexMatcher::Expression& expression, RegexMatcher::Subject& subject)
 {
-    const auto compiled = Compiled({source, caseSensitive, multiline, CompileWay::GbkBytes},
-                                   [&](const std::u16string& pattern) {
-                                       return CompileBytes(pattern, caseSensitive, multiline);
-                                   });
+    const auto compiled =
+        Compiled({source, caseSensitive, multiline, CompileWay::GbkBytes},
+                 [&](const std::u16string& pattern) { return CompileBytes(pattern, caseSensitive, multiline); });
     if (!compiled->byteCode || !subject.pairs.Read(gbk)) {
         return false;
     }
@@ -398,7 +401,10 @@ RegexMatcher::RegexMatcher() = default;
 
 RegexMatcher::RegexMatcher(bool searchGbkBytes) : searchGbkBytes_(searchGbkBytes) {}
 
-RegexMatcher::~RegexMatcher() { ReleaseMembers(); }
+RegexMatcher::~RegexMatcher()
+{
+    ReleaseMembers();
+}
 
 void RegexMatcher::ReleaseMembers()
 {
@@ -446,19 +452,22 @@ bool RegexMatcher::Search(std::string_view pattern, std::string_view subject, bo
         CompileOverUtf16(source, caseSensitive, multiline, subject_->hasSurrogates, *expression);
     }
     if (!expression->Valid()) {
-        failure_ = expression->error == PatternError::RepeatTooLarge ? Failure::RepeatTooLarge
-                                                                      : Failure::InvalidPattern;
+        failure_ =
+            expression->error == PatternError::RepeatTooLarge ? Failure::RepeatTooLarge : Failure::InvalidPattern;
         return false;
     }
-    matches_ = expression->byteCode
-                   ? Execute<char>(expression->byteCode.get(), *expression, *subject_, subject_->gbk.data(), matchCap_)
-                   : Execute<char16_t>(expression->utf16Code.get(), *expression, *subject_, subject_->utf16.data(),
-                                       matchCap_);
+    matches_ =
+        expression->byteCode
+            ? Execute<char>(expression->byteCode.get(), *expression, *subject_, subject_->gbk.data(), matchCap_)
+            : Execute<char16_t>(expression->utf16Code.get(), *expression, *subject_, subject_->utf16.data(), matchCap_);
     failure_ = matches_ != nullptr ? Failure::None : Failure::NoMemory;
     return matches_ != nullptr;
 }
 
-Text RegexMatcher::GetPattern() const { return regExp_ ? regExp_->pattern : Text(); }
+Text RegexMatcher::GetPattern() const
+{
+    return regExp_ ? regExp_->pattern : Text();
+}
 
 Text RegexMatcher::ReplaceMatches(std::string_view replacement) const
 {
@@ -473,9 +482,15 @@ Text RegexMatcher::ReplaceMatches(std::string_view replacement) const
     return text::Utf16ToGbk(Replace<char16_t>(*matches_, subject_->Utf16(), with));
 }
 
-int RegexMatcher::MatchCount() const { return matches_ ? matches_->Count() : 0; }
+int RegexMatcher::MatchCount() const
+{
+    return matches_ ? matches_->Count() : 0;
+}
 
-Text RegexMatcher::GetMatchText(int matchNo, int* position) const { return Piece(matchNo, 0, position); }
+Text RegexMatcher::GetMatchText(int matchNo, int* position) const
+{
+    return Piece(matchNo, 0, position);
+}
 
 Text RegexMatcher::GetSubMatchText(int matchNo, int groupNo, int* position) const
 {
@@ -485,8 +500,8 @@ Text RegexMatcher::GetSubMatchText(int matchNo, int groupNo, int* position) cons
 // groupNo 0 is the whole match.
 Text RegexMatcher::Piece(int matchNo, int groupNo, int* position) const
 {
-    const bool inRange = matches_ && matchNo >= 1 && matchNo <= matches_->Count() && groupNo >= 0 &&
-                         groupNo <= matches_->groupCount;
+    const bool inRange =
+        matches_ && matchNo >= 1 && matchNo <= matches_->Count() && groupNo >= 0 && groupNo <= matches_->groupCount;
     if (!inRange) {
         if (position != nullptr) {
             // Where an empty text would be found from the start.
@@ -510,8 +525,8 @@ Text RegexMatcher::Piece(int matchNo, int groupNo, int* position) const
 
 std::string_view RegexMatcher::MatchView(int matchNo, int groupNo) const
 {
-    const bool inRange = matches_ && matchNo >= 1 && matchNo <= matches_->Count() && groupNo >= 0 &&
-                         groupNo <= matches_->groupCount;
+    const bool inRange =
+        matches_ && matchNo >= 1 && matchNo <= matches_->Count() && groupNo >= 0 && groupNo <= matches_->groupCount;
     if (!inRange) {
         return {};
     }
@@ -523,12 +538,24 @@ std::string_view RegexMatcher::MatchView(int matchNo, int groupNo) const
     return std::string_view(subject_->gbk).substr(begin, subject_->ByteOffset(span[1]) - begin);
 }
 
-int RegexMatcher::SubMatchCount() const { return MatchCount() > 0 ? matches_->groupCount : 0; }
+int RegexMatcher::SubMatchCount() const
+{
+    return MatchCount() > 0 ? matches_->groupCount : 0;
+}
 
-bool RegexMatcher::LimitReached() const { return matches_ && matches_->limitReached; }
+bool RegexMatcher::LimitReached() const
+{
+    return matches_ && matches_->limitReached;
+}
 
-void RegexMatcher::SetMatchCap(std::size_t cap) { matchCap_ = cap; }
+void RegexMatcher::SetMatchCap(std::size_t cap)
+{
+    matchCap_ = cap;
+}
 
-RegexMatcher::Failure RegexMatcher::LastFailure() const { return failure_; }
+RegexMatcher::Failure RegexMatcher::LastFailure() const
+{
+    return failure_;
+}
 
 } // namespace textaccess

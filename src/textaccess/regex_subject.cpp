@@ -132,8 +132,7 @@ std::shared_ptr<RegexMatcher::Subject> MakeUtf16Subject(std::string_view gbk)
     const std::u16string utf16 = text::GbkToUtf16(gbk);
     subject->utf16.Allocate(utf16.size());
     std::copy(utf16.begin(), utf16.end(), subject->utf16.data());
-    subject->hasSurrogates =
-        std::any_of(utf16.begin(), utf16.end(), [](char16_t c) { return text::IsSurrogate(c); });
+    subject->hasSurrogates = std::any_of(utf16.begin(), utf16.end(), [](char16_t c) { return text::IsSurrogate(c); });
     subject->gbk = text::Utf16ToGbk(utf16);
     std::vector<std::uint32_t> offsets;
     if (!MapOffsets(subject->gbk, utf16, offsets)) {

@@ -13,7 +13,8 @@ namespace textaccess {
 // 16th unit has its GBK byte offset recorded, so that any offset is a few characters' walk away
 // and texts are cut out of the GBK subject without converting again; or, for a text of ASCII
 // and high pairs only, the GBK bytes themselves, where positions are byte offsets.
-struct RegexMatcher::Subject : text::Utf16WithOffsets {
+struct RegexMatcher::Subject : text::Utf16WithOffsets
+{
     Text gbk;
     // Decoded by our own table walk, which never yields a lone surrogate.
     bool knownValid = false;
@@ -29,10 +30,7 @@ struct RegexMatcher::Subject : text::Utf16WithOffsets {
     // The first character boundary at or after byte offset `from` (below the GBK size).
     std::size_t BoundaryAtOrAfter(std::size_t from) const;
     // ECMAScript's index of `position`: in UTF-16 units.
-    std::size_t UnitIndex(std::size_t position) const
-    {
-        return bytes ? pairs.CharactersBefore(position) : position;
-    }
+    std::size_t UnitIndex(std::size_t position) const { return bytes ? pairs.CharactersBefore(position) : position; }
     // Where the search goes on after an empty match at `position`: one character further.
     std::size_t NextCharacter(std::size_t position) const;
 

@@ -6,7 +6,8 @@
 
 namespace {
 
-struct Case {
+struct Case
+{
     const char* name;
     std::u16string pattern;
     // The repeated atom and the end of its quantifier.

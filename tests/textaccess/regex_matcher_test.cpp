@@ -336,7 +336,8 @@ std::string AllMatches(const RegexMatcher& matcher)
 // A pattern compiled once serves the next searches: each under its own options and subject.
 TEST(RegexMatcherSearch, ThePatternSearchedAgainKeepsEachSearchsOptions)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool caseSensitive;
         bool multiline;
@@ -783,7 +784,8 @@ std::string Everything(const RegexMatcher& matcher)
 // Up to 39 characters: those the random patterns name, and some beyond ASCII.
 std::string RandomSubject(PatternMaker& maker)
 {
-    const char* const characters[] = {"a", "b", "B", "<", ">", " ", "\n", "\"", "1", "_", ",", "中", "文", "\u3000", "ａ", "Ａ"};
+    const char* const characters[] = {"a", "b", "B", "<",  ">",  " ",      "\n", "\"",
+                                      "1", "_", ",", "中", "文", "\u3000", "ａ", "Ａ"};
     std::string subject;
     const std::uint32_t length = maker.Next(40);
     for (std::uint32_t c = 0; c < length; ++c) {
@@ -824,8 +826,8 @@ std::string TranslationMatches(const std::u16string& pattern, const std::u16stri
     PCRE2_SIZE errorOffset = 0;
     const std::uint32_t options =
         PCRE2_MATCH_UNSET_BACKREF | (caseSensitive ? 0 : PCRE2_CASELESS) | (codePoints ? PCRE2_UTF : 0);
-    const textaccess::CodePtr<char16_t> code(pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.data()), pattern.size(),
-                                                  options, &error, &errorOffset, nullptr));
+    const textaccess::CodePtr<char16_t> code(pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.data()),
+                                                              pattern.size(), options, &error, &errorOffset, nullptr));
     if (!code) {
         return "not compiled";
     }
@@ -834,8 +836,8 @@ std::string TranslationMatches(const std::u16string& pattern, const std::u16stri
     std::string out;
     std::size_t from = 0;
     while (from <= subject.size()) {
-        const int rc = pcre2_match_16(code.get(), reinterpret_cast<PCRE2_SPTR16>(subject.data()), subject.size(),
-                                      from, 0, data.get(), nullptr);
+        const int rc = pcre2_match_16(code.get(), reinterpret_cast<PCRE2_SPTR16>(subject.data()), subject.size(), from,
+                                      0, data.get(), nullptr);
         if (rc <= 0) {
             out += rc == PCRE2_ERROR_NOMATCH ? "" : "error " + std::to_string(rc);
             break;
@@ -861,7 +863,8 @@ TEST(RegexMatcherTranslation, PossessiveRepeatsMatchAsGreedyOnes)
         const bool caseSensitive = maker.Next(2) == 0;
         const bool codePoints = maker.Next(2) == 0;
         textaccess::EcmaOptions options{maker.Next(2) == 0, !caseSensitive,
-                            codePoints ? textaccess::SubjectUnits::CodePoints : textaccess::SubjectUnits::CodeUnits};
+                                        codePoints ? textaccess::SubjectUnits::CodePoints
+                                                   : textaccess::SubjectUnits::CodeUnits};
         const auto possessive = textaccess::TranslateEcmaPattern(text::Utf8ToUtf16(pattern), options);
         options.possessiveRepeats = false;
         const auto greedy = textaccess::TranslateEcmaPattern(text::Utf8ToUtf16(pattern), options);
