@@ -148,18 +148,19 @@ MainWindow::~MainWindow()
     controls_->Shutdown();
 }
 
-QWidget* MainWindow::CreateControl(const search::ControlSpec& spec)
+QWidget* MainWindow::CreateControl(const search::ControlSpec& described)
 {
     using search::ControlKind;
     using search::ControlLook;
-    QWidget* parent = spec.inGroupBox ? static_cast<QWidget*>(GroupBox()) : this;
-    const QString text = Utf8(spec.initialText);
-    const QFont font = spec.font == search::ControlFont::Default ? QFont() : FontOf(spec.font);
+    QWidget* parent = described.inGroupBox ? static_cast<QWidget*>(GroupBox()) : this;
+    const QString text = Utf8(described.initialText);
+    const QFont font = described.font == search::ControlFont::Default ? QFont() : FontOf(described.font);
     QWidget* control = nullptr;
-    switch (spec.kind) {
+    switch (described.kind) {
     case ControlKind::PictureBox: {
-        auto* box = new PictureBox(
-            spec.look == ControlLook::DoubleFrame ? PictureBox::Border::DoubleFrame : PictureBox::Border::None, parent);
+        auto* box = new PictureBox(described.look == ControlLook::DoubleFrame ? PictureBox::Border::DoubleFrame
+                                                                              : PictureBox::Border::None,
+                                   parent);
         // Read once the box is first shown: the invitation picture stays hidden until a search.
         if (!text.isEmpty())
             box->SetPictureOnFirstShow(text);
@@ -167,21 +168,21 @@ QWidget* MainWindow::CreateControl(const search::ControlSpec& spec)
         break;
     }
     case ControlKind::Label:
-        control = MakeLabel(parent, text, font, spec.look == ControlLook::RedWrapped ? kRed : QColor(Qt::black),
-                            spec.look == ControlLook::RedWrapped);
+        control = MakeLabel(parent, text, font, described.look == ControlLook::RedWrapped ? kRed : QColor(Qt::black),
+                            described.look == ControlLook::RedWrapped);
         break;
     case ControlKind::ReportList: {
         QStringList titles;
         std::vector<int> widths;
-        for (const search::ListColumnSpec& column : spec.columns) {
+        for (const search::ListColumnSpec& column : described.columns) {
             titles << Utf8(column.title);
             widths.push_back(column.width);
         }
         const search::Text divider =
-            spec.id == ControlId::超级列表框3 ? search::Text(search::kDividerRow) : search::Text();
+            described.id == ControlId::超级列表框3 ? search::Text(search::kDividerRow) : search::Text();
         auto* view = new ReportListView(new ReportListModel(titles, divider), widths,
-                                        spec.look == ControlLook::GridLines, parent);
-        if (spec.font != search::ControlFont::Default) {
+                                        described.look == ControlLook::GridLines, parent);
+        if (described.font != search::ControlFont::Default) {
             view->setFont(font);
             view->horizontalHeader()->setFont(font);
             view->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
@@ -204,11 +205,11 @@ QWidget* MainWindow::CreateControl(const search::ControlSpec& spec)
         control = new QGroupBox(text, parent);
         break;
     }
-    const search::ControlGeometry& place = spec.geometry;
+    const search::ControlGeometry& place = described.geometry;
     control->setGeometry(place.left, place.top, place.width, place.height);
-    control->setFocusPolicy(spec.tabStop ? Qt::StrongFocus : Qt::NoFocus);
-    control->setObjectName(ControlName(spec.id));
-    if (!spec.visible)
+    control->setFocusPolicy(described.tabStop ? Qt::StrongFocus : Qt::NoFocus);
+    control->setObjectName(ControlName(described.id));
+    if (!described.visible)
         control->hide();
     return control;
 }
@@ -219,19 +220,19 @@ void MainWindow::CreateControls()
     const auto index = [](ControlId id) { return static_cast<std::size_t>(id); };
     widgets_.assign(search::kControls.size(), nullptr);
     widgets_[index(ControlId::分组框1)] = CreateControl(search::Spec(ControlId::分组框1));
-    for (const search::ControlSpec& spec : search::kControls) {
-        if (spec.id != ControlId::分组框1)
-            widgets_[index(spec.id)] = CreateControl(spec);
+    for (const search::ControlSpec& described : search::kControls) {
+        if (described.id != ControlId::分组框1)
+            widgets_[index(described.id)] = CreateControl(described);
     }
 
     // Tab stops in the order the window data lists them.
     QWidget* previous = nullptr;
-    for (const search::ControlSpec& spec : search::kControls) {
-        if (!spec.tabStop)
+    for (const search::ControlSpec& described : search::kControls) {
+        if (!described.tabStop)
             continue;
         if (previous != nullptr)
-            setTabOrder(previous, Control(spec.id));
-        previous = Control(spec.id);
+            setTabOrder(previous, Control(described.id));
+        previous = Control(described.id);
     }
 
     const auto call = [this](void (search::EventHandlers::*handler)()) {

@@ -74,7 +74,7 @@ protected:
 
 private:
     void CreateControls();
-    QWidget* CreateControl(const search::ControlSpec& spec);
+    QWidget* CreateControl(const search::ControlSpec& described);
     void FitOuterSize();
     void OpenInvitation() const;
 

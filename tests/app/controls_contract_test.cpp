@@ -96,25 +96,25 @@ TYPED_TEST_SUITE(ControlsContract, Sides);
 TYPED_TEST(ControlsContract, StartsInTheStateOfTheControlTable)
 {
     auto& side = this->side;
-    for (const search::ControlSpec& spec : search::kControls) {
-        SCOPED_TRACE(std::string(spec.name));
-        const Text initial = text::Utf8ToGbk(spec.initialText);
-        EXPECT_EQ(side.Visible(spec.id), spec.visible);
-        switch (spec.kind) {
+    for (const search::ControlSpec& described : search::kControls) {
+        SCOPED_TRACE(std::string(described.name));
+        const Text initial = text::Utf8ToGbk(described.initialText);
+        EXPECT_EQ(side.Visible(described.id), described.visible);
+        switch (described.kind) {
         case ControlKind::EditBox:
-            EXPECT_EQ(side.Controls().ReadContent(spec.id), initial);
+            EXPECT_EQ(side.Controls().ReadContent(described.id), initial);
             break;
         case ControlKind::Label:
         case ControlKind::Button:
-            EXPECT_EQ(side.Caption(spec.id), initial);
+            EXPECT_EQ(side.Caption(described.id), initial);
             break;
         case ControlKind::ReportList:
-            EXPECT_EQ(side.RowCount(spec.id), 0);
-            EXPECT_EQ(side.Controls().CurrentRow(spec.id), -1);
-            EXPECT_EQ(side.Notice(spec.id), "");
+            EXPECT_EQ(side.RowCount(described.id), 0);
+            EXPECT_EQ(side.Controls().CurrentRow(described.id), -1);
+            EXPECT_EQ(side.Notice(described.id), "");
             break;
         case ControlKind::GroupBox:
-            EXPECT_EQ(side.Caption(spec.id), "");
+            EXPECT_EQ(side.Caption(described.id), "");
             break;
         case ControlKind::PictureBox:
             break;

@@ -13,22 +13,22 @@ using search::ColumnCount;
 
 FakeControls::FakeControls()
 {
-    for (const search::ControlSpec& spec : search::kControls) {
-        const Text initial = text::Utf8ToGbk(spec.initialText);
-        switch (spec.kind) {
+    for (const search::ControlSpec& described : search::kControls) {
+        const Text initial = text::Utf8ToGbk(described.initialText);
+        switch (described.kind) {
         case search::ControlKind::EditBox:
-            contents_[spec.id] = initial;
+            contents_[described.id] = initial;
             break;
         case search::ControlKind::Label:
         case search::ControlKind::Button:
         case search::ControlKind::GroupBox:
-            captions_[spec.id] = initial;
+            captions_[described.id] = initial;
             break;
         case search::ControlKind::PictureBox:
         case search::ControlKind::ReportList:
             break;
         }
-        visible_[spec.id] = spec.visible;
+        visible_[described.id] = described.visible;
     }
 }
 
