@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "json_arena.h"
+#include "json_chars.h"
 #include "json_key_cache.h"
 #include "json_number.h"
 #include "json_value.h"
@@ -13,15 +14,6 @@
 
 namespace textaccess::json {
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // A stack of the parse's scratch on the heap, charged to the arena's budget as it grows.
 template <typename T>

@@ -6,17 +6,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include "json_chars.h"
+
 namespace textaccess::json {
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // A decimal literal whose value does not fit a double: Infinity when it is too large, 0 when too
 // small, as a JavaScript engine rounds it.
