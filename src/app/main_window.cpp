@@ -6,8 +6,10 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -123,7 +125,11 @@ MainWindow::MainWindow(QUrl invitationAddress, QWidget* parent)
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Quvarin采集器————1.0版"));
     // The desktop entry names the same icon; this one is for window managers that do not read it.
-    setWindowIcon(QIcon(QStringLiteral(":/app/icon.png")));
+    // Read by Qt's built-in PNG reader alone: a reader that may guess asks every image plugin first,
+    // which loads them all at start-up.
+    QImageReader iconReader(QStringLiteral(":/app/icon.png"), "png");
+    iconReader.setAutoDetectImageFormat(false);
+    setWindowIcon(QIcon(QPixmap::fromImage(iconReader.read())));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(ClientSizeFor({0, 0}));
