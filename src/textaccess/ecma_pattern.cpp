@@ -83,6 +83,7 @@ bool Translator::Step()
     }
     if (c != '*' && c != '+' && c != '?' && !(c == '{' && IsBraceQuantifierAt(p_, i_))) {
         atomStart_ = i_;
+        atomOut_ = out_.size();
     }
     switch (c) {
     case '|':

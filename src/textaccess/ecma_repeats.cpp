@@ -64,6 +64,19 @@ bool Translator::FinishQuantifier(bool unbounded)
     // gives back is written possessive, which PCRE2 cannot find out past the callout.
     if (unbounded) {
         if (possessiveRepeats_ && !lazy && RepeatNeedsNoGiveBack(p_, atomStart_, i_, ignoreCase_)) {
+            if (out_.back() == '*' && p_[atomStart_] != ')') {
+                // "X*+" as "(?>X++(?C)|)": the same run, metered only when it takes something.
+                // Most such repeats (blanks between the parts of a tag) take nothing, and a step
+                // that moves nowhere is bounded work that needs no callout. A possessive run
+                // never stops inside a pair, so the callout never refuses it. ("(?:X++(?C))?+"
+                // would say the same, but PCRE2 10.42 then wrongly makes a "\D?" before it
+                // possessive.)
+                out_.pop_back();
+                out_.insert(atomOut_, u"(?>");
+                out_ += u"++(?C)|)";
+                canQuantify_ = false;
+                return true;
+            }
             out_.push_back('+');
         }
         out_ += u"(?C)";

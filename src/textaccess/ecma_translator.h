@@ -85,8 +85,9 @@ private:
     int opened_ = 0;
     std::vector<int> openGroups_; // group numbers of the open groups, 0 for the others
     bool canQuantify_ = false;
-    // Where the item a quantifier repeats starts in the pattern.
+    // Where the item a quantifier repeats starts in the pattern, and in out_.
     std::size_t atomStart_ = 0;
+    std::size_t atomOut_ = 0;
     std::size_t dotStart_ = 0;
     std::size_t dotEnd_ = std::u16string::npos;
     std::size_t byteWiseStart_ = 0;

@@ -443,6 +443,8 @@ const DialectCase kDialectCases[] = {
     {"dot star before a literal, line by line", "x.*;", "x1;2;\nx3;", false, true, true, true, "x1;2;|x3;"},
     {"lazy dot star then more pattern", "<.*?>c", "<a><b>c", false, true, true, true, "<a><b>c"},
     {"astral character is one character", ".", "😀x", false, true, true, true, "😀|x"},
+    {"an optional item gives back before a repeat that takes nothing", "[ab]\\S{2,}(?=\\D?\\d*[ab]{2})", "aA<bBba_ ",
+     false, true, true, true, "aA<bB"},
     {"unbalanced (", "(a", "a", false, true, true, false, ""},
     {"unbalanced )", "a)", "a", false, true, true, false, ""},
     {"unterminated class", "[a", "a", false, true, true, false, ""},
