@@ -186,8 +186,13 @@ bool TakeRows(const textaccess::RegexMatcher& matcher, std::size_t maxRows, Page
         if (raw.empty())
             raw = matcher.MatchView(i, 2);
         Text link = DecodeAddress(raw);
-        if (!link.empty())
-            links.rows.push_back({std::move(link), VisibleText(matcher.MatchView(i, 3))});
+        if (link.empty())
+            continue;
+        // Filled in place: a braced list would copy both texts.
+        Row& row = links.rows.emplace_back();
+        row.reserve(2);
+        row.push_back(std::move(link));
+        row.push_back(VisibleText(matcher.MatchView(i, 3)));
     }
     return true;
 }

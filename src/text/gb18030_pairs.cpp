@@ -7,7 +7,12 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUVARIN_AVX2_PAIRS 1
+#endif
 
+#include "cpu_features.h"
 #include "gb18030_decode.h"
 #include "gb18030_tables.h"
 #include "unicode.h"
@@ -108,21 +113,54 @@ BlockMasks MasksOf(const unsigned char* bytes, unsigned oddLead)
     return masks;
 }
 
+#ifdef QUVARIN_AVX2_PAIRS
+// The same masks from two 32-byte loads.
+__attribute__((target("avx2"))) inline BlockMasks MasksOfAvx2(const unsigned char* bytes, unsigned oddLead)
+{
+    BlockMasks masks;
+    const __m256i x80 = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i xFF = _mm256_set1_epi8(static_cast<char>(0xFF));
+    const __m256i odd = _mm256_set1_epi8(static_cast<char>(oddLead));
+    for (unsigned part = 0; part < 2; ++part) {
+        const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * part));
+        const unsigned shift = 32 * part;
+        const auto bits = [](__m256i v) __attribute__((target("avx2")))
+        {
+            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)));
+        };
+        const std::uint64_t high = bits(chunk);
+        masks.high |= high << shift;
+        if (high == 0) {
+            // ASCII only: no pair to check in this half.
+            continue;
+        }
+        masks.is80 |= bits(_mm256_cmpeq_epi8(chunk, x80)) << shift;
+        masks.isFF |= bits(_mm256_cmpeq_epi8(chunk, xFF)) << shift;
+        if (oddLead != 0) {
+            masks.isOddLead |= bits(_mm256_cmpeq_epi8(chunk, odd)) << shift;
+        }
+    }
+    return masks;
+}
+#endif
+
 } // namespace
+
+namespace {
 
 // Sixty-four bytes at a time: in each run of high bytes the characters' first bytes are those
 // at an even distance from the run's start. Adding a run's lowest bit to the run clears it, so
 // adding the starts at even positions leaves exactly the runs that start at odd ones.
-bool PairLayout::Read(std::string_view gbk)
+// Inlined into each caller, so that the masks inline with the caller's instruction set.
+template <BlockMasks (*Masks)(const unsigned char*, unsigned)>
+[[gnu::always_inline]] inline bool ReadBlocks(std::string_view gbk, unsigned oddLead,
+                                              std::vector<std::uint64_t>& leadWords,
+                                              std::vector<std::uint32_t>& leadsBefore)
 {
-    const OddPairs& odd = GetOddPairs();
-    if (odd.any && odd.onlyLead == 0) {
-        return false;
-    }
     const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
     const std::size_t size = gbk.size();
-    leads_.assign(size / 64 + 1, 0);
-    leadsBefore_.assign(size / 64 + 1, 0);
+    leadWords.assign(size / 64 + 1, 0);
+    leadsBefore.assign(size / 64 + 1, 0);
     std::uint32_t pairsSoFar = 0;
     std::uint64_t carry = 0; // the block's first byte is the second of a pair
     for (std::size_t block = 0; block * 64 < size || block == 0; ++block) {
@@ -135,7 +173,7 @@ bool PairLayout::Read(std::string_view gbk)
             std::memcpy(padded, bytes + at, size - at);
             start = padded;
         }
-        const BlockMasks masks = MasksOf(start, odd.onlyLead);
+        const BlockMasks masks = Masks(start, oddLead);
         if (carry != 0 && (masks.high & 1) == 0) {
             return false;
         }
@@ -155,8 +193,8 @@ bool PairLayout::Read(std::string_view gbk)
                 return false;
             }
         }
-        leads_[block] = leads;
-        leadsBefore_[block] = pairsSoFar;
+        leadWords[block] = leads;
+        leadsBefore[block] = pairsSoFar;
         pairsSoFar += CountBits(leads);
         carry = leads >> 63;
         if (at + 64 >= size) {
@@ -164,6 +202,32 @@ bool PairLayout::Read(std::string_view gbk)
         }
     }
     return carry == 0;
+}
+
+#ifdef QUVARIN_AVX2_PAIRS
+__attribute__((target("avx2"))) bool ReadAvx2(std::string_view gbk, unsigned oddLead, std::vector<std::uint64_t>& leads,
+                                              std::vector<std::uint32_t>& leadsBefore)
+{
+    return ReadBlocks<MasksOfAvx2>(gbk, oddLead, leads, leadsBefore);
+}
+#endif
+
+} // namespace
+
+bool PairLayout::Read(std::string_view gbk, bool wideLoads)
+{
+    const OddPairs& odd = GetOddPairs();
+    if (odd.any && odd.onlyLead == 0) {
+        return false;
+    }
+#ifdef QUVARIN_AVX2_PAIRS
+    if (wideLoads && HasAvx2()) {
+        return ReadAvx2(gbk, odd.onlyLead, leads_, leadsBefore_);
+    }
+#else
+    (void)wideLoads;
+#endif
+    return ReadBlocks<MasksOf>(gbk, odd.onlyLead, leads_, leadsBefore_);
 }
 
 } // namespace text

@@ -26,7 +26,8 @@ class PairLayout
 public:
     // False when the text holds anything else: four-byte or invalid sequences, a second byte
     // below 0x80, or the one two-byte code that stands for a character beyond U+FFFF.
-    bool Read(std::string_view gbk);
+    // wideLoads: 32-byte loads where the processor has them; off only to compare with 16-byte ones.
+    bool Read(std::string_view gbk, bool wideLoads = true);
 
     // Whether the byte at `offset` starts a character (an ASCII byte or the first of a pair).
     bool StartsCharacter(std::string_view gbk, std::size_t offset) const

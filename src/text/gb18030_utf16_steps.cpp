@@ -10,6 +10,7 @@
 #define QUVARIN_AVX2_DECODER 1
 #endif
 
+#include "cpu_features.h"
 #include "gb18030_decode.h"
 #include "gb18030_tables.h"
 #include "unicode.h"
@@ -267,12 +268,6 @@ __attribute__((target("avx2"))) void FastStepsAvx2(const PairTable& table, const
         }
     }
     at.b += carry;
-}
-
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
 }
 
 #endif

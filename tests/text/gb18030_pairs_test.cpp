@@ -39,24 +39,29 @@ Sample MixedPairs(std::size_t characters, std::uint32_t seed)
     return sample;
 }
 
+// Both ways of reading: 32-byte loads where the processor has them, and the 16-byte reference.
+constexpr bool kLoadWidths[] = {false, true};
+
 } // namespace
 
 TEST(Gb18030Pairs, ReadsWhereEveryCharacterStarts)
 {
     for (std::size_t count = 0; count < 300; ++count) {
-        SCOPED_TRACE(count);
-        const Sample sample = MixedPairs(count, static_cast<std::uint32_t>(count) + 1);
-        PairLayout layout;
-        ASSERT_TRUE(layout.Read(sample.bytes));
-        std::size_t characters = 0;
-        for (std::size_t offset = 0; offset < sample.bytes.size(); ++offset) {
-            ASSERT_EQ(layout.StartsCharacter(sample.bytes, offset), sample.starts[offset]) << "byte " << offset;
-            if (sample.starts[offset]) {
-                ASSERT_EQ(layout.CharactersBefore(offset), characters) << "byte " << offset;
-                ++characters;
+        for (const bool wide : kLoadWidths) {
+            SCOPED_TRACE(std::to_string(count) + (wide ? " wide" : " narrow"));
+            const Sample sample = MixedPairs(count, static_cast<std::uint32_t>(count) + 1);
+            PairLayout layout;
+            ASSERT_TRUE(layout.Read(sample.bytes, wide));
+            std::size_t characters = 0;
+            for (std::size_t offset = 0; offset < sample.bytes.size(); ++offset) {
+                ASSERT_EQ(layout.StartsCharacter(sample.bytes, offset), sample.starts[offset]) << "byte " << offset;
+                if (sample.starts[offset]) {
+                    ASSERT_EQ(layout.CharactersBefore(offset), characters) << "byte " << offset;
+                    ++characters;
+                }
             }
+            EXPECT_EQ(layout.CharactersBefore(sample.bytes.size()), characters);
         }
-        EXPECT_EQ(layout.CharactersBefore(sample.bytes.size()), characters);
     }
 }
 
@@ -73,16 +78,21 @@ TEST(Gb18030Pairs, RefusesEverythingElse)
         "\xFE," /* a low byte after \xFE */,
     };
     for (const std::string& other : others) {
-        for (const std::size_t before : {std::size_t{0}, std::size_t{1}, std::size_t{62}, std::size_t{63},
-                                         std::size_t{64}, std::size_t{127}, std::size_t{200}}) {
-            SCOPED_TRACE(testing::PrintToString(other) + " after " + std::to_string(before) + " characters");
-            const std::string text = MixedPairs(before, 9).bytes + other;
+        for (const bool wide : kLoadWidths) {
+            for (const std::size_t before : {std::size_t{0}, std::size_t{1}, std::size_t{62}, std::size_t{63},
+                                             std::size_t{64}, std::size_t{127}, std::size_t{200}}) {
+                SCOPED_TRACE(testing::PrintToString(other) + " after " + std::to_string(before) + " characters" +
+                             (wide ? " wide" : " narrow"));
+                const std::string text = MixedPairs(before, 9).bytes + other;
+                PairLayout layout;
+                EXPECT_FALSE(layout.Read(text, wide));
+                EXPECT_FALSE(layout.Read(text + "xyz", wide));
+            }
+            // The first byte of a pair last in its 64-byte block, the second first in the next.
             PairLayout layout;
-            EXPECT_FALSE(layout.Read(text));
-            EXPECT_FALSE(layout.Read(text + "xyz"));
+            EXPECT_FALSE(layout.Read(std::string(63, 'a') + other + std::string(64, 'b'), wide));
+            // A pair across the halves a 32-byte load reads.
+            EXPECT_FALSE(layout.Read(std::string(31, 'a') + other + std::string(64, 'b'), wide));
         }
-        // The first byte of a pair last in its 64-byte block, the second first in the next.
-        PairLayout layout;
-        EXPECT_FALSE(layout.Read(std::string(63, 'a') + other + std::string(64, 'b')));
     }
 }
