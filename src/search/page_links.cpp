@@ -308,6 +308,8 @@ PageLinks ReadPageLinks(std::string_view pageText, std::size_t maxRows, const st
         // A page of millions of elements: no more matches are held than the rows it can give; the
         // next stretch goes on after them.
         matcher.SetMatchCap(maxRows + 1);
+        // The page outlives the matcher, and the rows are copied out of it.
+        matcher.SetSubjectLent(true);
         if (!matcher.Search(kLinkPattern, rest) || !TakeRows(matcher, maxRows, links) || !matcher.LimitReached())
             return links;
         // Stopped at a limit: go on after the last element found, where nothing is lost, or,

@@ -306,7 +306,7 @@ CompiledPattern CompileBytes(const std::u16string& source, bool caseSensitive, b
     return compiled;
 }
 
-bool CompileOverBytes(const std::u16string& source, std::string_view gbk, bool caseSensitive, bool multiline,
+bool CompileOverBytes(const std::u16string& source, std::string_view gbk, bool lent, bool caseSensitive, bool multiline,
                       RegexMatcher::Expression& expression, RegexMatcher::Subject& subject)
 {
     const auto compiled =
@@ -317,7 +317,7 @@ bool CompileOverBytes(const std::u16string& source, std::string_view gbk, bool c
     }
     expression.Take(*compiled);
     subject.bytes = true;
-    subject.gbk = Text(gbk);
+    subject.Take(gbk, lent);
     return true;
 }
 
@@ -422,6 +422,7 @@ std::unique_ptr<RegexMatcher> RegexMatcher::Clone() const
     copy->subject_ = subject_;
     copy->failure_ = failure_;
     copy->matchCap_ = matchCap_;
+    copy->subjectLent_ = subjectLent_;
     return copy;
 }
 
@@ -445,10 +446,11 @@ bool RegexMatcher::Search(std::string_view pattern, std::string_view subject, bo
         return false;
     }
     auto overBytes = std::make_shared<Subject>();
-    if (searchGbkBytes_ && CompileOverBytes(source, subject, caseSensitive, multiline, *expression, *overBytes)) {
+    if (searchGbkBytes_ &&
+        CompileOverBytes(source, subject, subjectLent_, caseSensitive, multiline, *expression, *overBytes)) {
         subject_ = std::move(overBytes);
     } else {
-        subject_ = MakeUtf16Subject(subject);
+        subject_ = MakeUtf16Subject(subject, subjectLent_);
         CompileOverUtf16(source, caseSensitive, multiline, subject_->hasSurrogates, *expression);
     }
     if (!expression->Valid()) {
@@ -520,7 +522,7 @@ Text RegexMatcher::Piece(int matchNo, int groupNo, int* position) const
     if (position != nullptr) {
         *position = static_cast<int>(begin);
     }
-    return subject_->gbk.substr(begin, subject_->ByteOffset(span[1]) - begin);
+    return Text(subject_->gbk.substr(begin, subject_->ByteOffset(span[1]) - begin));
 }
 
 std::string_view RegexMatcher::MatchView(int matchNo, int groupNo) const
@@ -535,7 +537,7 @@ std::string_view RegexMatcher::MatchView(int matchNo, int groupNo) const
         return {};
     }
     const std::size_t begin = subject_->ByteOffset(span[0]);
-    return std::string_view(subject_->gbk).substr(begin, subject_->ByteOffset(span[1]) - begin);
+    return subject_->gbk.substr(begin, subject_->ByteOffset(span[1]) - begin);
 }
 
 int RegexMatcher::SubMatchCount() const
@@ -551,6 +553,11 @@ bool RegexMatcher::LimitReached() const
 void RegexMatcher::SetMatchCap(std::size_t cap)
 {
     matchCap_ = cap;
+}
+
+void RegexMatcher::SetSubjectLent(bool lent)
+{
+    subjectLent_ = lent;
 }
 
 RegexMatcher::Failure RegexMatcher::LastFailure() const

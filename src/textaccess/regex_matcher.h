@@ -53,6 +53,10 @@ public:
     // Later searches keep at most `cap` matches and stop there, as at a limit; 0 (the default): no cap.
     // A caller that needs only the first few matches of a huge subject so holds no more than those.
     void SetMatchCap(std::size_t cap);
+    // Later searches read the subject where the caller keeps it instead of copying it: the caller
+    // keeps it alive and unchanged while this object, or a clone of it, is asked about matches.
+    // For a caller that searches a page of megabytes it owns anyway.
+    void SetSubjectLent(bool lent);
 
     // Why the last Search returned false.
     enum class Failure { None, InvalidPattern, RepeatTooLarge, SubjectTooLarge, NoMemory };
@@ -70,6 +74,7 @@ private:
     std::shared_ptr<const Subject> subject_;
     bool searchGbkBytes_ = true;
     std::size_t matchCap_ = 0;
+    bool subjectLent_ = false;
     Failure failure_ = Failure::None;
 };
 

@@ -121,34 +121,36 @@ void RegexMatcher::Subject::Advance(std::size_t& u, std::size_t& b) const
     }
 }
 
-std::shared_ptr<RegexMatcher::Subject> MakeUtf16Subject(std::string_view gbk)
+std::shared_ptr<RegexMatcher::Subject> MakeUtf16Subject(std::string_view gbk, bool lent)
 {
     auto subject = std::make_shared<RegexMatcher::Subject>();
     if (text::DecodeGb18030WithOffsets(gbk, *subject)) {
         subject->knownValid = true;
-        subject->gbk = Text(gbk);
+        subject->Take(gbk, lent);
         return subject;
     }
     const std::u16string utf16 = text::GbkToUtf16(gbk);
     subject->utf16.Allocate(utf16.size());
     std::copy(utf16.begin(), utf16.end(), subject->utf16.data());
     subject->hasSurrogates = std::any_of(utf16.begin(), utf16.end(), [](char16_t c) { return text::IsSurrogate(c); });
-    subject->gbk = text::Utf16ToGbk(utf16);
+    Text converted = text::Utf16ToGbk(utf16);
     std::vector<std::uint32_t> offsets;
-    if (!MapOffsets(subject->gbk, utf16, offsets)) {
-        subject->gbk.clear();
+    if (!MapOffsets(converted, utf16, offsets)) {
+        converted.clear();
         offsets.assign(utf16.size() + 1, 0);
         std::size_t i = 0;
         while (i < utf16.size()) {
             const std::size_t units = IsHighSurrogate(utf16[i]) && i + 1 < utf16.size() ? 2 : 1;
-            const auto at = static_cast<std::uint32_t>(subject->gbk.size());
-            subject->gbk += text::Utf16ToGbk(std::u16string_view(utf16).substr(i, units));
+            const auto at = static_cast<std::uint32_t>(converted.size());
+            converted += text::Utf16ToGbk(std::u16string_view(utf16).substr(i, units));
             for (std::size_t k = 0; k < units; ++k) {
                 offsets[i++] = at;
             }
         }
-        offsets[utf16.size()] = static_cast<std::uint32_t>(subject->gbk.size());
+        offsets[utf16.size()] = static_cast<std::uint32_t>(converted.size());
     }
+    // The bytes that are not GB18030 came back converted: the subject is this text, not the caller's.
+    subject->Keep(std::move(converted));
     SampleCheckpoints(offsets, subject->checkpoints);
     return subject;
 }

@@ -15,7 +15,13 @@ namespace textaccess {
 // and high pairs only, the GBK bytes themselves, where positions are byte offsets.
 struct RegexMatcher::Subject : text::Utf16WithOffsets
 {
-    Text gbk;
+    Subject() = default;
+    Subject(const Subject&) = delete;
+    Subject& operator=(const Subject&) = delete;
+
+    // The GBK subject: the caller's own text where it was lent (see SetSubjectLent), else this
+    // object's copy.
+    std::string_view gbk;
     // Decoded by our own table walk, which never yields a lone surrogate.
     bool knownValid = false;
     // Searched as GBK bytes; utf16 is then empty.
@@ -34,12 +40,24 @@ struct RegexMatcher::Subject : text::Utf16WithOffsets
     // Where the search goes on after an empty match at `position`: one character further.
     std::size_t NextCharacter(std::size_t position) const;
 
+    // Takes the GBK text as its own, or refers to the caller's.
+    void Keep(Text text)
+    {
+        ownGbk_ = std::move(text);
+        gbk = ownGbk_;
+    }
+    void Refer(std::string_view text) { gbk = text; }
+    void Take(std::string_view text, bool lent) { lent ? Refer(text) : Keep(Text(text)); }
+
 private:
     void Advance(std::size_t& u, std::size_t& b) const;
+
+    Text ownGbk_;
 };
 
 // The UTF-16 form; bytes that are not GB18030 become U+FFFD, and the GBK form is then the
 // converted-back text.
-std::shared_ptr<RegexMatcher::Subject> MakeUtf16Subject(std::string_view gbk);
+// lent: the text stays alive and unchanged as long as the subject does.
+std::shared_ptr<RegexMatcher::Subject> MakeUtf16Subject(std::string_view gbk, bool lent = false);
 
 } // namespace textaccess

@@ -163,6 +163,48 @@ TEST(RegexMatcherSearch, MatchViewsHoldTheMatchTexts)
     }
 }
 
+// A lent subject is read where the caller keeps it, with what a copied one gives; a subject whose
+// bytes are not all GB18030 comes back converted, so that one is the matcher's own.
+TEST(RegexMatcherSearch, ALentSubjectIsReadInPlace)
+{
+    const struct
+    {
+        const char* name;
+        bool overBytes;
+        Text subject;
+        bool inPlace;
+    } cases[] = {
+        {"GBK bytes", true, G("价格 12 元, 数量 x 件"), true},
+        {"UTF-16", false, G("价格 12 元, 数量 x 件"), true},
+        {"a four-byte character", true, G("😀 12 x"), true},
+        {"bytes that are not GB18030", true, Text("\x80 12 x"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegexMatcher copied(c.overBytes);
+        RegexMatcher lent(c.overBytes);
+        lent.SetSubjectLent(true);
+        ASSERT_TRUE(copied.Search("(\\d+)|(x)", c.subject));
+        ASSERT_TRUE(lent.Search("(\\d+)|(x)", c.subject));
+        ASSERT_EQ(lent.MatchCount(), 2);
+        EXPECT_EQ(lent.ReplaceMatches("<$1$2>"), copied.ReplaceMatches("<$1$2>"));
+        for (int m = 1; m <= 2; ++m) {
+            int lentAt = 0;
+            int copiedAt = 0;
+            EXPECT_EQ(lent.GetMatchText(m, &lentAt), copied.GetMatchText(m, &copiedAt));
+            EXPECT_EQ(lentAt, copiedAt);
+            const std::string_view view = lent.MatchView(m, 0);
+            const bool inside = view.data() >= c.subject.data() && view.data() < c.subject.data() + c.subject.size();
+            EXPECT_EQ(inside, c.inPlace);
+            EXPECT_FALSE(copied.MatchView(m, 0).data() >= c.subject.data() &&
+                         copied.MatchView(m, 0).data() < c.subject.data() + c.subject.size());
+        }
+        // The setting goes with a clone, like the subject it refers to.
+        const std::unique_ptr<RegexMatcher> clone = lent.Clone();
+        EXPECT_EQ(clone->MatchView(1, 1), lent.MatchView(1, 1));
+    }
+}
+
 TEST(RegexMatcherSearch, CountedRepeatsAboveTheEngineLimitAreReported)
 {
     using Failure = RegexMatcher::Failure;
