@@ -3,7 +3,6 @@
 // the longest gap between event-loop iterations in each phase and the peak memory, and prints
 // "name <number> ms|MB" lines on stdout, then "done". With the argument "idle" it only starts,
 // for the start-up figures.
-#include <curl/curl.h>
 
 #include <QApplication>
 #include <QTimer>
@@ -18,10 +17,13 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/skin_wiring.h"
 #include "app/startup.h"
+#include "module/skin.h"
 #include "search/search_client.h"
 #include "search/settings.h"
 #include "text/codepage.h"
+#include "web/curl_global.h"
 
 namespace {
 
@@ -192,9 +194,12 @@ private:
 int main(int argc, char** argv)
 {
     const bool drive = !(argc > 1 && std::strcmp(argv[1], "idle") == 0);
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    const std::unique_ptr<void, void (*)(void*)> curl(reinterpret_cast<void*>(1), [](void*) { curl_global_cleanup(); });
+    // Started as the program starts, skin included: without it the style paints the group boxes
+    // from a picture, whose reading loads every image plugin before the first paint.
+    const web::CurlGlobal curl;
+    module::Skin skin;
     app::ProgramParts parts;
+    parts.hooks = app::SkinStartupHooks(skin);
     parts.makeHandlers = [drive](search::Controls& controls, app::ProgramState& state) {
         return std::make_unique<DrivenHandlers>(controls, state, drive);
     };
