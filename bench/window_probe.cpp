@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -291,14 +292,23 @@ int main()
     StartFigures ours, bare;
     [[maybe_unused]] StartFigures withSearch, withSearchClosed;
     bool failed = false;
-    for (int run = 0; run < 9; ++run) {
-        failed |= !StartOnce(QUVARIN_PROGRAM, notAnswering, ours);
-        failed |= !StartOnce(BARE_WINDOW, {{"QUVARIN_REPORT_FIRST_PAINT", "1"}}, bare);
+    std::vector<std::function<bool()>> starts = {
+        [&] { return StartOnce(QUVARIN_PROGRAM, notAnswering, ours); },
+        [&] {
+            return StartOnce(BARE_WINDOW, {{"QUVARIN_REPORT_FIRST_PAINT", "1"}}, bare);
+        },
 #ifdef SEARCH_DRIVER
         // The program with its search logic wired in: the start-up requests go out.
-        failed |= !StartOnce(SEARCH_DRIVER, notAnswering, withSearch, "idle");
-        failed |= !StartOnce(SEARCH_DRIVER, closed, withSearchClosed, "idle");
+        [&] { return StartOnce(SEARCH_DRIVER, notAnswering, withSearch, "idle"); },
+        [&] { return StartOnce(SEARCH_DRIVER, closed, withSearchClosed, "idle"); },
 #endif
+    };
+    // A start runs a little slower or faster for what ended just before it (the X server still
+    // tearing down the last window): the order turns by one each round, so each start follows
+    // each other one equally often.
+    for (int run = 0; run < 12; ++run) {
+        for (std::size_t k = 0; k < starts.size(); ++k)
+            failed |= !starts[(k + static_cast<std::size_t>(run)) % starts.size()]();
     }
     if (failed)
         std::fprintf(stderr, "window_probe: a window did not report its first paint\n");
