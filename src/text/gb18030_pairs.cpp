@@ -144,10 +144,6 @@ __attribute__((target("avx2"))) inline BlockMasks MasksOfAvx2(const unsigned cha
 }
 #endif
 
-} // namespace
-
-namespace {
-
 // Sixty-four bytes at a time: in each run of high bytes the characters' first bytes are those
 // at an even distance from the run's start. Adding a run's lowest bit to the run clears it, so
 // adding the starts at even positions leaves exactly the runs that start at odd ones.
