@@ -14,9 +14,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/network_log.h"
+#include "app/program_identity.h"
 #include "app/skin_wiring.h"
 #include "app/startup.h"
 #include "module/skin.h"
@@ -24,6 +27,7 @@
 #include "search/settings.h"
 #include "text/codepage.h"
 #include "web/curl_global.h"
+#include "web/failure_report.h"
 
 namespace {
 
@@ -171,9 +175,9 @@ private:
 class DrivenHandlers : public search::SearchClient
 {
 public:
-    DrivenHandlers(search::Controls& controls, app::ProgramState& state, bool drive)
-        : SearchClient(controls, search::Settings::FromEnvironment(), state.CounterPageText, state.AttachSkin),
-          drive_(drive), scenario_(controls, *this)
+    DrivenHandlers(search::Controls& controls, search::Settings settings, app::ProgramState& state, bool drive)
+        : SearchClient(controls, std::move(settings), state.CounterPageText, state.AttachSkin), drive_(drive),
+          scenario_(controls, *this)
     {
     }
 
@@ -194,14 +198,19 @@ private:
 int main(int argc, char** argv)
 {
     const bool drive = !(argc > 1 && std::strcmp(argv[1], "idle") == 0);
-    // Started as the program starts, skin included: without it the style paints the group boxes
-    // from a picture, whose reading loads every image plugin before the first paint.
+    // Started as the program starts (see src/app/main.cpp), skin included: without it the style
+    // paints the group boxes from a picture, whose reading loads every image plugin before the
+    // first paint.
+    app::SetProgramIdentity();
     const web::CurlGlobal curl;
+    const web::FailureSinkInstallation networkLog(&app::LogNetworkFailure);
+    const search::Settings settings = search::Settings::FromEnvironment();
     module::Skin skin;
     app::ProgramParts parts;
     parts.hooks = app::SkinStartupHooks(skin);
-    parts.makeHandlers = [drive](search::Controls& controls, app::ProgramState& state) {
-        return std::make_unique<DrivenHandlers>(controls, state, drive);
+    parts.invitationAddress = QUrl(QString::fromStdU16String(text::GbkToUtf16(settings.inviteUrl)));
+    parts.makeHandlers = [drive, &settings](search::Controls& controls, app::ProgramState& state) {
+        return std::make_unique<DrivenHandlers>(controls, settings, state, drive);
     };
     return app::RunProgram(argc, argv, parts);
 }
