@@ -17,17 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/installed_program.h"
 #include "app/main_window.h"
-#include "app/network_log.h"
 #include "app/program_identity.h"
-#include "app/skin_wiring.h"
 #include "app/startup.h"
-#include "module/skin.h"
 #include "search/search_client.h"
 #include "search/settings.h"
 #include "text/codepage.h"
-#include "web/curl_global.h"
-#include "web/failure_report.h"
 
 namespace {
 
@@ -198,19 +194,11 @@ private:
 int main(int argc, char** argv)
 {
     const bool drive = !(argc > 1 && std::strcmp(argv[1], "idle") == 0);
-    // Started as the program starts (see src/app/main.cpp), skin included: without it the style
-    // paints the group boxes from a picture, whose reading loads every image plugin before the
-    // first paint.
+    // Started as the program starts, skin included: without it the style paints the group boxes
+    // from a picture, whose reading loads every image plugin before the first paint.
     app::SetProgramIdentity();
-    const web::CurlGlobal curl;
-    const web::FailureSinkInstallation networkLog(&app::LogNetworkFailure);
-    const search::Settings settings = search::Settings::FromEnvironment();
-    module::Skin skin;
-    app::ProgramParts parts;
-    parts.hooks = app::SkinStartupHooks(skin);
-    parts.invitationAddress = QUrl(QString::fromStdU16String(text::GbkToUtf16(settings.inviteUrl)));
-    parts.makeHandlers = [drive, &settings](search::Controls& controls, app::ProgramState& state) {
-        return std::make_unique<DrivenHandlers>(controls, settings, state, drive);
-    };
-    return app::RunProgram(argc, argv, parts);
+    return app::RunInstalledProgram(
+        argc, argv, [drive](search::Controls& controls, app::ProgramState& state, const search::Settings& settings) {
+            return std::make_unique<DrivenHandlers>(controls, settings, state, drive);
+        });
 }
