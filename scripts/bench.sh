@@ -67,7 +67,7 @@ QT_QPA_PLATFORM=offscreen build-bench/tests/reliability/reliability_window_test 
 
 node bench/report.js "$out" | tee "$out/table.md"
 
-# The cost curves beside the table in the README.
+# The cost curves beside the table in docs/performance.md.
 gnuplot -e "pipeline='$out/pipeline_curve.dat'; links='$out/links_curve.dat'; output='$out/cost_curves.png'" \
     bench/cost_curves.gp
 cp "$out/cost_curves.png" bench/cost_curves.png

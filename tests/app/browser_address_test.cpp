@@ -1,7 +1,7 @@
 #include "app/browser_address.h"
 
-#include "qt_application.h"
-#include "url_recorder.h"
+#include "support/qt_app/qt_application.h"
+#include "support/qt_app/url_recorder.h"
 
 #include <gtest/gtest.h>
 

@@ -11,10 +11,10 @@
 #include "app/control_names.h"
 #include "app/main_window.h"
 #include "app/report_list.h"
-#include "fake_controls/eventing_controls.h"
-#include "qt_application.h"
-#include "recording_handlers.h"
 #include "search/control_table.h"
+#include "support/fake_controls/eventing_controls.h"
+#include "support/qt_app/qt_application.h"
+#include "support/qt_app/recording_handlers.h"
 #include "text/codepage.h"
 
 // The same cases against the recording fake the search tests use and against the real window's

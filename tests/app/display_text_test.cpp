@@ -13,8 +13,8 @@
 #include "app/main_window.h"
 #include "app/report_list.h"
 #include "app/window_controls.h"
-#include "qt_application.h"
 #include "search/controls.h"
+#include "support/qt_app/qt_application.h"
 #include "text/codepage.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "fake_controls/fake_controls.h"
+#include "support/fake_controls/fake_controls.h"
 #include "text/codepage.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/first_paint_report.h"
-#include "qt_application.h"
+#include "support/qt_app/qt_application.h"
 
 namespace {
 

@@ -30,11 +30,11 @@
 #include "app/skin_wiring.h"
 #include "app/window_controls.h"
 #include "app/window_geometry.h"
-#include "qt_application.h"
-#include "recording_handlers.h"
 #include "search/controls.h"
-#include "texts/texts.h"
-#include "url_recorder.h"
+#include "support/qt_app/qt_application.h"
+#include "support/qt_app/recording_handlers.h"
+#include "support/qt_app/url_recorder.h"
+#include "support/texts/texts.h"
 
 namespace {
 

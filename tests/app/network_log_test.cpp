@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "http_server/http_server.h"
+#include "support/http_server/http_server.h"
 #include "web/failure_report.h"
 #include "web/http_request_object_client.h"
 

@@ -9,9 +9,9 @@
 #include "app/picture_box.h"
 #include "app/picture_decoder.h"
 #include "app/window_controls.h"
-#include "pictures/pictures.h"
-#include "qt_application.h"
 #include "search/controls.h"
+#include "support/pictures/pictures.h"
+#include "support/qt_app/qt_application.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/main_window.h"
-#include "pictures/pictures.h"
-#include "qt_application.h"
+#include "support/pictures/pictures.h"
+#include "support/qt_app/qt_application.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "app/skin_wiring.h"
 #include "app/startup.h"
 #include "app/window_controls.h"
-#include "fake_controls/no_op_handlers.h"
 #include "module/skin.h"
+#include "support/fake_controls/no_op_handlers.h"
 
 namespace {
 

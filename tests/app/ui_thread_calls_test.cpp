@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/ui_thread_calls.h"
-#include "qt_application.h"
+#include "support/qt_app/qt_application.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "app/main_window.h"
 #include "app/report_list.h"
 #include "app/window_controls.h"
-#include "qt_application.h"
 #include "search/controls.h"
-#include "texts/texts.h"
+#include "support/qt_app/qt_application.h"
+#include "support/texts/texts.h"
 
 namespace {
 

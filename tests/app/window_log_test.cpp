@@ -7,7 +7,7 @@
 
 #include "app/main_window.h"
 #include "app/window_controls.h"
-#include "qt_application.h"
+#include "support/qt_app/qt_application.h"
 
 namespace {
 

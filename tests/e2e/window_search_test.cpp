@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include "answers/answers.h"
 #include "app/list_menus.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
@@ -29,14 +28,15 @@
 #include "app/window_controls.h"
 #include "demo/demo_server.h"
 #include "demo/pictures.h"
-#include "http_server/http_server.h"
-#include "ports/ports.h"
-#include "program_window/program_window.h"
-#include "router/router.h"
 #include "search/controls.h"
 #include "search/search_client.h"
+#include "support/answers/answers.h"
+#include "support/http_server/http_server.h"
+#include "support/ports/ports.h"
+#include "support/program_window/program_window.h"
+#include "support/router/router.h"
+#include "support/texts/texts.h"
 #include "text/codepage.h"
-#include "texts/texts.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "module/memory_module.h"
 
-#include "fake_module_platform.h"
+#include "support/pe_builder/fake_module_platform.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "module/memory_module.h"
 
-#include "fake_module_platform.h"
-#include "pe_builder.h"
+#include "support/pe_builder/fake_module_platform.h"
+#include "support/pe_builder/pe_builder.h"
 
 #include <gtest/gtest.h>
 

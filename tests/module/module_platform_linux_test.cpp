@@ -1,7 +1,7 @@
 #include "module/memory_module.h"
 #include "module/module_platform.h"
 
-#include "pe_builder.h"
+#include "support/pe_builder/pe_builder.h"
 
 #include <gtest/gtest.h>
 

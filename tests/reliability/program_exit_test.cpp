@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "http_server/http_server.h"
-#include "router/router.h"
+#include "support/http_server/http_server.h"
+#include "support/router/router.h"
 
 extern char** environ;
 

@@ -31,21 +31,21 @@
 
 #include <gtest/gtest.h>
 
-#include "answers/answers.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
 #include "app/window_controls.h"
-#include "http_server/http_server.h"
-#include "lazy_body_server/lazy_body_server.h"
-#include "pictures/pictures.h"
-#include "program_window/program_window.h"
-#include "router/router.h"
 #include "search/answers.h"
 #include "search/controls.h"
 #include "search/search_client.h"
+#include "support/answers/answers.h"
+#include "support/http_server/http_server.h"
+#include "support/lazy_body_server/lazy_body_server.h"
+#include "support/pictures/pictures.h"
+#include "support/program_window/program_window.h"
+#include "support/router/router.h"
+#include "support/texts/texts.h"
 #include "text/codepage.h"
-#include "texts/texts.h"
 #include "web/curl_global.h"
 
 namespace {

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "answers/answers.h"
-#include "fake_controls/fake_controls.h"
-#include "http_server/http_server.h"
-#include "router/router.h"
 #include "search/search_client.h"
 #include "search/workers.h"
+#include "support/answers/answers.h"
+#include "support/fake_controls/fake_controls.h"
+#include "support/http_server/http_server.h"
+#include "support/router/router.h"
 #include "web/page_fetch.h"
 
 namespace {

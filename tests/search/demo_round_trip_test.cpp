@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "demo/demo_server.h"
-#include "fake_controls/eventing_controls.h"
 #include "search/search_client.h"
 #include "search/search_texts.h"
+#include "support/fake_controls/eventing_controls.h"
 #include "text/codepage.h"
 
 namespace {

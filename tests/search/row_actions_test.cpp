@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "fake_controls/fake_controls.h"
 #include "search/copy_texts.h"
 #include "search/search_client.h"
+#include "support/fake_controls/fake_controls.h"
 #include "text/codepage.h"
 
 namespace {

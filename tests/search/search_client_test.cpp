@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "answers/answers.h"
-#include "fake_controls/eventing_controls.h"
-#include "http_server/http_server.h"
-#include "ports/ports.h"
-#include "router/router.h"
 #include "search/answers.h"
 #include "search/search_client.h"
 #include "search/search_texts.h"
+#include "support/answers/answers.h"
+#include "support/fake_controls/eventing_controls.h"
+#include "support/http_server/http_server.h"
+#include "support/ports/ports.h"
+#include "support/router/router.h"
 #include "text/codepage.h"
 #include "textaccess/regex_matcher.h"
 

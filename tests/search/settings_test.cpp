@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "http_server/http_server.h"
 #include "search/settings.h"
+#include "support/http_server/http_server.h"
 #include "text/codepage.h"
 #include "web/http_request_object_client.h"
 

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <string>
 
-#include "http_server/http_server.h"
+#include "support/http_server/http_server.h"
+#include "support/web_helpers/web_test_helpers.h"
 #include "web/http_request_object_client.h"
 #include "web/http_socket_client.h"
 #include "web/page_fetch.h"
-#include "web_test_helpers.h"
 
 // What the three routines hand back when an exchange goes wrong on the wire: a failure is told as
 // one, the bytes kept are the ones the routine promises, and the caller's cookies stay theirs.

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "http_server/http_server.h"
+#include "support/http_server/http_server.h"
+#include "support/web_helpers/web_test_helpers.h"
 #include "web/http_request_object_client.h"
 #include "web/http_socket_client.h"
 #include "web/page_fetch.h"
-#include "web_test_helpers.h"
 
 namespace {
 

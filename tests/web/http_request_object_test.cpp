@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "http_server/http_server.h"
-#include "web_test_helpers.h"
+#include "support/http_server/http_server.h"
+#include "support/web_helpers/web_test_helpers.h"
 
 namespace {
 

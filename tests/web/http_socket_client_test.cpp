@@ -5,10 +5,10 @@
 #include <cstring>
 #include <thread>
 
-#include "http_server/http_server.h"
+#include "support/http_server/http_server.h"
+#include "support/web_helpers/web_test_helpers.h"
 #include "text/codepage.h"
 #include "web/transfer_limits.h"
-#include "web_test_helpers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "http_server/http_server.h"
+#include "support/http_server/http_server.h"
 #include "web/http_socket_client.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "http_server/http_server.h"
+#include "support/http_server/http_server.h"
+#include "support/web_helpers/web_test_helpers.h"
 #include "text/codepage.h"
 #include "web/transfer_limits.h"
-#include "web_test_helpers.h"
 
 namespace {
 

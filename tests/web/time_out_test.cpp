@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "http_server/http_server.h"
+#include "support/http_server/http_server.h"
+#include "support/web_helpers/web_test_helpers.h"
 #include "web/http_request_object_client.h"
 #include "web/http_socket_client.h"
 #include "web/page_fetch.h"
-#include "web_test_helpers.h"
 
-// Every time-out the README's network table names, measured on the wire. The rows run side by
+// Every time-out docs/network.md's time-out table names, measured on the wire. The rows run side by
 // side, so the whole table takes as long as its longest row.
 namespace {
 

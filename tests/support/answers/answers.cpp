@@ -1,4 +1,4 @@
-#include "answers/answers.h"
+#include "support/answers/answers.h"
 
 namespace support {
 

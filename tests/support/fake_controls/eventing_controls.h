@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fake_controls/fake_controls.h"
 #include "search/event_handlers.h"
+#include "support/fake_controls/fake_controls.h"
 
 namespace support {
 

@@ -1,4 +1,4 @@
-#include "fake_controls/fake_controls.h"
+#include "support/fake_controls/fake_controls.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "http_server.h"
+#include "support/http_server/http_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

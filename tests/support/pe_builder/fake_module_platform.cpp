@@ -1,4 +1,4 @@
-#include "fake_module_platform.h"
+#include "support/pe_builder/fake_module_platform.h"
 
 #include <algorithm>
 #include <cctype>

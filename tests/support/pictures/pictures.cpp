@@ -1,4 +1,4 @@
-#include "pictures.h"
+#include "support/pictures/pictures.h"
 
 #include <QBuffer>
 #include <QByteArray>

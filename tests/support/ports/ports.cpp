@@ -1,4 +1,4 @@
-#include "ports/ports.h"
+#include "support/ports/ports.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

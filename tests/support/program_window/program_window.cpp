@@ -1,4 +1,4 @@
-#include "program_window.h"
+#include "support/program_window/program_window.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "http_server/http_server.h"
+#include "support/http_server/http_server.h"
 
 namespace searchtest {
 

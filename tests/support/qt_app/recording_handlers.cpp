@@ -1,4 +1,4 @@
-#include "recording_handlers.h"
+#include "support/qt_app/recording_handlers.h"
 
 namespace apptest {
 

@@ -1,4 +1,4 @@
-#include "qt_application.h"
+#include "support/qt_app/qt_application.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "url_recorder.h"
+#include "support/qt_app/url_recorder.h"
 
 #include <QDesktopServices>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "ports/ports.h"
+#include "support/ports/ports.h"
 #include "text/text.h"
 #include "web/cancel_token.h"
 
