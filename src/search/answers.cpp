@@ -95,12 +95,6 @@ Text ListCutNotice(int rows, std::string_view what)
     return Text(kListedFirstPrefix) + std::to_string(rows) + Text(what);
 }
 
-Text Utf8BodyToText(const Bytes& body)
-{
-    // Converted in place: a copy of a 64 MiB page would add to the peak of reading it.
-    return text::Utf8ToGbk(TextViewUpToNul(body));
-}
-
 SearchOutcome ReadSearchAnswer(const Bytes& body, int status, const ReadCancelled& cancelled)
 {
     return ReadAnswer(body, status, nullptr, cancelled);

@@ -72,7 +72,4 @@ VisitCaptions ReadCounterPage(const Text& pageText);
 // The last row of a list cut to its first `rows` rows: "只列出了前 <rows>" and `what`.
 Text ListCutNotice(int rows, std::string_view what);
 
-// The bytes up to the first NUL, converted from UTF-8 to GBK.
-Text Utf8BodyToText(const Bytes& body);
-
 } // namespace search

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "search/copy_texts.h"
 #include "search/search_texts.h"
 #include "text/codepage.h"
 #include "textaccess/regex_matcher.h"
@@ -160,7 +161,8 @@ private:
     bool pendingBlank_ = false;
 };
 
-// The address as a browser takes it: references decoded, blanks at both ends dropped.
+// The address as a browser takes it: references decoded, blanks at both ends dropped, and the
+// C0 controls, raw or decoded (CR, LF and tab among them), left out, so it is one line.
 Text DecodeAddress(std::string_view raw)
 {
     std::size_t begin = 0;
@@ -169,7 +171,7 @@ Text DecodeAddress(std::string_view raw)
         ++begin;
     while (end > begin && IsBlank(raw[end - 1]))
         --end;
-    return DecodeCharacterReferences(raw.substr(begin, end - begin));
+    return CopiedLine(DecodeCharacterReferences(raw.substr(begin, end - begin)));
 }
 
 // Rows of one stretch's matches; false once `maxRows` are there.

@@ -6,6 +6,7 @@
 #include "search/answers.h"
 #include "search/control_table.h"
 #include "search/copy_texts.h"
+#include "search/page_charset.h"
 #include "search/search_texts.h"
 #include "web/http_request_object_client.h"
 #include "web/http_socket_client.h"
@@ -75,6 +76,32 @@ bool SearchClient::EndSearch(std::uint64_t generation)
     return true;
 }
 
+bool SearchClient::IsCurrentDetail(std::uint64_t generation)
+{
+    const std::lock_guard lock(stateMutex_);
+    return generation == detailGeneration_;
+}
+
+void SearchClient::CancelDetail()
+{
+    const std::lock_guard lock(stateMutex_);
+    detailCancel_.Cancel();
+    detailRunning_ = false;
+    ++detailGeneration_;
+}
+
+void SearchClient::SetPictureDeadline(std::chrono::milliseconds deadline)
+{
+    const std::lock_guard lock(stateMutex_);
+    pictureDeadline_ = deadline;
+}
+
+std::chrono::milliseconds SearchClient::PictureDeadline()
+{
+    const std::lock_guard lock(stateMutex_);
+    return pictureDeadline_;
+}
+
 bool SearchClient::EndDetail(std::uint64_t generation)
 {
     const std::lock_guard lock(stateMutex_);
@@ -110,6 +137,7 @@ void SearchClient::KeywordSearch()
     const std::uint64_t generation = BeginSearch(cancel);
     controls_.DeleteAllRows(ControlId::超级列表框1);
     controls_.SetListNotice(ControlId::超级列表框1, {});
+    ClearDetail();
 
     const Text keyword = controls_.ReadContent(ControlId::编辑框1);
     if (keyword.empty()) {
@@ -211,6 +239,18 @@ void SearchClient::HotKeywordLoader(const web::CancelToken& cancel)
 
 // ---- detail page --------------------------------------------------------------------------------
 
+void SearchClient::ClearDetail()
+{
+    // The hit whose detail is shown or on its way has left the results list: nothing of it may
+    // stay or arrive later, so no click there copies a link of an earlier search.
+    CancelDetail();
+    controls_.WriteCaption(ControlId::透明1, {});
+    controls_.WriteCaption(ControlId::透明2, {});
+    controls_.SetPicture(ControlId::图片框1, {});
+    controls_.DeleteAllRows(ControlId::超级列表框2);
+    controls_.SetListNotice(ControlId::超级列表框2, {});
+}
+
 void SearchClient::OnHitChosen()
 {
     ChooseHit();
@@ -265,14 +305,15 @@ void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, c
                                 const web::CancelToken& cancel)
 {
     bool answered = false;
-    Bytes page = address.empty() ? Bytes{} : web::PageFetch(address, {.cancel = cancel, .answered = &answered});
+    std::string contentType;
+    Bytes page = address.empty()
+                     ? Bytes{}
+                     : web::PageFetch(address, {.cancel = cancel, .answered = &answered, .contentType = &contentType});
     const bool pageEmpty = page.empty();
     // The page's bytes go once converted, so they never add to the link search's memory.
-    const Text pageText = Utf8BodyToText(page);
+    const Text pageText = PageBodyToText(page, contentType);
     Bytes().swap(page);
     DetailContent content = ReadDetailPage(pageText, [&cancel] { return cancel.Cancelled(); });
-    Bytes picture =
-        content.pictureAddress.empty() ? Bytes{} : web::PageFetch(content.pictureAddress, {.cancel = cancel});
 
     // A page that answered, even with nothing, was reached: only a failed fetch says it was not.
     Text notice;
@@ -286,16 +327,28 @@ void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, c
     else if (content.linksCut)
         notice = ListCutNotice(kMaxLinkRows, kLinksSuffix);
 
+    // What the page gave is shown at once; the picture never holds it back.
+    bool shown = false;
     controls_.RunOnUiThread([&] {
         if (!EndDetail(generation))
             return;
+        shown = true;
         controls_.WriteCaption(ControlId::透明1, name);
         controls_.WriteCaption(ControlId::透明2, Text(kUpdatePrefix) + content.updateTime);
-        controls_.SetPicture(ControlId::图片框1, std::move(picture));
         controls_.DeleteAllRows(ControlId::超级列表框2);
         controls_.AppendRows(ControlId::超级列表框2, std::move(content.links));
         controls_.SetListNotice(ControlId::超级列表框2, notice);
         ShowBusy();
+    });
+    if (!shown || content.pictureAddress.empty() || cancel.Cancelled())
+        return;
+
+    // A newer choice, a new search or the close cancels the token; the deadline ends a picture
+    // host that sends a byte now and then, which the idle timer never would.
+    Bytes picture = web::PageFetch(content.pictureAddress, {.cancel = cancel, .deadline = PictureDeadline()});
+    controls_.RunOnUiThread([&] {
+        if (IsCurrentDetail(generation))
+            controls_.SetPicture(ControlId::图片框1, std::move(picture));
     });
 }
 
@@ -312,7 +365,8 @@ void SearchClient::CopyLink()
     // The links list loses its current row whenever it is emptied; that must not wipe the clipboard.
     if (row < 0)
         return;
-    controls_.CopyToClipboard(controls_.GetCell(ControlId::超级列表框2, row, LinkColumn::Link));
+    if (const Text link = CopiedLine(controls_.GetCell(ControlId::超级列表框2, row, LinkColumn::Link)); !link.empty())
+        controls_.CopyToClipboard(link);
 }
 
 // ---- context menus of the links and results lists ------------------------------------------------
@@ -328,10 +382,10 @@ void SearchClient::OnRowAction(RowAction action, int row)
     Text copied;
     switch (action) {
     case RowAction::CopyLink:
-        copied = link(LinkColumn::Link);
+        copied = CopiedLine(link(LinkColumn::Link));
         break;
     case RowAction::CopyPassword:
-        copied = link(LinkColumn::Password);
+        copied = CopiedName(link(LinkColumn::Password));
         break;
     case RowAction::CopyLinkWithPassword:
         if (const Text address = link(LinkColumn::Link); !address.empty())
@@ -350,10 +404,10 @@ void SearchClient::OnRowAction(RowAction action, int row)
         open(link(LinkColumn::Link));
         return;
     case RowAction::CopyHitName:
-        copied = hit(HitColumn::Name);
+        copied = CopiedName(hit(HitColumn::Name));
         break;
     case RowAction::CopyHitAddress:
-        copied = hit(HitColumn::JumpAddress);
+        copied = CopiedLine(hit(HitColumn::JumpAddress));
         break;
     case RowAction::OpenHit:
         open(hit(HitColumn::JumpAddress));

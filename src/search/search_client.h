@@ -13,6 +13,10 @@
 
 namespace search {
 
+// A preview picture that has not arrived after this long in all is given up, however its host
+// keeps the connection alive.
+inline constexpr std::chrono::milliseconds kPictureDeadline{30'000};
+
 // The search logic behind the main window: keyword and hot-keyword searches, the detail page of
 // a chosen hit, the link copy and the start-up work. Handlers run on the UI thread and return at
 // once; every network call runs on an owned worker that is cancelled on close and joined by the
@@ -37,6 +41,8 @@ public:
 
     // Waits until no worker runs; false when `timeout` passed first.
     bool WaitIdle(std::chrono::milliseconds timeout);
+    // How long a preview picture may take in all (kPictureDeadline unless set), for loads begun after.
+    void SetPictureDeadline(std::chrono::milliseconds deadline);
 
 private:
     void KeywordSearch();
@@ -48,6 +54,8 @@ private:
     void LoadDetailPage();
     void DetailWorker(std::uint64_t generation, const Text& address, const Text& name, const web::CancelToken& cancel);
     void CopyLink();
+    // Cancels the detail load in flight and empties what it fills.
+    void ClearDetail();
 
     // Begins a search or a detail load: the older one of its kind is cancelled and loses the
     // right to write its results. Returns the new generation.
@@ -56,6 +64,10 @@ private:
     // Ends the search or load of `generation` when it is still the newest; false otherwise.
     bool EndSearch(std::uint64_t generation);
     bool EndDetail(std::uint64_t generation);
+    bool IsCurrentDetail(std::uint64_t generation);
+    // The load in flight loses the right to write anything, the picture included.
+    void CancelDetail();
+    std::chrono::milliseconds PictureDeadline();
     void ShowBusy();
 
     Controls& controls_;
@@ -69,6 +81,7 @@ private:
     bool searchRunning_ = false;
     bool detailRunning_ = false;
     bool busyShown_ = false;
+    std::chrono::milliseconds pictureDeadline_ = kPictureDeadline;
     web::CancelToken searchCancel_;
     web::CancelToken detailCancel_;
     // Held while a search answer is read, so that two are never read at once.

@@ -35,6 +35,15 @@ IconvHandle::Result IconvHandle::Convert(const char*& in, std::size_t& inLeft, c
     }
 }
 
+IconvHandle::Result IconvHandle::Flush(char*& out, std::size_t& outLeft)
+{
+    const std::size_t rc = iconv(static_cast<iconv_t>(handle_.get()), nullptr, nullptr, &out, &outLeft);
+    if (rc != static_cast<std::size_t>(-1)) {
+        return Result::Done;
+    }
+    return errno == E2BIG ? Result::Full : Result::Invalid;
+}
+
 void IconvHandle::Reset()
 {
     iconv(static_cast<iconv_t>(handle_.get()), nullptr, nullptr, nullptr, nullptr);

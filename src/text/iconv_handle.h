@@ -17,6 +17,8 @@ public:
     enum class Result { Done, Invalid, Incomplete, Full };
     // Converts as much as possible; advances the pointers and counts like iconv(3).
     Result Convert(const char*& in, std::size_t& inLeft, char*& out, std::size_t& outLeft);
+    // Writes what the state still holds, at the end of the input.
+    Result Flush(char*& out, std::size_t& outLeft);
     void Reset();
 
 private:

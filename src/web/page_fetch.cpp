@@ -38,10 +38,18 @@ text::Bytes PageFetch(const text::Text& address, const PageFetchOptions& options
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     transfer.SetLimits(kPlatformLimits);
     transfer.AddHeader("Accept", "*/*");
+    if (options.deadline.count() > 0) {
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.deadline.count()));
+    }
     // After a failure what arrived of the page's body is kept, never the body of a redirection.
     const std::optional<FailureReason> failure = transfer.Perform();
     if (options.answered != nullptr) {
         *options.answered = !failure || transfer.BodyCapped() || transfer.BodyBegan();
+    }
+    if (options.contentType != nullptr) {
+        char* type = nullptr;
+        curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type);
+        *options.contentType = type != nullptr ? type : "";
     }
     if (failure && !transfer.BodyCapped() && !transfer.BodyBegan()) {
         return {};

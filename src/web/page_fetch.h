@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <string>
+
 #include "text/text.h"
 #include "web/cancel_token.h"
 
@@ -13,6 +16,10 @@ struct PageFetchOptions
     CancelToken cancel{};
     // When given: whether the page answered (its body, also an empty one, is what was sent).
     bool* answered = nullptr;
+    // When given: the answer's Content-Type header value, empty when it sent none.
+    std::string* contentType = nullptr;
+    // Above 0: the whole exchange ends after this long, beside the idle timer.
+    std::chrono::milliseconds deadline{0};
 };
 text::Bytes PageFetch(const text::Text& address, const PageFetchOptions& options);
 // The same with the address alone, as the pages are fetched.

@@ -4,10 +4,12 @@
 
 #include "fuzz_input.h"
 #include "search/answers.h"
+#include "search/page_charset.h"
 #include "text/text.h"
 
-// Input: a detail page's bytes, read as the detail load reads them (up to the first NUL, UTF-8
-// to GBK, then the links, the picture address and the update time).
+// Input: a byte that picks the Content-Type header, then a detail page's bytes, read as the detail
+// load reads them (in the charset declared, to GBK, then the links, the picture address and the
+// update time).
 namespace {
 
 bool IsBlank(char c)
@@ -31,8 +33,15 @@ std::size_t LinkStarts(std::string_view text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const text::Bytes body(data, data + size);
-    const text::Text page = search::Utf8BodyToText(body);
+    static constexpr std::string_view kContentTypes[] = {"", "text/html; charset=gbk", "text/html; charset=big5",
+                                                         "text/html; charset=utf-16be", "text/html;charset=UTF-16"};
+    if (size == 0) {
+        return 0;
+    }
+    const std::string_view contentType = kContentTypes[data[0] % std::size(kContentTypes)];
+    const text::Bytes body(data + 1, data + size);
+    const text::Text page = search::PageBodyToText(body, contentType);
+    FuzzCheck(page.find('\0') == std::string_view::npos, "a NUL byte reads as U+FFFD");
     const search::DetailContent content = search::ReadDetailPage(page);
     FuzzCheck(content.links.size() <= LinkStarts(page), "more rows than link elements");
     // Only work that grows faster than the page reaches a limit on a page this small.
@@ -40,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const search::Row& row : content.links) {
         FuzzCheck(row.size() == 2, "a row has a link and a password");
         FuzzCheck(!row[0].empty(), "a row's link is never empty");
+        for (const char c : row[0]) {
+            FuzzCheck(static_cast<unsigned char>(c) >= 0x20, "a row's link is one line without controls");
+        }
         const std::string_view password = row[1];
         if (!password.empty()) {
             FuzzCheck(password.front() != ' ' && password.back() != ' ', "the password is trimmed");

@@ -624,6 +624,7 @@ TEST_F(SearchClientTest, ContentChangedEventLoadsThePageOnlyOnce)
 {
     router_.On("/detail/1", Page(DetailPage(server_)));
     SearchWithHits({{"名", server_.Url("/detail/1")}});
+    controls_.ClearCalls();
     ChooseHit(0);
     WaitIdle();
     EXPECT_EQ(RequestsTo("/detail/1").size(), 1u);
