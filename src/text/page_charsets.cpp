@@ -132,6 +132,20 @@ Text Big5PageToText(std::string_view bytes)
     std::size_t tailLeft = buffer.size();
     big5.Flush(tail, tailLeft);
     utf8.append(buffer.data(), static_cast<std::size_t>(tail - buffer.data()));
+    // glibc passes 0x80 through as U+0080; in Big5 it stands for nothing.
+    if (utf8.find("\xC2\x80") != std::string::npos) {
+        std::string marked;
+        marked.reserve(utf8.size() + utf8.size() / 2);
+        for (std::size_t i = 0; i < utf8.size(); ++i) {
+            if (utf8[i] == '\xC2' && i + 1 < utf8.size() && utf8[i + 1] == '\x80') {
+                marked += kUtf8Replacement;
+                ++i;
+            } else {
+                marked.push_back(utf8[i]);
+            }
+        }
+        utf8 = std::move(marked);
+    }
     Text out = Utf8ToGbk(utf8);
     ReplaceNuls(out);
     return out;

@@ -21,6 +21,24 @@ TEST(CopyTexts, ALinkWithItsPasswordIsOneLine)
     EXPECT_EQ(search::LinksWithPasswords({}), "");
 }
 
+TEST(CopyTexts, LinksAndAddressesLoseEveryC0ControlAndNamesAllButTab)
+{
+    for (int c = 0; c < 0x20; ++c) {
+        SCOPED_TRACE(c);
+        const Text dirty = Text("a") + static_cast<char>(c) + "b";
+        EXPECT_EQ(search::CopiedLine(dirty), "ab");
+        EXPECT_EQ(search::CopiedName(dirty), c == '\t' ? dirty : Text("ab"));
+        EXPECT_EQ(search::LinkWithPassword(dirty, dirty), Utf8ToGbk("ab 提取码: ab"));
+    }
+    // Nothing else goes: not a blank, DEL, nor a byte of a two- or four-byte character.
+    const Text clean = Utf8ToGbk("https://pan.test/s/中 文?a=1&b=\x7f😀");
+    EXPECT_EQ(search::CopiedLine(clean), clean);
+    EXPECT_EQ(search::CopiedName(clean), clean);
+    EXPECT_EQ(search::LinkWithPassword("\r\n", "p"), "") << "no line of a password alone";
+    EXPECT_EQ(search::LinksWithPasswords({{"u1\r\nrm -rf ~", "p\n1"}, {"\t", "p2"}, {Text("u3\0\x1b", 4), ""}}),
+              Utf8ToGbk("u1rm -rf ~ 提取码: p1\nu3"));
+}
+
 class RowActionsTest : public testing::Test
 {
 protected:
