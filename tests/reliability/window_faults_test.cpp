@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -714,6 +715,64 @@ TEST_F(WindowFaults, FiftyQuickHotKeywordChoicesLeaveOnlyTheNewestRows)
     EXPECT_EQ(searches, static_cast<std::size_t>(kChoices));
     std::printf("%d hot-keyword choices: %zu searches reached the server, longest UI stall %lld ms\n", kChoices,
                 searches, static_cast<long long>(meter.LongestMs()));
+}
+
+TEST_F(WindowFaults, AGbkPageShowsAtOnceWhileItsPictureHangsAndANewSearchClearsItsDetail)
+{
+    support::RawServer silent("", support::RawServer::Then::Hold); // accepts, never answers
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    Bench bench;
+    bench.router.Attach(bench.server);
+    bench.router.On("/", Page("fallback"));
+    const std::string page = "<html><head><meta charset=\"gbk\"></head><body>\n<img src=\"" +
+                             silent.Url("/pic/never.png") +
+                             "\" alt=\"p\">\n<li><span>更新：</span>2020-01-02</li>\n"
+                             "<a href=\"https://pan.test/s/one&#13;&#10;rm -rf ~\">提取码&#10;甲乙</a>\n</body></html>";
+    bench.router.On("/detail/gbk.html", Page(text::Utf8ToGbk(page), "text/html; charset=GBK"));
+    bench.router.On("/detail/held.html", [released](const RecordedRequest&) {
+        released.wait();
+        return Page("<html>" + kTwoLinks);
+    });
+    bench.router.On(bench.SearchTarget("hits"),
+                    Json(SearchAnswer({{"电影", "图不来", bench.server.Url("/detail/gbk.html")},
+                                       {"电影", "页不来", bench.server.Url("/detail/held.html")}})));
+    bench.router.On(bench.SearchTarget("next"), Json(SearchAnswer({{"电影", "下一个", "http://h/next"}})));
+    Open(bench);
+    ASSERT_TRUE(Settle());
+    TypeAndSearch(QStringLiteral("hits"));
+    ASSERT_TRUE(support::WaitWithEventLoop([this] { return RowCount(ControlId::超级列表框1) == 2; }, kDeadlineMs));
+
+    ClickRow(ControlId::超级列表框1, 0, 1);
+    ASSERT_TRUE(support::WaitWithEventLoop([this] { return RowCount(ControlId::超级列表框2) == 1; }, kDeadlineMs));
+    EXPECT_EQ(Caption(ControlId::透明1), Q("图不来"));
+    EXPECT_EQ(Caption(ControlId::透明2), Q("更新时间：2020-01-02"));
+    EXPECT_EQ(Cell(ControlId::超级列表框2, 0, 1), Q("提取码 甲乙"));
+    EXPECT_EQ(Notice(ControlId::超级列表框2), QString());
+    EXPECT_EQ(window_->BusyCount(), 0);
+    EXPECT_TRUE(silent.WaitForConnections(1)) << "the picture is asked for and never comes";
+    EXPECT_TRUE(window_->Picture(ControlId::图片框1)->Picture().isNull());
+    // The link goes to the clipboard as one line.
+    ClickRow(ControlId::超级列表框2, 0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://pan.test/s/onerm -rf ~"));
+
+    ClickRow(ControlId::超级列表框1, 1, 1);
+    ASSERT_TRUE(
+        support::WaitWithEventLoop([&] { return !bench.server.RequestsTo("/detail/held.html").empty(); }, kDeadlineMs));
+    EXPECT_EQ(Notice(ControlId::超级列表框2), Q("正在加载…"));
+    TypeAndSearch(QStringLiteral("next"));
+    ASSERT_TRUE(support::WaitWithEventLoop(
+        [this] { return RowCount(ControlId::超级列表框1) == 1 && Cell(ControlId::超级列表框1, 0, 1) == Q("下一个"); },
+        kDeadlineMs));
+    release.set_value();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(RowCount(ControlId::超级列表框2), 0);
+    EXPECT_EQ(Notice(ControlId::超级列表框2), QString());
+    EXPECT_EQ(Caption(ControlId::透明1), QString());
+    EXPECT_EQ(Caption(ControlId::透明2), QString());
+    EXPECT_TRUE(window_->Picture(ControlId::图片框1)->Picture().isNull());
+    EXPECT_EQ(window_->BusyCount(), 0);
+    Close();
 }
 
 TEST_F(WindowFaults, ClosingWithTwentyWorkersOnAStalledServerJoinsThemPromptly)

@@ -22,8 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using search::ControlId;
-using search::RowAction;
 using search::Row;
+using search::RowAction;
 using search::Text;
 using searchtest::Json;
 using searchtest::Page;
@@ -159,7 +159,7 @@ TEST_F(DetailLoadTest, APageIsReadInTheCharsetItDeclares)
     {
         const char* name;
         std::string contentType;
-        std::string meta;                                 // in the page's head
+        std::string meta;                                    // in the page's head
         std::function<std::string(std::string_view)> encode; // UTF-8 to the page's bytes
         std::string password = "繁體中文";
     };
@@ -365,7 +365,8 @@ TEST_F(DetailLoadTest, LinksFromAPageAndAddressesFromAnAnswerAreCopiedAsOneLine)
                              "</body></html>";
     router_.On("/detail/1", Page(page));
     router_.On(std::string(kSearchPath),
-               Json(R"({"result":{"list":[{"title":"page","link":")" + server_.Url("/detail/1") + R"("},)"
+               Json(R"({"result":{"list":[{"title":"page","link":")" + server_.Url("/detail/1") +
+                    R"("},)"
                     R"({"title":"名\u0000字\r\n\t二\u001b[31m","link":"http://h/1\r\n\u0007evil\t"}]}})"));
     controls_.SetContent(ControlId::编辑框1, "hits");
     Client().OnSearchClicked();
@@ -373,8 +374,7 @@ TEST_F(DetailLoadTest, LinksFromAPageAndAddressesFromAnAnswerAreCopiedAsOneLine)
     ASSERT_EQ(controls_.Rows(ControlId::超级列表框1).size(), 2u);
     Choose(0);
     WaitIdle();
-    const std::vector<Row> rows = {{"https://pan.test/s/1rm -rf ~", "pw 1"},
-                                   {"https://pan.test/s/2xy", "p\x01w2"}};
+    const std::vector<Row> rows = {{"https://pan.test/s/1rm -rf ~", "pw 1"}, {"https://pan.test/s/2xy", "p\x01w2"}};
     ASSERT_EQ(controls_.Rows(ControlId::超级列表框2), rows);
 
     struct Case
