@@ -310,10 +310,12 @@ void SearchClient::DetailWorker(std::uint64_t generation, const Text& address, c
                      ? Bytes{}
                      : web::PageFetch(address, {.cancel = cancel, .answered = &answered, .contentType = &contentType});
     const bool pageEmpty = page.empty();
-    // The page's bytes go once converted, so they never add to the link search's memory.
-    const Text pageText = PageBodyToText(page, contentType);
+    // The page's bytes go once converted, so they never add to the link search's memory, and its
+    // text once read, so it is not held while the picture comes.
+    Text pageText = PageBodyToText(page, contentType);
     Bytes().swap(page);
     DetailContent content = ReadDetailPage(pageText, [&cancel] { return cancel.Cancelled(); });
+    Text().swap(pageText);
 
     // A page that answered, even with nothing, was reached: only a failed fetch says it was not.
     Text notice;
