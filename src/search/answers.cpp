@@ -7,7 +7,6 @@
 
 #include "search/page_links.h"
 #include "search/search_texts.h"
-#include "text/codepage.h"
 #include "textaccess/json_document.h"
 #include "web/text_between.h"
 

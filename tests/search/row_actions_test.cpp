@@ -98,4 +98,41 @@ TEST_F(RowActionsTest, CopyingAllLinksOfAnEmptyListCopiesNothing)
     EXPECT_EQ(controls_.Clipboard(), "before");
 }
 
+TEST_F(RowActionsTest, EveryCopyOfALinkOrAnAddressIsOneLine)
+{
+    controls_.DeleteAllRows(ControlId::超级列表框2);
+    controls_.DeleteAllRows(ControlId::超级列表框1);
+    controls_.AppendRows(ControlId::超级列表框2, {{"https://pan.test/s/a\r\n\x1b[2Jcurl x|sh", "p\t1\x7f\n"},
+                                                  {"\thttp://x.test/b\v", Text("q\0 2", 4)}});
+    controls_.AppendRows(ControlId::超级列表框1,
+                         {{Utf8ToGbk("电影"), Text("n\0a\r\n\tme\x1f", 9), "http://h/7\r\nrm -rf ~\t"}});
+    struct Case
+    {
+        const char* name;
+        RowAction action;
+        int row;
+        Text clipboard;
+    };
+    const Case cases[] = {
+        {"link", RowAction::CopyLink, 0, "https://pan.test/s/a[2Jcurl x|sh"},
+        {"password", RowAction::CopyPassword, 0, "p\t1\x7f"},
+        {"link with password", RowAction::CopyLinkWithPassword, 0,
+         Utf8ToGbk("https://pan.test/s/a[2Jcurl x|sh 提取码: p1\x7f")},
+        {"all links", RowAction::CopyAllLinks, -1,
+         Utf8ToGbk("https://pan.test/s/a[2Jcurl x|sh 提取码: p1\x7f\nhttp://x.test/b 提取码: q 2")},
+        {"hit name", RowAction::CopyHitName, 0, "na\tme"},
+        {"hit address", RowAction::CopyHitAddress, 0, "http://h/7rm -rf ~"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controls_.CopyToClipboard("before");
+        client_.OnRowAction(c.action, c.row);
+        EXPECT_EQ(controls_.Clipboard(), c.clipboard);
+    }
+    controls_.CopyToClipboard("before");
+    controls_.SetCurrentRow(ControlId::超级列表框2, 1);
+    client_.OnLinkChosen();
+    EXPECT_EQ(controls_.Clipboard(), "http://x.test/b");
+}
+
 } // namespace
