@@ -41,7 +41,7 @@ public:
 
     // Waits until no worker runs; false when `timeout` passed first.
     bool WaitIdle(std::chrono::milliseconds timeout);
-    // How long a preview picture may take in all (kPictureDeadline unless set), for loads begun after.
+    // How long a preview picture may take in all (kPictureDeadline unless set), from its next fetch on.
     void SetPictureDeadline(std::chrono::milliseconds deadline);
 
 private:
