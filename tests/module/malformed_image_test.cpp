@@ -279,6 +279,9 @@ TEST(MalformedImageTest, EachIsRefusedOrHandledWithoutHarm)
             EXPECT_EQ(loader.GetImageBase(), 0u);
             EXPECT_EQ(loader.FindExport("Alpha"), 0u);
             EXPECT_EQ(platform.LiveBlocks(), 0u);
+            EXPECT_EQ(loader.DosHeader().e_magic, 0u) << "no image is described";
+            EXPECT_EQ(loader.NtHeaders().Signature, 0u);
+            EXPECT_TRUE(loader.Sections().empty());
             break;
         case Outcome::LoadedWithoutExport:
             ASSERT_TRUE(loaded);

@@ -116,6 +116,9 @@ TEST_F(MemoryModuleTest, EachFailedHeaderTestRefusesTheImage)
         EXPECT_FALSE(module.LoadFromMemory(image.bytes));
         EXPECT_EQ(module.GetImageBase(), 0u);
         EXPECT_TRUE(fresh.reservations.empty());
+        EXPECT_EQ(module.DosHeader().e_magic, 0u) << "no image is described";
+        EXPECT_EQ(module.NtHeaders().Signature, 0u);
+        EXPECT_TRUE(module.Sections().empty());
     }
 }
 
@@ -577,7 +580,7 @@ TEST_F(MemoryModuleTest, FindExportGivesZeroWhenThereIsNothingToSearch)
     EXPECT_EQ(loader.FindExport("Alpha"), 0u) << "no export directory";
 }
 
-TEST_F(MemoryModuleTest, AForwardedExportIsNotOfferedAsCode)
+TEST_F(MemoryModuleTest, AForwardedExportWhoseLibraryIsMissingGivesZero)
 {
     SampleDll dll;
     dll.builder.AddForwardedExport("Forwarded", "OTHER.Function");

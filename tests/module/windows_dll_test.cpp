@@ -61,11 +61,11 @@ TEST_F(WindowsDllTest, DllMainAndTheCallbacksGetTheImageBaseAttachFirstAndDetach
     std::uint32_t base = loader.GetImageBase();
     ASSERT_NE(base, 0u);
     EXPECT_EQ(support::TakeModuleEvents(), (std::vector<ModuleEvent>{{"tls", base, module::DLL_PROCESS_ATTACH},
-                                                                      {"main", base, module::DLL_PROCESS_ATTACH}}));
+                                                                     {"main", base, module::DLL_PROCESS_ATTACH}}));
 
     loader.Unload();
     EXPECT_EQ(support::TakeModuleEvents(), (std::vector<ModuleEvent>{{"tls", base, module::DLL_PROCESS_DETACH},
-                                                                      {"main", base, module::DLL_PROCESS_DETACH}}));
+                                                                     {"main", base, module::DLL_PROCESS_DETACH}}));
 }
 
 TEST_F(WindowsDllTest, ThreadDataIsKeptApartOnTwoThreads)
