@@ -92,14 +92,17 @@ TEST_F(ImageStartTest, ThreadStorageThatCannotBeGivenRefusesTheImage)
     const Case cases[] = {
         {"no slot left", [](FakeModulePlatform& p, PeImage&) { p.RefuseThreadSlots(true); }},
         {"callbacks that cannot run",
-         [](FakeModulePlatform& p, PeImage&) { p.SetEntryPointAnswer(FakeModulePlatform::EntryPointAnswer::CannotRun); }},
+         [](FakeModulePlatform& p, PeImage&) {
+             p.SetEntryPointAnswer(FakeModulePlatform::EntryPointAnswer::CannotRun);
+         }},
         {"index variable outside the image",
          [](FakeModulePlatform&, PeImage& i) {
              i.Write32AtRva(i.tlsDirectoryRva + offsetof(module::IMAGE_TLS_DIRECTORY32, AddressOfIndex), 0x7FFF0000);
          }},
         {"callback array outside the image",
          [](FakeModulePlatform&, PeImage& i) {
-             i.Write32AtRva(i.tlsDirectoryRva + offsetof(module::IMAGE_TLS_DIRECTORY32, AddressOfCallBacks), 0x0FFF0000);
+             i.Write32AtRva(i.tlsDirectoryRva + offsetof(module::IMAGE_TLS_DIRECTORY32, AddressOfCallBacks),
+                            0x0FFF0000);
          }},
         {"a callback outside the image",
          [](FakeModulePlatform&, PeImage& i) {
@@ -274,8 +277,8 @@ TEST_F(ImageStartTest, ExportsAreFoundByOrdinalCountingTheBase)
         std::uint32_t ordinal;
         std::uint32_t want;
     };
-    const Case cases[] = {{0, 0},           {6, 0},          {7, base + code}, {8, 0}, {9, base + code + 0x20},
-                          {10, 0x75000100}, {11, 0},         {0x10007, 0},     {0xFFFFFFFF, 0}};
+    const Case cases[] = {{0, 0},           {6, 0},  {7, base + code}, {8, 0},         {9, base + code + 0x20},
+                          {10, 0x75000100}, {11, 0}, {0x10007, 0},     {0xFFFFFFFF, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ordinal);
         EXPECT_EQ(loader.FindExportByOrdinal(c.ordinal), c.want);

@@ -132,7 +132,9 @@ TEST(SkinTest, TheDataHandedToTheLibraryOutlivesTheCallersBytes)
         callerEnd = reinterpret_cast<std::uintptr_t>(temporary.data()) + temporary.size();
         ASSERT_EQ(skin.AttachSkin(temporary, nullptr), 1u);
     }
-#ifndef __SANITIZE_ADDRESS__
+#ifdef __SANITIZE_ADDRESS__
+    (void)callerEnd; // the sanitizer's heap lies wherever it likes
+#else
     // Linked without PIE, the test's heap lies below 4 GiB as a 32-bit process's does.
     ASSERT_LE(callerEnd, 0x100000000ULL) << "the caller's bytes were reachable by a 32-bit library";
 #endif
