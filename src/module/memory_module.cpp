@@ -188,12 +188,17 @@ void MemoryModule::Unload()
 }
 
 // The thread-storage callbacks, then the entry point, as the system loader calls them for both
-// attach and detach. `accepted` turns false when the entry point refuses or some code to call
-// cannot run here; the result says whether any of the image's code ran.
+// attach and detach; an image that is no DLL is never started. `accepted` turns false when the
+// entry point refuses or some code to call cannot run here; the result says whether any of the
+// image's code ran.
 bool MemoryModule::Notify(std::uint32_t block, std::uint32_t reason, bool& accepted)
 {
-    accepted = false;
+    accepted = true;
     bool ran = false;
+    if ((ntHeaders.FileHeader.Characteristics & IMAGE_FILE_DLL) == 0) {
+        return ran;
+    }
+    accepted = false;
     std::optional<std::vector<std::uint32_t>> callbacks = ThreadCallbacks(block);
     if (!callbacks) {
         return ran;

@@ -82,6 +82,17 @@ TEST_F(ImageStartTest, TheThreadSlotIsSetAndCallbacksRunBeforeTheEntryAndAtDetac
     EXPECT_EQ(platform.threadSlotReleases, std::vector<std::uint32_t>{40});
 }
 
+TEST_F(ImageStartTest, AnImageThatIsNoDllHasNoCodeCalled)
+{
+    ThreadStorageDll exe;
+    exe.builder.SetCharacteristics(module::IMAGE_FILE_EXECUTABLE_IMAGE | module::IMAGE_FILE_32BIT_MACHINE);
+    ASSERT_TRUE(loader.LoadFromMemory(exe.builder.Build().bytes));
+    EXPECT_EQ(ReadBlock32(loader.GetImageBase() + exe.data + 8), 40u) << "its slot is still given";
+    loader.Unload();
+    EXPECT_TRUE(platform.entryCalls.empty());
+    EXPECT_EQ(platform.threadSlotReleases, std::vector<std::uint32_t>{40});
+}
+
 TEST_F(ImageStartTest, ThreadStorageThatCannotBeGivenRefusesTheImage)
 {
     struct Case
