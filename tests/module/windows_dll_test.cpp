@@ -98,8 +98,10 @@ TEST_F(WindowsDllTest, ThreadDataIsKeptApartOnTwoThreads)
 
 TEST_F(WindowsDllTest, ImportsByNameAndByOrdinalAreBoundToTheSystemLibraries)
 {
+    ASSERT_EQ(platform->GetModuleHandleA("ws2_32.dll"), 0u) << "nothing else holds it";
     MemoryModule loader(*platform);
     ASSERT_TRUE(loader.LoadFromMemory(started));
+    EXPECT_NE(platform->GetModuleHandleA("ws2_32.dll"), 0u) << "loaded for the image";
     EXPECT_EQ(Call(loader, "SwapBytes", {0x01020304}), 0x04030201u) << "htonl, imported by ordinal 8";
 
     // kernel32 forwards EnterCriticalSection to ntdll; the system loader follows the forward.
@@ -110,6 +112,7 @@ TEST_F(WindowsDllTest, ImportsByNameAndByOrdinalAreBoundToTheSystemLibraries)
     ASSERT_EQ(platform->GetProcAddress(kernel32, "EnterCriticalSection"), target);
     EXPECT_EQ(Call(loader, "EnterCriticalSectionAddress"), target);
     loader.Unload();
+    EXPECT_EQ(platform->GetModuleHandleA("ws2_32.dll"), 0u) << "and freed with it";
 }
 
 // The headers of an image file, read where the file has them.
