@@ -23,7 +23,7 @@ packages=(
 )
 
 if [ "${1:-}" = "--win32" ]; then
-    packages=(cmake ninja-build g++-mingw-w64-i686 mingw-w64-i686-dev googletest wine wine32:i386)
+    packages=(cmake ninja-build gcc-mingw-w64-i686 g++-mingw-w64-i686 mingw-w64-i686-dev googletest wine wine32:i386)
 fi
 
 missing=()
