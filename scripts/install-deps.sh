@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need.
 # Does nothing when all of them are present; safe to run any number of times.
+#   --win32   instead: the MinGW-w64 cross compiler, GoogleTest's sources and Wine for the
+#             32-bit Windows build of scripts/test-win32.sh (adds the i386 architecture)
 set -euo pipefail
 
 packages=(
@@ -20,6 +22,10 @@ packages=(
     nodejs
 )
 
+if [ "${1:-}" = "--win32" ]; then
+    packages=(cmake ninja-build gcc-mingw-w64-i686 g++-mingw-w64-i686 mingw-w64-i686-dev googletest wine wine32:i386)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -38,5 +44,8 @@ echo "install-deps: installing ${missing[*]}"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
 "${sudo_cmd[@]}" apt-get update -q
 "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

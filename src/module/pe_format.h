@@ -12,6 +12,7 @@ inline constexpr std::uint32_t IMAGE_NT_SIGNATURE = 0x00004550; // "PE\0\0"
 inline constexpr std::uint16_t IMAGE_NT_OPTIONAL_HDR32_MAGIC = 0x010B;
 inline constexpr std::uint16_t IMAGE_FILE_MACHINE_I386 = 0x014C;
 
+inline constexpr std::uint16_t IMAGE_FILE_RELOCS_STRIPPED = 0x0001;
 inline constexpr std::uint16_t IMAGE_FILE_EXECUTABLE_IMAGE = 0x0002;
 inline constexpr std::uint16_t IMAGE_FILE_32BIT_MACHINE = 0x0100;
 inline constexpr std::uint16_t IMAGE_FILE_DLL = 0x2000;
@@ -20,8 +21,11 @@ inline constexpr std::size_t IMAGE_NUMBEROF_DIRECTORY_ENTRIES = 16;
 inline constexpr std::size_t IMAGE_DIRECTORY_ENTRY_EXPORT = 0;
 inline constexpr std::size_t IMAGE_DIRECTORY_ENTRY_IMPORT = 1;
 inline constexpr std::size_t IMAGE_DIRECTORY_ENTRY_BASERELOC = 5;
+inline constexpr std::size_t IMAGE_DIRECTORY_ENTRY_TLS = 9;
 
 inline constexpr std::uint16_t IMAGE_REL_BASED_ABSOLUTE = 0;
+inline constexpr std::uint16_t IMAGE_REL_BASED_HIGH = 1;
+inline constexpr std::uint16_t IMAGE_REL_BASED_LOW = 2;
 inline constexpr std::uint16_t IMAGE_REL_BASED_HIGHLOW = 3;
 inline constexpr std::uint16_t IMAGE_REL_BASED_DIR64 = 10;
 
@@ -167,6 +171,17 @@ struct IMAGE_EXPORT_DIRECTORY
     std::uint32_t AddressOfNameOrdinals;
 };
 
+// Its four addresses are absolute ones, relocated with the image.
+struct IMAGE_TLS_DIRECTORY32
+{
+    std::uint32_t StartAddressOfRawData;
+    std::uint32_t EndAddressOfRawData;
+    std::uint32_t AddressOfIndex;
+    std::uint32_t AddressOfCallBacks; // a zero-terminated array of callback addresses
+    std::uint32_t SizeOfZeroFill;
+    std::uint32_t Characteristics;
+};
+
 // An import by name: a 16-bit hint, then the NUL-terminated name.
 inline constexpr std::uint32_t IMAGE_IMPORT_BY_NAME_NAME_OFFSET = 2;
 
@@ -183,5 +198,6 @@ static_assert(sizeof(IMAGE_SECTION_HEADER) == 40);
 static_assert(sizeof(IMAGE_BASE_RELOCATION) == 8);
 static_assert(sizeof(IMAGE_IMPORT_DESCRIPTOR) == 20);
 static_assert(sizeof(IMAGE_EXPORT_DIRECTORY) == 40);
+static_assert(sizeof(IMAGE_TLS_DIRECTORY32) == 24);
 
 } // namespace module

@@ -27,7 +27,9 @@ Skin::StagedData::StagedData(ModulePlatform& owner, std::uint32_t at, std::uint3
 
 Skin::StagedData::~StagedData()
 {
-    platform.ReleaseBlock(address, size);
+    if (!keep) {
+        platform.ReleaseBlock(address, size);
+    }
 }
 
 Skin::Skin() : ownPlatform_(CreateDefaultModulePlatform()), platform_(*ownPlatform_), libraryImage_(SkinLibraryImage())
@@ -39,7 +41,14 @@ Skin::Skin(ModulePlatform& platform, text::Bytes libraryImage)
 {
 }
 
-Skin::~Skin() = default;
+Skin::~Skin()
+{
+    if (libraryStarted_) {
+        for (auto& copy : staged_) {
+            copy->keep = true;
+        }
+    }
+}
 
 void Skin::SkinCreateHook()
 {
@@ -49,7 +58,7 @@ void Skin::SkinCreateHook()
 void Skin::SkinLoadHook()
 {
     if (skinModule_) {
-        skinModule_->LoadFromMemory(libraryImage_);
+        libraryStarted_ = skinModule_->LoadFromMemory(libraryImage_) || libraryStarted_;
     }
 }
 

@@ -36,7 +36,8 @@ public:
     ~Skin();
 
     void SkinCreateHook();
-    // Loads the library image into SkinModule; a failure leaves it empty and is not reported.
+    // Loads and starts the library image in SkinModule; a failure leaves it empty and is not
+    // reported.
     void SkinLoadHook();
     // Attaches the skin data to the window; the outcome is not reported.
     void SkinAttachHook(const text::Bytes& skinBlob, const StyleSheetCallback& applyStyleSheet);
@@ -63,6 +64,8 @@ private:
         ModulePlatform& platform;
         std::uint32_t address;
         std::uint32_t size;
+        // Set when a started library outlives the Skin: it may still read the data.
+        bool keep = false;
         StagedData(ModulePlatform& owner, std::uint32_t at, std::uint32_t length);
         StagedData(const StagedData&) = delete;
         StagedData& operator=(const StagedData&) = delete;
@@ -70,6 +73,8 @@ private:
     };
     std::vector<std::unique_ptr<StagedData>> staged_;
     std::unique_ptr<MemoryModule> skinModule_;
+    // A started library stays mapped to the end of the process, with the data it was handed.
+    bool libraryStarted_ = false;
 };
 
 } // namespace module

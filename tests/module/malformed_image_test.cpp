@@ -57,6 +57,12 @@ std::size_t DescriptorField(const PeImage& image, std::size_t offset)
     return image.FileOffsetOf(image.importDirectoryRva) + offset;
 }
 
+// The lookup-table entry of the first descriptor's import `slot`.
+std::uint32_t LookupSlot(const PeImage& image, std::uint32_t slot)
+{
+    return image.Read32(DescriptorField(image, offsetof(IMAGE_IMPORT_DESCRIPTOR, OriginalFirstThunk))) + 4 * slot;
+}
+
 std::size_t RelocationField(const PeImage& image, std::size_t offset)
 {
     return image.FileOffsetOf(image.relocationDirectoryRva) + offset;
@@ -134,7 +140,7 @@ const Malformation kMalformations[] = {
      Outcome::Loaded},
     {"section overlapping the headers",
      [](PeImage& i) { i.Write32(Field(i, 1, offsetof(IMAGE_SECTION_HEADER, VirtualAddress)), 0x10); },
-     Outcome::LoadedWithoutExport}, // the headers read back from the block are zeros: no tables
+     Outcome::Refused},
     {"relocation SizeOfBlock below 8",
      [](PeImage& i) { i.Write32(RelocationField(i, offsetof(IMAGE_BASE_RELOCATION, SizeOfBlock)), 4); },
      Outcome::Loaded},
@@ -182,10 +188,16 @@ const Malformation kMalformations[] = {
     {"import thunks outside the image",
      [](PeImage& i) { i.Write32(DescriptorField(i, offsetof(IMAGE_IMPORT_DESCRIPTOR, FirstThunk)), kFarAway); },
      Outcome::Refused},
-    {"import by name pointing outside the image", [](PeImage& i) { i.Write32AtRva(i.imports[0].thunkRva, kFarAway); },
+    {"import by name pointing outside the image", [](PeImage& i) { i.Write32AtRva(LookupSlot(i, 0), kFarAway); },
      Outcome::Refused},
-    {"import by name whose hint reaches past 2 GiB",
-     [](PeImage& i) { i.Write32AtRva(i.imports[0].thunkRva, 0x7FFFFFFE); }, Outcome::Refused},
+    {"import by name whose hint reaches past 2 GiB", [](PeImage& i) { i.Write32AtRva(LookupSlot(i, 0), 0x7FFFFFFE); },
+     Outcome::Refused},
+    {"import lookup table outside the image",
+     [](PeImage& i) { i.Write32(DescriptorField(i, offsetof(IMAGE_IMPORT_DESCRIPTOR, OriginalFirstThunk)), kFarAway); },
+     Outcome::Refused},
+    {"bound address table outside the image, names in the lookup table",
+     [](PeImage& i) { i.Write32(DescriptorField(i, offsetof(IMAGE_IMPORT_DESCRIPTOR, FirstThunk)), kFarAway - 8); },
+     Outcome::Refused},
     {"export directory outside the image",
      [](PeImage& i) { i.Write32(i.DataDirectoryOffset(module::IMAGE_DIRECTORY_ENTRY_EXPORT), kFarAway); },
      Outcome::LoadedWithoutExport},
@@ -267,6 +279,9 @@ TEST(MalformedImageTest, EachIsRefusedOrHandledWithoutHarm)
             EXPECT_EQ(loader.GetImageBase(), 0u);
             EXPECT_EQ(loader.FindExport("Alpha"), 0u);
             EXPECT_EQ(platform.LiveBlocks(), 0u);
+            EXPECT_EQ(loader.DosHeader().e_magic, 0u) << "no image is described";
+            EXPECT_EQ(loader.NtHeaders().Signature, 0u);
+            EXPECT_TRUE(loader.Sections().empty());
             break;
         case Outcome::LoadedWithoutExport:
             ASSERT_TRUE(loaded);

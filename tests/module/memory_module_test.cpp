@@ -116,6 +116,9 @@ TEST_F(MemoryModuleTest, EachFailedHeaderTestRefusesTheImage)
         EXPECT_FALSE(module.LoadFromMemory(image.bytes));
         EXPECT_EQ(module.GetImageBase(), 0u);
         EXPECT_TRUE(fresh.reservations.empty());
+        EXPECT_EQ(module.DosHeader().e_magic, 0u) << "no image is described";
+        EXPECT_EQ(module.NtHeaders().Signature, 0u);
+        EXPECT_TRUE(module.Sections().empty());
     }
 }
 
@@ -136,6 +139,7 @@ TEST_F(MemoryModuleTest, SectionEndingExactlyAtTheEndIsAcceptedAndOneBytePastIsN
     {
         MemoryModule exact(platform);
         EXPECT_TRUE(exact.LoadFromMemory(image.bytes));
+        exact.Unload();
     }
     image.bytes.pop_back();
     MemoryModule shortOne(platform);
@@ -143,17 +147,37 @@ TEST_F(MemoryModuleTest, SectionEndingExactlyAtTheEndIsAcceptedAndOneBytePastIsN
     EXPECT_EQ(platform.LiveBlocks(), 0u);
 }
 
-TEST_F(MemoryModuleTest, MachineAndOptionalMagicAndSizeOfImageAreNotChecked)
+TEST_F(MemoryModuleTest, OnlyAnI386Pe32ImageIsLoaded)
 {
-    SampleDll dll;
-    dll.builder.SetMachine(0x8664);
-    PeImage image = dll.builder.Build();
-    image.Write16(image.OptionalHeaderOffset() + offsetof(module::IMAGE_OPTIONAL_HEADER32, Magic), 0x020B);
-    image.Write32(image.OptionalHeaderOffset() + offsetof(module::IMAGE_OPTIONAL_HEADER32, SizeOfImage), 0);
-
-    ASSERT_TRUE(loader.LoadFromMemory(image.bytes));
-    EXPECT_EQ(loader.NtHeaders().FileHeader.Machine, 0x8664);
-    EXPECT_EQ(loader.FindExport("Alpha"), loader.GetImageBase() + dll.code);
+    struct Case
+    {
+        const char* name;
+        std::uint16_t machine;
+        std::uint16_t magic;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"i386, PE32", module::IMAGE_FILE_MACHINE_I386, module::IMAGE_NT_OPTIONAL_HDR32_MAGIC, true},
+        {"x86-64", 0x8664, module::IMAGE_NT_OPTIONAL_HDR32_MAGIC, false},
+        {"ARM Thumb-2", 0x01C4, module::IMAGE_NT_OPTIONAL_HDR32_MAGIC, false},
+        {"no machine", 0, module::IMAGE_NT_OPTIONAL_HDR32_MAGIC, false},
+        {"PE32+ magic", module::IMAGE_FILE_MACHINE_I386, 0x020B, false},
+        {"ROM magic", module::IMAGE_FILE_MACHINE_I386, 0x0107, false},
+        {"no magic", module::IMAGE_FILE_MACHINE_I386, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeModulePlatform fresh;
+        SampleDll dll;
+        dll.builder.SetMachine(c.machine);
+        PeImage image = dll.builder.Build();
+        image.Write16(image.OptionalHeaderOffset() + offsetof(module::IMAGE_OPTIONAL_HEADER32, Magic), c.magic);
+        image.Write32(image.OptionalHeaderOffset() + offsetof(module::IMAGE_OPTIONAL_HEADER32, SizeOfImage), 0);
+        MemoryModule module(fresh);
+        EXPECT_EQ(module.LoadFromMemory(image.bytes), c.loads);
+        EXPECT_EQ(fresh.reservations.empty(), !c.loads);
+        EXPECT_EQ(module.NtHeaders().FileHeader.Machine, c.loads ? c.machine : 0) << "no image is described";
+    }
 }
 
 TEST_F(MemoryModuleTest, BlockSizeComesFromSectionsNotFromSizeOfImage)
@@ -185,22 +209,38 @@ TEST_F(MemoryModuleTest, AlignUpRoundsToAMultiple)
     EXPECT_EQ(stepped.AlignUp(0x200, 0), 0u);
 }
 
-TEST_F(MemoryModuleTest, SectionWithVirtualAddressZeroEndsTheCopy)
+TEST_F(MemoryModuleTest, ASectionAtRvaZeroOrInsideTheHeadersIsRefused)
 {
-    PeBuilder builder;
-    builder.SetCharacteristics(module::IMAGE_FILE_EXECUTABLE_IMAGE);
-    std::uint32_t first = builder.AddSection(".one", Filled(0x10, 0x01));
-    builder.AddSection(".two", Filled(0x10, 0x02));
-    std::uint32_t third = builder.AddSection(".three", Filled(0x10, 0x03));
-    PeImage image = builder.Build();
-    image.Write32(image.SectionHeaderOffset(1) + offsetof(module::IMAGE_SECTION_HEADER, VirtualAddress), 0);
-
-    ASSERT_TRUE(loader.LoadFromMemory(image.bytes));
-    std::uint32_t base = loader.GetImageBase();
-    EXPECT_EQ(*module::AddressToPointer(base + first), 0x01);
-    EXPECT_EQ(*module::AddressToPointer(base + third), 0x00) << "sections after it are not copied";
-    EXPECT_GE(platform.reservations[0].size, third + 0x10) << "but the image size still covers them";
-    EXPECT_EQ(std::memcmp(module::AddressToPointer(base), "MZ", 2), 0) << "nor is the section copied to offset 0";
+    struct Case
+    {
+        const char* name;
+        std::uint32_t rva; // of the second section; 0xFFFFFFFF: SizeOfHeaders minus one
+        bool loads;
+    };
+    const Case cases[] = {
+        {"at RVA 0", 0, false},
+        {"over the DOS header", 0x10, false},
+        {"on the last header byte", 0xFFFFFFFF, false},
+        {"right after the headers", 0x2000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeBuilder builder;
+        builder.SetCharacteristics(module::IMAGE_FILE_EXECUTABLE_IMAGE);
+        builder.AddSection(".one", Filled(0x10, 0x01));
+        builder.AddSection(".two", Filled(0x10, 0x02));
+        builder.AddSection(".three", Filled(0x10, 0x03));
+        PeImage image = builder.Build();
+        std::uint32_t headers =
+            image.Read32(image.OptionalHeaderOffset() + offsetof(module::IMAGE_OPTIONAL_HEADER32, SizeOfHeaders));
+        std::uint32_t rva = c.rva == 0xFFFFFFFF ? headers - 1 : c.rva;
+        image.Write32(image.SectionHeaderOffset(1) + offsetof(module::IMAGE_SECTION_HEADER, VirtualAddress), rva);
+        FakeModulePlatform fresh;
+        MemoryModule module(fresh);
+        EXPECT_EQ(module.LoadFromMemory(image.bytes), c.loads);
+        EXPECT_EQ(fresh.reservations.empty(), !c.loads);
+        EXPECT_EQ(module.Sections().size(), c.loads ? 3u : 0u);
+    }
 }
 
 TEST_F(MemoryModuleTest, RelocationsAtThePreferredBaseLeaveTheImageUnchanged)
@@ -224,19 +264,19 @@ TEST_F(MemoryModuleTest, RelocationsAreWalkedEvenAtThePreferredBase)
     EXPECT_EQ(platform.reservations[0].address, image.imageBase);
 }
 
-TEST_F(MemoryModuleTest, OnlyHighLowEntriesAreApplied)
+TEST_F(MemoryModuleTest, HighLowHighAndLowEntriesAreAppliedAndAbsoluteSkipped)
 {
     PeBuilder builder;
     std::uint32_t code = builder.AddSection(".text", Filled(0x10, 0xC3), 0, PeBuilder::kCode);
     text::Bytes data(0x1010, 0);
     support::Put32(data, 4, 0x10001111);
-    support::Put32(data, 8, 0x10002222);
-    support::Put32(data, 12, 0x10003333);
+    support::Put16(data, 8, 0x1000);  // the high half of 0x10000000
+    support::Put16(data, 10, 0xFFF0); // a low half the delta's low half carries over
     std::uint32_t rva = builder.AddSection(".data", data);
     builder.AddPointer(rva, code);
     builder.AddRelocation(rva + 4, module::IMAGE_REL_BASED_ABSOLUTE);
-    builder.AddRelocation(rva + 8, module::IMAGE_REL_BASED_DIR64);
-    builder.AddRelocation(rva + 12, 1);         // HIGH: another type the loader leaves alone
+    builder.AddRelocation(rva + 8, module::IMAGE_REL_BASED_HIGH);
+    builder.AddRelocation(rva + 10, module::IMAGE_REL_BASED_LOW);
     builder.AddPointer(rva + 0x100C, code + 4); // in the next page: a second block
     PeImage image = builder.Build();
     platform.RefusePreferredAddress(true);
@@ -244,11 +284,48 @@ TEST_F(MemoryModuleTest, OnlyHighLowEntriesAreApplied)
     ASSERT_TRUE(loader.LoadFromMemory(image.bytes));
     std::uint32_t base = loader.GetImageBase();
     ASSERT_NE(base, image.imageBase);
+    std::uint32_t delta = base - image.imageBase;
     EXPECT_EQ(ReadBlock32(base + rva), base + code);
     EXPECT_EQ(ReadBlock32(base + rva + 4), 0x10001111u);
-    EXPECT_EQ(ReadBlock32(base + rva + 8), 0x10002222u);
-    EXPECT_EQ(ReadBlock32(base + rva + 12), 0x10003333u);
+    std::uint16_t high = 0;
+    std::uint16_t low = 0;
+    std::memcpy(&high, module::AddressToPointer(base + rva + 8), 2);
+    std::memcpy(&low, module::AddressToPointer(base + rva + 10), 2);
+    EXPECT_EQ(high, static_cast<std::uint16_t>(0x1000 + (delta >> 16)));
+    EXPECT_EQ(low, static_cast<std::uint16_t>(0xFFF0 + delta));
     EXPECT_EQ(ReadBlock32(base + rva + 0x100C), base + code + 4);
+}
+
+TEST_F(MemoryModuleTest, ARelocationTypeTheLoaderDoesNotKnowRefusesTheImage)
+{
+    for (std::uint16_t type : {4, 5, 6, 7, 8, 9, 10, 11, 15}) {
+        SCOPED_TRACE(type);
+        FakeModulePlatform fresh;
+        SampleDll dll;
+        dll.builder.AddRelocation(dll.data + 8, type);
+        MemoryModule module(fresh);
+        EXPECT_FALSE(module.LoadFromMemory(dll.builder.Build().bytes));
+        EXPECT_EQ(fresh.LiveBlocks(), 0u);
+        EXPECT_TRUE(fresh.entryCalls.empty());
+    }
+}
+
+TEST_F(MemoryModuleTest, AnImageStrippedOfRelocationsLoadsOnlyAtItsPreferredBase)
+{
+    PeBuilder builder;
+    builder.SetCharacteristics(module::IMAGE_FILE_EXECUTABLE_IMAGE | module::IMAGE_FILE_RELOCS_STRIPPED);
+    builder.AddSection(".data", Filled(0x10, 0x01));
+    PeImage image = builder.Build();
+    {
+        FakeModulePlatform fresh;
+        MemoryModule module(fresh);
+        ASSERT_TRUE(module.LoadFromMemory(image.bytes));
+        EXPECT_EQ(module.GetImageBase(), image.imageBase);
+    }
+    platform.RefusePreferredAddress(true);
+    EXPECT_FALSE(loader.LoadFromMemory(image.bytes));
+    ASSERT_EQ(platform.reservations.size(), 1u) << "no second place is asked for";
+    EXPECT_EQ(platform.reservations[0].preferred, image.imageBase);
 }
 
 TEST_F(MemoryModuleTest, ARelocationBlockRunningPastTheStatedSizeIsApplied)
@@ -331,16 +408,41 @@ TEST_F(MemoryModuleTest, AnAlreadyLoadedLibraryIsNotLoadedAgain)
     EXPECT_EQ(platform.libraryLoads, std::vector<std::string>{"gdi32.dll"});
 }
 
-TEST_F(MemoryModuleTest, OriginalFirstThunkIsNeverRead)
+// A bound image keeps the addresses of an earlier binding in its address table; the names are
+// only in the lookup table.
+TEST_F(MemoryModuleTest, ABoundAddressTableIsRewrittenFromTheLookupTable)
+{
+    SampleDll dll;
+    dll.builder.AddImport("user32.dll", "MessageBeep");
+    dll.builder.AddImportByOrdinal("ws2_32.dll", 3);
+    PeImage image = dll.builder.Build();
+    for (const PeImage::Import& import : image.imports) {
+        image.Write32AtRva(import.thunkRva, 0x7BC81234); // stale bound addresses
+        image.Write32AtRva(import.descriptorRva + offsetof(module::IMAGE_IMPORT_DESCRIPTOR, TimeDateStamp), 0xFFFFFFFF);
+    }
+    platform.AddLibrary("user32.dll", 0x72000000, true);
+    platform.AddProcedure("user32.dll", "MessageBeep", 0x72000010);
+    platform.AddLibrary("ws2_32.dll", 0x71000000);
+    platform.AddProcedureByOrdinal("ws2_32.dll", 3, 0x71000030);
+
+    ASSERT_TRUE(loader.LoadFromMemory(image.bytes));
+    std::uint32_t base = loader.GetImageBase();
+    EXPECT_EQ(ReadBlock32(base + image.imports[0].thunkRva), 0x72000010u);
+    EXPECT_EQ(ReadBlock32(base + image.imports[1].thunkRva), 0x71000030u);
+}
+
+TEST_F(MemoryModuleTest, WithoutALookupTableTheAddressTableSaysWhatToImport)
 {
     SampleDll dll;
     dll.builder.AddImport("user32.dll", "MessageBeep");
     PeImage image = dll.builder.Build();
-    image.Write32AtRva(image.imports[0].descriptorRva, 0xFFFFFFF0);
+    image.Write32AtRva(image.imports[0].descriptorRva + offsetof(module::IMAGE_IMPORT_DESCRIPTOR, OriginalFirstThunk),
+                       0);
     platform.AddLibrary("user32.dll", 0x72000000, true);
     platform.AddProcedure("user32.dll", "MessageBeep", 0x72000010);
 
-    EXPECT_TRUE(loader.LoadFromMemory(image.bytes));
+    ASSERT_TRUE(loader.LoadFromMemory(image.bytes));
+    EXPECT_EQ(ReadBlock32(loader.GetImageBase() + image.imports[0].thunkRva), 0x72000010u);
 }
 
 TEST_F(MemoryModuleTest, MissingLibraryOrProcedureReleasesTheBlock)
@@ -363,11 +465,13 @@ TEST_F(MemoryModuleTest, MissingLibraryOrProcedureReleasesTheBlock)
         EXPECT_EQ(module.GetImageBase(), 0u);
         EXPECT_EQ(fresh.LiveBlocks(), 0u);
         EXPECT_TRUE(fresh.entryCalls.empty());
-        EXPECT_EQ(module.NtHeaders().OptionalHeader.ImageBase, 0x10000000u) << "header copies stay after a failure";
+        EXPECT_EQ(module.NtHeaders().OptionalHeader.ImageBase, 0u) << "no image is described after a failure";
+        EXPECT_EQ(fresh.libraryFrees,
+                  c.knowsLibrary ? std::vector<std::uint32_t>{0x72000000} : std::vector<std::uint32_t>{});
     }
 }
 
-TEST_F(MemoryModuleTest, EntryPointIsCalledWithHandleZeroAndAttach)
+TEST_F(MemoryModuleTest, EntryPointIsCalledWithTheImageBaseAndAttach)
 {
     SampleDll dll;
     PeImage image = dll.builder.Build();
@@ -376,7 +480,7 @@ TEST_F(MemoryModuleTest, EntryPointIsCalledWithHandleZeroAndAttach)
     ASSERT_EQ(platform.entryCalls.size(), 1u);
     const auto& call = platform.entryCalls[0];
     EXPECT_EQ(call.address, loader.GetImageBase() + dll.code + 0x30);
-    EXPECT_EQ(call.moduleHandle, 0u);
+    EXPECT_EQ(call.moduleHandle, loader.GetImageBase());
     EXPECT_EQ(call.reason, module::DLL_PROCESS_ATTACH);
     EXPECT_EQ(call.reserved, 0u);
 }
@@ -390,7 +494,8 @@ TEST_F(MemoryModuleTest, EntryPointRefusalLeadsToExactlyOneDetach)
     EXPECT_FALSE(loader.LoadFromMemory(image.bytes));
     ASSERT_EQ(platform.entryCalls.size(), 2u);
     EXPECT_EQ(platform.entryCalls[1].address, platform.entryCalls[0].address);
-    EXPECT_EQ(platform.entryCalls[1].moduleHandle, 0u);
+    EXPECT_EQ(platform.entryCalls[1].moduleHandle, platform.reservations[0].address);
+    EXPECT_EQ(platform.entryCalls[0].moduleHandle, platform.reservations[0].address);
     EXPECT_EQ(platform.entryCalls[1].reason, module::DLL_PROCESS_DETACH);
     EXPECT_EQ(platform.entryCalls[1].reserved, 0u);
     EXPECT_EQ(loader.GetImageBase(), 0u);
@@ -475,7 +580,7 @@ TEST_F(MemoryModuleTest, FindExportGivesZeroWhenThereIsNothingToSearch)
     EXPECT_EQ(loader.FindExport("Alpha"), 0u) << "no export directory";
 }
 
-TEST_F(MemoryModuleTest, AForwardedExportIsNotOfferedAsCode)
+TEST_F(MemoryModuleTest, AForwardedExportWhoseLibraryIsMissingGivesZero)
 {
     SampleDll dll;
     dll.builder.AddForwardedExport("Forwarded", "OTHER.Function");
@@ -584,7 +689,16 @@ TEST_F(MemoryModuleTest, DestroyingALoadedModuleRunsNoImageCode)
         EXPECT_TRUE(module.Sections().empty());
     }
     EXPECT_EQ(platform.entryCalls.size(), 1u);
-    EXPECT_EQ(platform.LiveBlocks(), 0u);
+    EXPECT_EQ(platform.LiveBlocks(), 1u) << "a started image stays mapped to the end of the process";
+    EXPECT_TRUE(platform.libraryFrees.empty());
+
+    PeBuilder inert;
+    inert.AddSection(".text", Filled(0x10, 0xC3), 0, PeBuilder::kCode);
+    {
+        MemoryModule module(platform);
+        ASSERT_TRUE(module.LoadFromMemory(inert.Build().bytes));
+    }
+    EXPECT_EQ(platform.LiveBlocks(), 1u) << "an image that never ran is released";
 }
 
 TEST_F(MemoryModuleTest, NoBlockAtEitherAddressFailsTheLoad)

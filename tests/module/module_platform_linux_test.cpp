@@ -6,10 +6,33 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
 using support::PeBuilder;
+
+// Whether the mapping holding `address` may run code, from the kernel's view of the process.
+bool ExecutableAt(std::uint32_t address)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::uint64_t start = 0;
+        std::uint64_t end = 0;
+        char permissions[5] = {};
+        if (std::sscanf(line.c_str(), "%" SCNx64 "-%" SCNx64 " %4s", &start, &end, permissions) == 3 &&
+            address >= start && address < end) {
+            return permissions[2] == 'x';
+        }
+    }
+    ADD_FAILURE() << "no mapping at " << address;
+    return false;
+}
 
 class LinuxPlatformTest : public ::testing::Test
 {
@@ -45,6 +68,23 @@ TEST_F(LinuxPlatformTest, APreferredAddressIsTakenOnlyWhenFree)
     platform->ReleaseBlock(again, kSize);
 }
 
+TEST_F(LinuxPlatformTest, ThreadSlotsAreRealAndProtectionChangesNothing)
+{
+    std::optional<std::uint32_t> first = platform->AllocateThreadSlot();
+    std::optional<std::uint32_t> second = platform->AllocateThreadSlot();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    platform->ReleaseThreadSlot(*second);
+    platform->ReleaseThreadSlot(*first);
+
+    std::uint32_t block = platform->ReserveBlock(0, 0x1000);
+    ASSERT_NE(block, 0u);
+    EXPECT_TRUE(platform->ProtectPages(block, 0x1000, module::PageAccess{true, false, true}));
+    EXPECT_FALSE(ExecutableAt(block));
+    module::AddressToPointer(block)[0] = 1; // still writable
+    platform->ReleaseBlock(block, 0x1000);
+}
+
 TEST_F(LinuxPlatformTest, NothingOfTheSystemIsThere)
 {
     EXPECT_EQ(platform->GetModuleHandleA("kernel32.dll"), 0u);
@@ -63,12 +103,14 @@ TEST_F(LinuxPlatformTest, LoadingFailsWhereTheSystemIsNeeded)
         const char* name;
         bool imports;
         bool entryPoint;
+        bool threadCallback;
         bool loads;
     };
     const Case cases[] = {
-        {"imports", true, false, false},
-        {"DLL entry point", false, true, false},
-        {"neither: data only", false, false, true},
+        {"imports", true, false, false, false},
+        {"DLL entry point", false, true, false, false},
+        {"thread-storage callback", false, false, true, false},
+        {"neither: data only, with a thread slot", false, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,11 +125,15 @@ TEST_F(LinuxPlatformTest, LoadingFailsWhereTheSystemIsNeeded)
         if (c.entryPoint) {
             builder.SetEntryPoint(code + 0x10);
         }
+        builder.SetThreadStorage(data + 4,
+                                 c.threadCallback ? std::vector<std::uint32_t>{code} : std::vector<std::uint32_t>{});
         module::MemoryModule loader(*platform);
         EXPECT_EQ(loader.LoadFromMemory(builder.Build().bytes), c.loads);
         if (c.loads) {
             EXPECT_NE(loader.FindExport("SkinH_AttachRes"), 0u);
             EXPECT_LT(loader.GetImageBase(), 0xFFFFFFFFu);
+            EXPECT_FALSE(ExecutableAt(loader.GetImageBase() + code)) << "never made executable";
+            loader.Unload();
         } else {
             EXPECT_EQ(loader.GetImageBase(), 0u);
             EXPECT_EQ(loader.FindExport("SkinH_AttachRes"), 0u);

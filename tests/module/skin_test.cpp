@@ -132,7 +132,9 @@ TEST(SkinTest, TheDataHandedToTheLibraryOutlivesTheCallersBytes)
         callerEnd = reinterpret_cast<std::uintptr_t>(temporary.data()) + temporary.size();
         ASSERT_EQ(skin.AttachSkin(temporary, nullptr), 1u);
     }
-#ifndef __SANITIZE_ADDRESS__
+#ifdef __SANITIZE_ADDRESS__
+    (void)callerEnd; // the sanitizer's heap lies wherever it likes
+#else
     // Linked without PIE, the test's heap lies below 4 GiB as a 32-bit process's does.
     ASSERT_LE(callerEnd, 0x100000000ULL) << "the caller's bytes were reachable by a 32-bit library";
 #endif
@@ -148,7 +150,7 @@ TEST(SkinTest, TheDataHandedToTheLibraryOutlivesTheCallersBytes)
         << "still there once the module is gone: it is released with the Skin";
 }
 
-TEST(SkinTest, TheStagedCopyIsReleasedWithTheSkin)
+TEST(SkinTest, AStartedLibraryKeepsItsImageAndDataToTheEnd)
 {
     FakeModulePlatform platform;
     {
@@ -157,8 +159,36 @@ TEST(SkinTest, TheStagedCopyIsReleasedWithTheSkin)
         skin.SkinLoadHook();
         skin.AttachSkin(SampleBlob(), nullptr);
         EXPECT_EQ(platform.LiveBlocks(), 2u) << "the image and the copy of the skin data";
+        skin.SkinReleaseHook();
     }
-    EXPECT_EQ(platform.LiveBlocks(), 0u);
+    EXPECT_EQ(platform.LiveBlocks(), 2u) << "the library may still run and read its data";
+    EXPECT_EQ(platform.entryCalls.size(), 1u) << "and it was not detached";
+}
+
+TEST(SkinTest, TheStagedCopyIsReleasedWithTheSkinWhenNoLibraryRan)
+{
+    FakeModulePlatform platform;
+    {
+        Skin skin(platform, LibraryExporting("SkinH_AttachRes"));
+        skin.SkinCreateHook();
+        skin.SkinLoadHook();
+        platform.SetEntryPointAnswer(FakeModulePlatform::EntryPointAnswer::CannotRun);
+        skin.SkinLoadHook(); // a second load is refused and changes nothing
+        skin.AttachSkin(SampleBlob(), nullptr);
+        EXPECT_EQ(platform.LiveBlocks(), 2u);
+    }
+    EXPECT_EQ(platform.LiveBlocks(), 2u);
+
+    FakeModulePlatform unstarted;
+    unstarted.SetEntryPointAnswer(FakeModulePlatform::EntryPointAnswer::CannotRun);
+    {
+        Skin skin(unstarted, LibraryExporting("SkinH_AttachRes"));
+        skin.SkinCreateHook();
+        skin.SkinLoadHook();
+        EXPECT_EQ(skin.AttachSkin(SampleBlob(), nullptr), 0u);
+        EXPECT_EQ(unstarted.LiveBlocks(), 0u) << "nothing ran, nothing stays";
+    }
+    EXPECT_EQ(unstarted.LiveBlocks(), 0u);
 }
 
 TEST(SkinTest, ADifferentlyCasedExportGetsNoCall)

@@ -19,6 +19,13 @@ std::string Key(std::string name)
 
 FakeModulePlatform::FakeModulePlatform() : memory_(module::CreateDefaultModulePlatform()) {}
 
+FakeModulePlatform::~FakeModulePlatform()
+{
+    for (const auto& [address, size] : live_) {
+        memory_->ReleaseBlock(address, size);
+    }
+}
+
 void FakeModulePlatform::AddLibrary(const std::string& name, std::uint32_t handle, bool alreadyLoaded)
 {
     libraries_[Key(name)] = Library{handle, alreadyLoaded, {}, {}};
@@ -57,6 +64,36 @@ void FakeModulePlatform::ReleaseBlock(std::uint32_t address, std::uint32_t size)
         live_.erase(held);
         memory_->ReleaseBlock(address, size);
     }
+}
+
+bool FakeModulePlatform::ProtectPages(std::uint32_t address, std::uint32_t size, module::PageAccess access)
+{
+    protections.push_back({address, size, access});
+    return !refuseProtection_;
+}
+
+void FakeModulePlatform::FlushInstructionCache(std::uint32_t address, std::uint32_t size)
+{
+    flushes.emplace_back(address, size);
+}
+
+std::optional<std::uint32_t> FakeModulePlatform::AllocateThreadSlot()
+{
+    if (refuseThreadSlots_) {
+        return std::nullopt;
+    }
+    threadSlots.push_back(40 + static_cast<std::uint32_t>(threadSlots.size()));
+    return threadSlots.back();
+}
+
+void FakeModulePlatform::ReleaseThreadSlot(std::uint32_t slot)
+{
+    threadSlotReleases.push_back(slot);
+}
+
+void FakeModulePlatform::FreeLibrary(std::uint32_t module)
+{
+    libraryFrees.push_back(module);
 }
 
 std::uint32_t FakeModulePlatform::GetModuleHandleA(const char* libraryName)

@@ -40,6 +40,12 @@ public:
         std::string name; // empty for a query by ordinal
         std::optional<std::uint16_t> ordinal;
     };
+    struct Protection
+    {
+        std::uint32_t address;
+        std::uint32_t size;
+        module::PageAccess access;
+    };
     struct ExportCall
     {
         std::uint32_t address;
@@ -48,6 +54,10 @@ public:
     };
 
     FakeModulePlatform();
+    // Blocks still handed out (images left started) go with the platform, as with a process.
+    ~FakeModulePlatform() override;
+    FakeModulePlatform(const FakeModulePlatform&) = delete;
+    FakeModulePlatform& operator=(const FakeModulePlatform&) = delete;
 
     // A library LoadLibraryA can load; GetModuleHandleA finds it only once it is loaded.
     void AddLibrary(const std::string& name, std::uint32_t handle, bool alreadyLoaded = false);
@@ -65,20 +75,34 @@ public:
     // The result of export calls; no value means the export cannot be called.
     void SetExportResult(std::optional<std::uint32_t> result) { exportResult_ = result; }
 
+    // Thread slots are handed out from 40 upwards; none at all when refused.
+    void RefuseThreadSlots(bool on) { refuseThreadSlots_ = on; }
+    void RefuseProtection(bool on) { refuseProtection_ = on; }
+
     std::size_t LiveBlocks() const { return live_.size(); }
 
     std::vector<Reservation> reservations;
     std::vector<std::uint32_t> releases;
     std::vector<std::string> moduleHandleQueries;
     std::vector<std::string> libraryLoads;
+    std::vector<std::uint32_t> libraryFrees;
+    std::vector<Protection> protections;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> flushes;
+    std::vector<std::uint32_t> threadSlots;
+    std::vector<std::uint32_t> threadSlotReleases;
     std::vector<ProcedureQuery> procedureQueries;
     std::vector<EntryCall> entryCalls;
     std::vector<ExportCall> exportCalls;
 
     std::uint32_t ReserveBlock(std::uint32_t preferred, std::uint32_t size) override;
     void ReleaseBlock(std::uint32_t address, std::uint32_t size) override;
+    bool ProtectPages(std::uint32_t address, std::uint32_t size, module::PageAccess access) override;
+    void FlushInstructionCache(std::uint32_t address, std::uint32_t size) override;
+    std::optional<std::uint32_t> AllocateThreadSlot() override;
+    void ReleaseThreadSlot(std::uint32_t slot) override;
     std::uint32_t GetModuleHandleA(const char* libraryName) override;
     std::uint32_t LoadLibraryA(const char* libraryName) override;
+    void FreeLibrary(std::uint32_t module) override;
     std::uint32_t GetProcAddress(std::uint32_t module, const char* procedureName) override;
     std::uint32_t GetProcAddressByOrdinal(std::uint32_t module, std::uint16_t ordinal) override;
     std::optional<std::int32_t> CallEntryPoint(std::uint32_t address, std::uint32_t moduleHandle, std::uint32_t reason,
@@ -104,6 +128,8 @@ private:
     bool resolveEverything_ = false;
     bool refusePreferred_ = false;
     bool refuseEveryBlock_ = false;
+    bool refuseThreadSlots_ = false;
+    bool refuseProtection_ = false;
     std::uint32_t blockSizeLimit_ = 0;
     EntryPointAnswer entryAnswer_ = EntryPointAnswer::Accept;
     std::optional<std::uint32_t> exportResult_ = 0;

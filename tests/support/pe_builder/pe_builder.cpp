@@ -1,6 +1,7 @@
 #include "support/pe_builder/pe_builder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <numeric>
@@ -166,6 +167,17 @@ PeBuilder& PeBuilder::SetExportBase(std::uint32_t base)
 {
     exportBase_ = base;
     return *this;
+}
+
+PeBuilder& PeBuilder::SetNumberOfRvaAndSizes(std::uint32_t count)
+{
+    numberOfRvaAndSizes_ = count;
+    return *this;
+}
+
+void PeBuilder::SetThreadStorage(std::uint32_t indexRva, std::vector<std::uint32_t> callbackRvas)
+{
+    threadStorage_.emplace(indexRva, std::move(callbackRvas));
 }
 
 std::uint32_t PeBuilder::NextSectionRva() const
@@ -343,6 +355,30 @@ PeImage PeBuilder::Build() const
         rva = nextRva();
     }
 
+    if (threadStorage_) {
+        const auto& [indexRva, callbacks] = *threadStorage_;
+        constexpr auto kArrayAt = static_cast<std::uint32_t>(sizeof(module::IMAGE_TLS_DIRECTORY32));
+        text::Bytes data(kArrayAt + 4 * (callbacks.size() + 1));
+        module::IMAGE_TLS_DIRECTORY32 directory{};
+        directory.AddressOfIndex = imageBase_ + indexRva;
+        directory.AddressOfCallBacks = imageBase_ + rva + kArrayAt;
+        PutStruct(data, 0, directory);
+        for (std::size_t field : {offsetof(module::IMAGE_TLS_DIRECTORY32, AddressOfIndex),
+                                  offsetof(module::IMAGE_TLS_DIRECTORY32, AddressOfCallBacks)}) {
+            relocations.push_back({rva + static_cast<std::uint32_t>(field), module::IMAGE_REL_BASED_HIGHLOW});
+        }
+        for (std::size_t i = 0; i < callbacks.size(); ++i) {
+            auto at = kArrayAt + 4 * static_cast<std::uint32_t>(i);
+            Put32(data, at, imageBase_ + callbacks[i]);
+            relocations.push_back({rva + at, module::IMAGE_REL_BASED_HIGHLOW});
+        }
+        directories[module::IMAGE_DIRECTORY_ENTRY_TLS] = {rva, kArrayAt};
+        image.tlsDirectoryRva = rva;
+        auto size = static_cast<std::uint32_t>(data.size());
+        sections.push_back({".tls", std::move(data), rva, size, kData});
+        rva = nextRva();
+    }
+
     if (!relocations.empty()) {
         std::map<std::uint32_t, std::vector<std::uint16_t>> pages;
         for (const RelocationSpec& entry : relocations) {
@@ -413,7 +449,7 @@ PeImage PeBuilder::Build() const
     optional.SizeOfStackCommit = 0x1000;
     optional.SizeOfHeapReserve = 0x100000;
     optional.SizeOfHeapCommit = 0x1000;
-    optional.NumberOfRvaAndSizes = module::IMAGE_NUMBEROF_DIRECTORY_ENTRIES;
+    optional.NumberOfRvaAndSizes = numberOfRvaAndSizes_;
     std::copy(std::begin(directories), std::end(directories), std::begin(optional.DataDirectory));
     std::uint32_t imageEnd = Align(headersSize, sectionAlignment_);
     for (std::size_t i = 0; i < sections.size(); ++i) {

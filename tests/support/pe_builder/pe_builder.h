@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct PeImage
     std::uint32_t exportDirectoryRva = 0;
     std::uint32_t importDirectoryRva = 0;
     std::uint32_t relocationDirectoryRva = 0;
+    std::uint32_t tlsDirectoryRva = 0;
 
     std::size_t FileHeaderOffset() const;
     std::size_t OptionalHeaderOffset() const;
@@ -77,6 +79,7 @@ public:
     PeBuilder& SetEntryPoint(std::uint32_t rva);
     PeBuilder& SetLibraryName(std::string name);
     PeBuilder& SetExportBase(std::uint32_t base);
+    PeBuilder& SetNumberOfRvaAndSizes(std::uint32_t count);
 
     // Adds a section after the previous one and gives its address. A virtual size of 0 takes the
     // data's size; a larger one leaves the rest of the section zero-filled.
@@ -97,6 +100,10 @@ public:
     void AddExport(std::string name, std::uint32_t rva);
     // The forwarder text is stored right before the export's name, as linkers do.
     void AddForwardedExport(std::string name, std::string forwarder);
+
+    // A thread-storage directory whose index variable is at `indexRva` and whose callbacks are at
+    // `callbackRvas`, in that order; its addresses carry HIGHLOW relocations.
+    void SetThreadStorage(std::uint32_t indexRva, std::vector<std::uint32_t> callbackRvas);
 
     PeImage Build() const;
 
@@ -138,6 +145,8 @@ private:
         module::IMAGE_FILE_EXECUTABLE_IMAGE | module::IMAGE_FILE_32BIT_MACHINE | module::IMAGE_FILE_DLL;
     std::uint32_t entryPoint_ = 0;
     std::uint32_t exportBase_ = 1;
+    std::uint32_t numberOfRvaAndSizes_ = module::IMAGE_NUMBEROF_DIRECTORY_ENTRIES;
+    std::optional<std::pair<std::uint32_t, std::vector<std::uint32_t>>> threadStorage_;
     std::string libraryName_ = "built.dll";
     std::vector<SectionSpec> sections_;
     std::vector<ImportSpec> imports_;
