@@ -120,24 +120,6 @@ PeBuilder& PeBuilder::SetImageBase(std::uint32_t imageBase)
     return *this;
 }
 
-PeBuilder& PeBuilder::SetSectionAlignment(std::uint32_t alignment)
-{
-    if (alignment == 0 || !sections_.empty()) {
-        throw std::logic_error("section alignment must be nonzero and set before any section");
-    }
-    sectionAlignment_ = alignment;
-    return *this;
-}
-
-PeBuilder& PeBuilder::SetFileAlignment(std::uint32_t alignment)
-{
-    if (alignment == 0) {
-        throw std::logic_error("file alignment must be nonzero");
-    }
-    fileAlignment_ = alignment;
-    return *this;
-}
-
 PeBuilder& PeBuilder::SetMachine(std::uint16_t machine)
 {
     machine_ = machine;
@@ -156,12 +138,6 @@ PeBuilder& PeBuilder::SetEntryPoint(std::uint32_t rva)
     return *this;
 }
 
-PeBuilder& PeBuilder::SetLibraryName(std::string name)
-{
-    libraryName_ = std::move(name);
-    return *this;
-}
-
 PeBuilder& PeBuilder::SetExportBase(std::uint32_t base)
 {
     exportBase_ = base;
@@ -171,11 +147,11 @@ PeBuilder& PeBuilder::SetExportBase(std::uint32_t base)
 std::uint32_t PeBuilder::NextSectionRva() const
 {
     if (sections_.empty()) {
-        return Align(kFirstSectionRva, sectionAlignment_);
+        return Align(kFirstSectionRva, kSectionAlignment);
     }
     const SectionSpec& last = sections_.back();
     auto extent = std::max(last.virtualSize, static_cast<std::uint32_t>(last.data.size()));
-    return Align(last.rva + std::max<std::uint32_t>(extent, 1), sectionAlignment_);
+    return Align(last.rva + std::max<std::uint32_t>(extent, 1), kSectionAlignment);
 }
 
 std::uint32_t PeBuilder::AddSection(std::string name, text::Bytes data, std::uint32_t virtualSize,
@@ -242,9 +218,9 @@ PeImage PeBuilder::Build() const
     auto nextRva = [&] {
         const SectionSpec& last = sections.back();
         auto extent = std::max(last.virtualSize, static_cast<std::uint32_t>(last.data.size()));
-        return Align(last.rva + std::max<std::uint32_t>(extent, 1), sectionAlignment_);
+        return Align(last.rva + std::max<std::uint32_t>(extent, 1), kSectionAlignment);
     };
-    std::uint32_t rva = sections.empty() ? Align(kFirstSectionRva, sectionAlignment_) : nextRva();
+    std::uint32_t rva = sections.empty() ? Align(kFirstSectionRva, kSectionAlignment) : nextRva();
 
     if (!exports_.empty()) {
         auto count = static_cast<std::uint32_t>(exports_.size());
@@ -252,7 +228,7 @@ PeImage PeBuilder::Build() const
         std::uint32_t namesAt = functionsAt + 4 * count;
         std::uint32_t ordinalsAt = namesAt + 4 * count;
         text::Bytes data(ordinalsAt + 2 * count);
-        std::uint32_t libraryNameAt = AppendName(data, libraryName_);
+        std::uint32_t libraryNameAt = AppendName(data, kLibraryName);
 
         std::vector<std::uint32_t> byName(count);
         std::iota(byName.begin(), byName.end(), 0u);
@@ -371,10 +347,10 @@ PeImage PeBuilder::Build() const
 
     auto count = static_cast<std::uint32_t>(sections.size());
     std::uint32_t headersSize =
-        Align(kNtHeadersOffset + sizeof(IMAGE_NT_HEADERS32) + count * sizeof(IMAGE_SECTION_HEADER), fileAlignment_);
+        Align(kNtHeadersOffset + sizeof(IMAGE_NT_HEADERS32) + count * sizeof(IMAGE_SECTION_HEADER), kFileAlignment);
     std::uint32_t fileSize = headersSize;
     for (const SectionSpec& section : sections) {
-        std::uint32_t raw = Align(static_cast<std::uint32_t>(section.data.size()), fileAlignment_);
+        std::uint32_t raw = Align(static_cast<std::uint32_t>(section.data.size()), kFileAlignment);
         image.sections.push_back({section.name, section.rva, section.virtualSize, raw == 0 ? 0 : fileSize, raw});
         fileSize += raw;
     }
@@ -403,8 +379,8 @@ PeImage PeBuilder::Build() const
     optional.MajorLinkerVersion = 2;
     optional.AddressOfEntryPoint = entryPoint_;
     optional.ImageBase = imageBase_;
-    optional.SectionAlignment = sectionAlignment_;
-    optional.FileAlignment = fileAlignment_;
+    optional.SectionAlignment = kSectionAlignment;
+    optional.FileAlignment = kFileAlignment;
     optional.MajorOperatingSystemVersion = 4;
     optional.MajorSubsystemVersion = 4;
     optional.SizeOfHeaders = headersSize;
@@ -415,12 +391,12 @@ PeImage PeBuilder::Build() const
     optional.SizeOfHeapCommit = 0x1000;
     optional.NumberOfRvaAndSizes = module::IMAGE_NUMBEROF_DIRECTORY_ENTRIES;
     std::copy(std::begin(directories), std::end(directories), std::begin(optional.DataDirectory));
-    std::uint32_t imageEnd = Align(headersSize, sectionAlignment_);
+    std::uint32_t imageEnd = Align(headersSize, kSectionAlignment);
     for (std::size_t i = 0; i < sections.size(); ++i) {
         const SectionSpec& section = sections[i];
         const PeImage::Section& placed = image.sections[i];
         imageEnd =
-            std::max(imageEnd, Align(section.rva + std::max(section.virtualSize, placed.rawSize), sectionAlignment_));
+            std::max(imageEnd, Align(section.rva + std::max(section.virtualSize, placed.rawSize), kSectionAlignment));
         if ((section.characteristics & module::IMAGE_SCN_CNT_CODE) != 0) {
             optional.SizeOfCode += placed.rawSize;
             if (optional.BaseOfCode == 0) {

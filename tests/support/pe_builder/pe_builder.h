@@ -53,7 +53,6 @@ struct PeImage
     void Write16(std::size_t offset, std::uint16_t value);
     void Write32(std::size_t offset, std::uint32_t value);
     void Write32AtRva(std::uint32_t rva, std::uint32_t value) { Write32(FileOffsetOf(rva), value); }
-    std::uint32_t Read32AtRva(std::uint32_t rva) const { return Read32(FileOffsetOf(rva)); }
 };
 
 class PeBuilder
@@ -68,14 +67,10 @@ public:
     // 0x200, no sections and no entry point.
     PeBuilder();
 
-    // Set these before the first section: section addresses follow from them.
     PeBuilder& SetImageBase(std::uint32_t imageBase);
-    PeBuilder& SetSectionAlignment(std::uint32_t alignment);
-    PeBuilder& SetFileAlignment(std::uint32_t alignment);
     PeBuilder& SetMachine(std::uint16_t machine);
     PeBuilder& SetCharacteristics(std::uint16_t characteristics);
     PeBuilder& SetEntryPoint(std::uint32_t rva);
-    PeBuilder& SetLibraryName(std::string name);
     PeBuilder& SetExportBase(std::uint32_t base);
 
     // Adds a section after the previous one and gives its address. A virtual size of 0 takes the
@@ -131,14 +126,14 @@ private:
     std::uint32_t NextSectionRva() const;
 
     std::uint32_t imageBase_ = 0x10000000;
-    std::uint32_t sectionAlignment_ = 0x1000;
-    std::uint32_t fileAlignment_ = 0x200;
+    static constexpr std::uint32_t kSectionAlignment = 0x1000;
+    static constexpr std::uint32_t kFileAlignment = 0x200;
     std::uint16_t machine_ = module::IMAGE_FILE_MACHINE_I386;
     std::uint16_t characteristics_ =
         module::IMAGE_FILE_EXECUTABLE_IMAGE | module::IMAGE_FILE_32BIT_MACHINE | module::IMAGE_FILE_DLL;
     std::uint32_t entryPoint_ = 0;
     std::uint32_t exportBase_ = 1;
-    std::string libraryName_ = "built.dll";
+    static constexpr const char* kLibraryName = "built.dll";
     std::vector<SectionSpec> sections_;
     std::vector<ImportSpec> imports_;
     std::vector<ExportSpec> exports_;

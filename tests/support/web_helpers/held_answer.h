@@ -2,12 +2,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <future>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "support/http_server/http_server.h"
-#include "support/web_helpers/web_test_helpers.h"
 #include "web/cancel_token.h"
 
 namespace webtest {
@@ -38,7 +38,14 @@ public:
     template <class Call>
     bool Returns(std::chrono::milliseconds limit, Call call) const
     {
-        return ReturnsWithin(limit, token_, call);
+        auto done = std::async(std::launch::async, call);
+        if (done.wait_for(limit) == std::future_status::ready) {
+            done.get();
+            return true;
+        }
+        token_.Cancel();
+        done.wait();
+        return false;
     }
 
 private:
