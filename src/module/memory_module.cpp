@@ -99,15 +99,7 @@ void MemoryModule::ForgetHeaders()
 
 std::unique_ptr<MemoryModule> MemoryModule::Clone() const
 {
-    auto copy = std::make_unique<MemoryModule>(platform_);
-    copy->imageBase = imageBase;
-    copy->dosHeader = dosHeader;
-    copy->ntHeaders = ntHeaders;
-    copy->sections = sections;
-    copy->blockSize_ = blockSize_;
-    copy->headersOffset_ = headersOffset_;
-    copy->block_ = block_;
-    return copy;
+    return std::unique_ptr<MemoryModule>(new MemoryModule(*this));
 }
 
 bool MemoryModule::LoadFromMemory(const text::Bytes& image)

@@ -150,14 +150,11 @@ __attribute__((target("avx2"))) inline BlockMasks MasksOfAvx2(const unsigned cha
 // Inlined into each caller, so that the masks inline with the caller's instruction set.
 template <BlockMasks (*Masks)(const unsigned char*, unsigned)>
 [[gnu::always_inline]] inline bool ReadBlocks(std::string_view gbk, unsigned oddLead,
-                                              std::vector<std::uint64_t>& leadWords,
-                                              std::vector<std::uint32_t>& leadsBefore)
+                                              std::vector<std::uint64_t>& leadWords)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
     const std::size_t size = gbk.size();
     leadWords.assign(size / 64 + 1, 0);
-    leadsBefore.assign(size / 64 + 1, 0);
-    std::uint32_t pairsSoFar = 0;
     std::uint64_t carry = 0; // the block's first byte is the second of a pair
     for (std::size_t block = 0; block * 64 < size || block == 0; ++block) {
         const std::size_t at = block * 64;
@@ -190,8 +187,6 @@ template <BlockMasks (*Masks)(const unsigned char*, unsigned)>
             }
         }
         leadWords[block] = leads;
-        leadsBefore[block] = pairsSoFar;
-        pairsSoFar += CountBits(leads);
         carry = leads >> 63;
         if (at + 64 >= size) {
             return carry == 0;
@@ -201,10 +196,9 @@ template <BlockMasks (*Masks)(const unsigned char*, unsigned)>
 }
 
 #ifdef QUVARIN_AVX2_PAIRS
-__attribute__((target("avx2"))) bool ReadAvx2(std::string_view gbk, unsigned oddLead, std::vector<std::uint64_t>& leads,
-                                              std::vector<std::uint32_t>& leadsBefore)
+__attribute__((target("avx2"))) bool ReadAvx2(std::string_view gbk, unsigned oddLead, std::vector<std::uint64_t>& leads)
 {
-    return ReadBlocks<MasksOfAvx2>(gbk, oddLead, leads, leadsBefore);
+    return ReadBlocks<MasksOfAvx2>(gbk, oddLead, leads);
 }
 #endif
 
@@ -218,12 +212,12 @@ bool PairLayout::Read(std::string_view gbk, bool wideLoads)
     }
 #ifdef QUVARIN_AVX2_PAIRS
     if (wideLoads && HasAvx2()) {
-        return ReadAvx2(gbk, odd.onlyLead, leads_, leadsBefore_);
+        return ReadAvx2(gbk, odd.onlyLead, leads_);
     }
 #else
     (void)wideLoads;
 #endif
-    return ReadBlocks<MasksOf>(gbk, odd.onlyLead, leads_, leadsBefore_);
+    return ReadBlocks<MasksOf>(gbk, odd.onlyLead, leads_);
 }
 
 } // namespace text

@@ -11,16 +11,6 @@
 // its run of high bytes starts.
 namespace text {
 
-// Set bits of a word, without the library call std::popcount becomes where the target has no
-// popcount instruction.
-constexpr unsigned CountBits(std::uint64_t x)
-{
-    x = x - ((x >> 1) & 0x5555555555555555ull);
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
-}
-
 class PairLayout
 {
 public:
@@ -35,18 +25,9 @@ public:
         return static_cast<unsigned char>(gbk[offset]) < 0x80 || ((leads_[offset / 64] >> (offset % 64)) & 1) != 0;
     }
 
-    // How many characters come before byte `offset` (a character start): ECMAScript's index.
-    std::size_t CharactersBefore(std::size_t offset) const
-    {
-        const std::uint64_t below = (std::uint64_t{1} << (offset % 64)) - 1;
-        return offset - leadsBefore_[offset / 64] - CountBits(leads_[offset / 64] & below);
-    }
-
 private:
     // Bit k of word w: byte 64 w + k starts a two-byte character.
     std::vector<std::uint64_t> leads_;
-    // leadsBefore_[w]: the pairs that start before word w.
-    std::vector<std::uint32_t> leadsBefore_;
 };
 
 } // namespace text

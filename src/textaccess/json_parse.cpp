@@ -18,6 +18,7 @@
 #include "json_number.h"
 #include "json_value.h"
 #include "json_workspace.h"
+#include "text/unicode.h"
 
 namespace textaccess::json {
 namespace {
@@ -294,7 +295,7 @@ Value* ParseOrThrow(std::string& utf8, Arena& arena, const CancelCheck& cancelle
         }
     }
     // Refused texts are rare (deep nesting, huge numbers, lone surrogates) or large; our parser decides.
-    if (!IsValidUtf8(utf8)) {
+    if (!text::IsValidUtf8(utf8)) {
         throw NotUtf8{};
     }
     return ParseFallback(utf8, arena, cancelled);
@@ -327,8 +328,4 @@ ParseResult Parse(std::string& utf8, Arena& arena, const CancelCheck& cancelled,
     return result;
 }
 
-bool IsValidUtf8(std::string_view text)
-{
-    return simdjson::validate_utf8(text.data(), text.size());
-}
 } // namespace textaccess::json

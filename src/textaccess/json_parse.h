@@ -50,6 +50,4 @@ struct ReadNames
 // the tree smaller: what its names lead to reads the same.
 ParseResult Parse(std::string& utf8, Arena& arena, const CancelCheck& cancelled = {}, ReadNames read = {});
 
-bool IsValidUtf8(std::string_view text);
-
 } // namespace textaccess::json

@@ -416,14 +416,7 @@ void RegexMatcher::ReleaseMembers()
 
 std::unique_ptr<RegexMatcher> RegexMatcher::Clone() const
 {
-    auto copy = std::make_unique<RegexMatcher>(searchGbkBytes_);
-    copy->regExp_ = regExp_;
-    copy->matches_ = matches_;
-    copy->subject_ = subject_;
-    copy->failure_ = failure_;
-    copy->matchCap_ = matchCap_;
-    copy->subjectLent_ = subjectLent_;
-    return copy;
+    return std::unique_ptr<RegexMatcher>(new RegexMatcher(*this));
 }
 
 bool RegexMatcher::Search(std::string_view pattern, std::string_view subject, bool caseSensitive, bool multiline,

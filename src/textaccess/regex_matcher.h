@@ -21,6 +21,7 @@ public:
     // pattern allows, with the same results, faster.
     explicit RegexMatcher(bool searchGbkBytes);
     virtual ~RegexMatcher();
+    RegexMatcher& operator=(const RegexMatcher&) = delete;
 
     // Drops the expression and the matches and clears the subject.
     virtual void ReleaseMembers();
@@ -65,6 +66,10 @@ public:
     struct Expression;
     struct Subject;
     struct Matches;
+
+protected:
+    // Clone's copy: every member, the expression, matches and subject shared.
+    RegexMatcher(const RegexMatcher&) = default;
 
 private:
     Text Piece(int matchNo, int groupNo, int* position) const;

@@ -35,8 +35,6 @@ struct RegexMatcher::Subject : text::Utf16WithOffsets
     std::size_t ByteOffset(std::size_t position) const;
     // The first character boundary at or after byte offset `from` (below the GBK size).
     std::size_t BoundaryAtOrAfter(std::size_t from) const;
-    // ECMAScript's index of `position`: in UTF-16 units.
-    std::size_t UnitIndex(std::size_t position) const { return bytes ? pairs.CharactersBefore(position) : position; }
     // Where the search goes on after an empty match at `position`: one character further.
     std::size_t NextCharacter(std::size_t position) const;
 

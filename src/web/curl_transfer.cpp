@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "web/time_limit_scale.h"
 #include "web/transfer_limits.h"
 
 namespace web::detail {
@@ -82,10 +83,12 @@ void Transfer::SetMethod(std::string_view method, std::string_view body)
 
 void Transfer::SetLimits(const TransferLimits& limits)
 {
-    limits_ = limits;
+    limits_ = {.connectMs = ScaledLimitMs(limits.connectMs),
+               .sendIdleMs = ScaledLimitMs(limits.sendIdleMs),
+               .receiveIdleMs = ScaledLimitMs(limits.receiveIdleMs)};
     // curl's connect time-out covers name resolution and connection; its 0 would mean 300 s.
     constexpr long kNoLimitMs = 0x7FFFFFFF;
-    curl_easy_setopt(easy_.get(), CURLOPT_CONNECTTIMEOUT_MS, limits.connectMs > 0 ? limits.connectMs : kNoLimitMs);
+    curl_easy_setopt(easy_.get(), CURLOPT_CONNECTTIMEOUT_MS, limits_.connectMs > 0 ? limits_.connectMs : kNoLimitMs);
 }
 
 void Transfer::SetProxy(const std::string& proxy, const std::string& user, const std::string& password)

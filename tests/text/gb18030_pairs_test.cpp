@@ -52,15 +52,9 @@ TEST(Gb18030Pairs, ReadsWhereEveryCharacterStarts)
             const Sample sample = MixedPairs(count, static_cast<std::uint32_t>(count) + 1);
             PairLayout layout;
             ASSERT_TRUE(layout.Read(sample.bytes, wide));
-            std::size_t characters = 0;
             for (std::size_t offset = 0; offset < sample.bytes.size(); ++offset) {
                 ASSERT_EQ(layout.StartsCharacter(sample.bytes, offset), sample.starts[offset]) << "byte " << offset;
-                if (sample.starts[offset]) {
-                    ASSERT_EQ(layout.CharactersBefore(offset), characters) << "byte " << offset;
-                    ++characters;
-                }
             }
-            EXPECT_EQ(layout.CharactersBefore(sample.bytes.size()), characters);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/http_server/http_server.h"
+#include "support/web_helpers/tenth_of_the_time_limits.h"
 #include "support/web_helpers/web_test_helpers.h"
 #include "web/http_request_object_client.h"
 #include "web/http_socket_client.h"
@@ -14,13 +15,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using support::HttpServer;
-using support::RawServer;
-using support::RecordedRequest;
-using support::Reply;
-using text::Bytes;
-using text::Text;
-using webtest::B;
+using namespace webtest;
 
 struct Answer
 {
@@ -108,18 +103,20 @@ TEST(CutOffAnswers, AnOversizeHeaderBlockIsAFailure)
     EXPECT_TRUE(web::PageFetch(server.Url("/big")).empty());
 }
 
-TEST(LiveSlowServers, AreNeverCut)
+using LiveSlowServers = TenthOfTheTimeLimits;
+
+TEST_F(LiveSlowServers, AreNeverCut)
 {
-    // One byte every 1.6 s against a 3 s time-out: slower on average than one byte a second,
-    // but never silent for 3 s.
+    // One byte every 160 ms against a 3 s time-out at a tenth (300 ms): the whole answer takes twice
+    // the limit, but the server is never silent for as long as the limit.
     std::vector<support::RawStep> script{{0ms, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n"}};
-    for (const auto& step : support::Drip("abcd", 1600ms)) {
+    for (const auto& step : support::Drip("abcd", 160ms)) {
         script.push_back(step);
     }
     RawServer server(script, RawServer::Then::Close);
     const auto start = std::chrono::steady_clock::now();
     const Answer a = ViaRequestObject(server.Url("/drip"), 3);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 6s);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 600ms);
     EXPECT_EQ(a.body, B("abcd"));
     EXPECT_EQ(a.status, 200);
 }
@@ -148,7 +145,7 @@ TEST(Trailers, NeverReplaceTheHeaders)
 
 TEST(Redirections, ThatLeadNowhereAreAFailure)
 {
-    webtest::RefusingPort refusing;
+    RefusingPort refusing;
     HttpServer server;
     struct Case
     {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/http_server/http_server.h"
+#include "support/web_helpers/held_answer.h"
 #include "support/web_helpers/web_test_helpers.h"
 #include "web/http_request_object_client.h"
 #include "web/http_socket_client.h"
@@ -14,10 +14,7 @@
 
 namespace {
 
-using support::HttpServer;
-using support::RawServer;
-using support::RecordedRequest;
-using support::Reply;
+using namespace webtest;
 using web::FailureReason;
 using web::FailureReport;
 
@@ -46,11 +43,11 @@ private:
 
 TEST(FailureReports, NameTheAddressAndTheReason)
 {
-    webtest::RefusingPort refusing;
+    RefusingPort refusing;
     HttpServer server;
     HttpServer tls(HttpServer::Scheme::Https);
     RawServer cut("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nsome", RawServer::Then::Close);
-    RawServer silent("", RawServer::Then::Hold);
+    HeldAnswer silent;
     server.SetHandler([&](const RecordedRequest& request, Reply& reply) {
         if (request.target.rfind("/missing", 0) == 0) {
             reply.status = 404;
@@ -109,10 +106,10 @@ TEST(FailureReports, NameTheAddressAndTheReason)
 TEST(FailureReports, NothingIsToldOfASuccessOrWithoutASink)
 {
     HttpServer server;
-    webtest::RefusingPort refusing;
+    RefusingPort refusing;
     web::HttpRequestObjectClient(refusing.Url("/before")); // no sink: nothing to see, nothing breaks
     ReportCollector collector;
-    EXPECT_EQ(web::HttpRequestObjectClient(server.Url("/fine")), webtest::B("ok"));
+    EXPECT_EQ(web::HttpRequestObjectClient(server.Url("/fine")), B("ok"));
     EXPECT_TRUE(collector.Take().empty());
 }
 

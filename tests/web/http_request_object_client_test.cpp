@@ -2,25 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
-#include "support/http_server/http_server.h"
+#include "support/web_helpers/held_answer.h"
+#include "support/web_helpers/served_test.h"
 #include "support/web_helpers/web_test_helpers.h"
 #include "text/codepage.h"
 #include "web/transfer_limits.h"
 
 namespace {
 
-using support::HttpServer;
-using support::RawServer;
-using support::RecordedRequest;
-using support::Reply;
-using text::Bytes;
-using text::Text;
+using namespace webtest;
 using web::HttpRequestObjectClient;
-
-using webtest::B;
-using webtest::kAgent;
 
 std::vector<std::string> Names(const RecordedRequest& request)
 {
@@ -31,17 +22,8 @@ std::vector<std::string> Names(const RecordedRequest& request)
     return names;
 }
 
-class RequestObjectClient : public ::testing::Test
+class RequestObjectClient : public ServedTest
 {
-protected:
-    RecordedRequest OnlyRequest() const
-    {
-        const auto requests = server.Requests();
-        EXPECT_EQ(requests.size(), 1u);
-        return requests.empty() ? RecordedRequest{} : requests.back();
-    }
-
-    HttpServer server;
 };
 
 TEST_F(RequestObjectClient, CompletesTheDefaultHeadersAndSendsThemInOrder)
@@ -221,7 +203,7 @@ TEST_F(RequestObjectClient, SendsTheKeywordPercentEscapedAsUtf8)
 
 TEST_F(RequestObjectClient, AFailedExchangeLeavesEmptyResults)
 {
-    webtest::RefusingPort port;
+    RefusingPort port;
     Text cookies = "a=1; a=2";
     Text received = "stale";
     Text headers;
@@ -274,37 +256,30 @@ TEST(RequestObjectClientTls, RefusesAnUntrustedCertificate)
 
 TEST(RequestObjectClientDeadServer, TimeOutsEndTheCall)
 {
-    RawServer server("", RawServer::Then::Hold);
-    web::CancelToken rescue;
+    HeldAnswer dead;
     auto object = std::make_shared<web::HttpRequestObject>();
-    object->SetCancelToken(rescue);
+    object->SetCancelToken(dead.Token());
     int status = 99;
     Bytes body = B("untouched");
-    EXPECT_TRUE(webtest::ReturnsWithin(std::chrono::seconds(20), rescue, [&] {
-        body = HttpRequestObjectClient(server.Url("/dead"),
+    EXPECT_TRUE(dead.Returns(std::chrono::seconds(20), [&] {
+        body = HttpRequestObjectClient(dead.Url("/dead"),
                                        {.status = &status, .timeoutSeconds = 1, .requestObject = object});
     }));
-    EXPECT_TRUE(server.WaitForConnections(1, std::chrono::milliseconds(0)));
+    EXPECT_TRUE(dead.WaitForConnections(1, std::chrono::milliseconds(0)));
     EXPECT_TRUE(body.empty());
     EXPECT_EQ(status, 0);
 }
 
 TEST(RequestObjectClientDeadServer, CancelEndsACallOnTheObjectsOwnTimeOuts)
 {
-    RawServer server("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhalf", RawServer::Then::Hold);
-    web::CancelToken cancel;
+    HeldAnswer stalled("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhalf");
     auto object = std::make_shared<web::HttpRequestObject>();
-    object->SetCancelToken(cancel);
-    std::thread canceller([&] {
-        if (server.WaitForConnections(1)) {
-            cancel.Cancel();
-        }
-    });
+    object->SetCancelToken(stalled.Token());
+    stalled.CancelOnceConnected();
     Bytes body;
-    EXPECT_TRUE(webtest::ReturnsWithin(std::chrono::seconds(10), cancel, [&] {
-        body = HttpRequestObjectClient(server.Url("/stall"), {.timeoutSeconds = -1, .requestObject = object});
+    EXPECT_TRUE(stalled.Returns(std::chrono::seconds(10), [&] {
+        body = HttpRequestObjectClient(stalled.Url("/stall"), {.timeoutSeconds = -1, .requestObject = object});
     }));
-    canceller.join();
     EXPECT_LE(body.size(), 4u);
 }
 

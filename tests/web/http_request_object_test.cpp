@@ -2,19 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/http_server/http_server.h"
+#include "support/web_helpers/held_answer.h"
 #include "support/web_helpers/web_test_helpers.h"
 
 namespace {
 
-using support::HttpServer;
-using support::RawServer;
-using support::RecordedRequest;
-using support::Reply;
-using text::Bytes;
+using namespace webtest;
 using web::HttpRequestObject;
-
-using webtest::B;
 
 TEST(HttpRequestObject, RejectsHeadersThatCannotBeSent)
 {
@@ -122,14 +116,13 @@ TEST(HttpRequestObject, ANamedProxyCarriesTheRequestWithItsCredentials)
 
 TEST(HttpRequestObject, ShortTimeOutsEndAStalledAnswer)
 {
-    RawServer server("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhalf", RawServer::Then::Hold);
-    web::CancelToken rescue;
+    HeldAnswer stalled("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhalf");
     HttpRequestObject object;
-    object.SetCancelToken(rescue);
+    object.SetCancelToken(stalled.Token());
     object.SetTimeouts(1000, 1000, 1000, 1000);
-    ASSERT_TRUE(object.Open("GET", server.Url("/stall")));
+    ASSERT_TRUE(object.Open("GET", stalled.Url("/stall")));
     bool sent = true;
-    EXPECT_TRUE(webtest::ReturnsWithin(std::chrono::seconds(20), rescue, [&] { sent = object.Send(std::string()); }));
+    EXPECT_TRUE(stalled.Returns(std::chrono::seconds(20), [&] { sent = object.Send(std::string()); }));
     // A cut-off answer is no answer: nothing of it reads back.
     EXPECT_FALSE(sent);
     EXPECT_TRUE(object.ResponseBody().empty());

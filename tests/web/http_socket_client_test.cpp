@@ -3,37 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <thread>
 
-#include "support/http_server/http_server.h"
+#include "support/web_helpers/held_answer.h"
+#include "support/web_helpers/served_test.h"
 #include "support/web_helpers/web_test_helpers.h"
 #include "text/codepage.h"
 #include "web/transfer_limits.h"
 
 namespace {
 
-using support::HttpServer;
-using support::RawServer;
-using support::RecordedRequest;
-using support::Reply;
-using text::Bytes;
-using text::Text;
+using namespace webtest;
 using web::HttpSocketClient;
 
-using webtest::B;
-using webtest::kAgent;
-
-class SocketClient : public ::testing::Test
+class SocketClient : public ServedTest
 {
-protected:
-    RecordedRequest LastRequest() const
-    {
-        const auto requests = server.Requests();
-        EXPECT_FALSE(requests.empty());
-        return requests.empty() ? RecordedRequest{} : requests.back();
-    }
-
-    HttpServer server;
 };
 
 TEST_F(SocketClient, SendsTheCompletedHeadersAndTheAgentOfTheHandle)
@@ -195,7 +178,7 @@ TEST_F(SocketClient, CapsAnEndlessBody)
 
 TEST(SocketClientFailures, AnUnreachablePortLeavesEmptyResults)
 {
-    webtest::RefusingPort port;
+    RefusingPort port;
     Text cookies = "x = 1";
     Text headers;
     Text received = "stale";
@@ -215,17 +198,11 @@ TEST(SocketClientFailures, RefusesAnUntrustedCertificate)
 
 TEST(SocketClientFailures, ADeadServerIsLeftWhenCancelled)
 {
-    RawServer server("", RawServer::Then::Hold);
-    web::CancelToken cancel;
-    std::thread canceller([&] {
-        if (server.WaitForConnections(1)) {
-            cancel.Cancel();
-        }
-    });
+    HeldAnswer dead;
+    dead.CancelOnceConnected();
     Bytes body = B("untouched");
-    EXPECT_TRUE(webtest::ReturnsWithin(std::chrono::seconds(10), cancel,
-                                       [&] { body = HttpSocketClient(server.Url("/dead"), {.cancel = cancel}); }));
-    canceller.join();
+    EXPECT_TRUE(dead.Returns(std::chrono::seconds(10),
+                             [&] { body = HttpSocketClient(dead.Url("/dead"), {.cancel = dead.Token()}); }));
     EXPECT_TRUE(body.empty());
 }
 

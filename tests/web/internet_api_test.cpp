@@ -5,15 +5,12 @@
 #include <cstring>
 
 #include "support/http_server/http_server.h"
+#include "support/web_helpers/web_test_helpers.h"
 #include "web/http_socket_client.h"
 
 namespace {
 
-using support::HttpServer;
-using support::RecordedRequest;
-using support::Reply;
-using text::Bytes;
-using text::Text;
+using namespace webtest;
 namespace inet = web::inet;
 
 TEST(ProxyForScheme, PicksTheEntryOfTheScheme)

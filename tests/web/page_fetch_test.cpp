@@ -2,23 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "support/http_server/http_server.h"
+#include "support/web_helpers/held_answer.h"
+#include "support/web_helpers/served_test.h"
 #include "support/web_helpers/web_test_helpers.h"
 #include "text/codepage.h"
 #include "web/transfer_limits.h"
 
 namespace {
 
-using support::HttpServer;
-using support::RawServer;
-using support::Reply;
-using text::Bytes;
+using namespace webtest;
 
-using webtest::B;
-
-TEST(PageFetch, SendsAnHttp10GetWithItsAgentAndAcceptLine)
+class PageFetch : public ServedTest
 {
-    HttpServer server;
+};
+
+TEST_F(PageFetch, SendsAnHttp10GetWithItsAgentAndAcceptLine)
+{
     const Bytes body = web::PageFetch(server.Url("/page?id=7"));
     EXPECT_EQ(body, B("ok"));
     ASSERT_EQ(server.Requests().size(), 1u);
@@ -33,21 +32,19 @@ TEST(PageFetch, SendsAnHttp10GetWithItsAgentAndAcceptLine)
     EXPECT_EQ(request.body, "");
 }
 
-TEST(PageFetch, ReturnsTheBodyWhateverTheStatusWithNulBytes)
+TEST_F(PageFetch, ReturnsTheBodyWhateverTheStatusWithNulBytes)
 {
-    HttpServer server;
     const std::string withNul("a\0b\0\0c", 6);
-    server.SetHandler([&](const support::RecordedRequest&, Reply& reply) {
+    server.SetHandler([&](const RecordedRequest&, Reply& reply) {
         reply.status = 404;
         reply.body = withNul;
     });
     EXPECT_EQ(web::PageFetch(server.Url("/missing")), B(withNul));
 }
 
-TEST(PageFetch, FollowsRedirections)
+TEST_F(PageFetch, FollowsRedirections)
 {
-    HttpServer server;
-    server.SetHandler([&](const support::RecordedRequest& request, Reply& reply) {
+    server.SetHandler([&](const RecordedRequest& request, Reply& reply) {
         if (request.target == "/old") {
             reply = Reply::Redirect(server.Url("/new"), 302, "moved");
         } else {
@@ -58,12 +55,10 @@ TEST(PageFetch, FollowsRedirections)
     EXPECT_EQ(server.Requests().size(), 2u);
 }
 
-TEST(PageFetch, ReadsNothingFromOtherSchemes)
+TEST_F(PageFetch, ReadsNothingFromOtherSchemes)
 {
-    HttpServer server;
-    server.SetHandler([](const support::RecordedRequest&, Reply& reply) {
-        reply = Reply::Redirect("file:///etc/hostname", 302, "moved");
-    });
+    server.SetHandler(
+        [](const RecordedRequest&, Reply& reply) { reply = Reply::Redirect("file:///etc/hostname", 302, "moved"); });
     struct Case
     {
         const char* name;
@@ -80,42 +75,39 @@ TEST(PageFetch, ReadsNothingFromOtherSchemes)
     }
 }
 
-TEST(PageFetch, EscapesCharactersOutsideAsciiAsUtf8)
+TEST_F(PageFetch, EscapesCharactersOutsideAsciiAsUtf8)
 {
-    HttpServer server;
     web::PageFetch(server.Url(text::Utf8ToGbk("/搜?q=中 文")));
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].target, "/%E6%90%9C?q=%E4%B8%AD%20%E6%96%87");
 }
 
-TEST(PageFetch, GivesTheBytesReceivedWhenTheTransferBreaksOff)
+TEST_F(PageFetch, GivesTheBytesReceivedWhenTheTransferBreaksOff)
 {
-    HttpServer server;
-    server.SetHandler([](const support::RecordedRequest&, Reply& reply) {
+    server.SetHandler([](const RecordedRequest&, Reply& reply) {
         reply.body = "first half";
         reply.mode = Reply::Mode::CloseMidBody;
     });
     EXPECT_EQ(web::PageFetch(server.Url("/broken")), B("first half"));
 }
 
-TEST(PageFetch, GivesNothingForARefusedConnection)
+TEST_F(PageFetch, GivesNothingForARefusedConnection)
 {
-    webtest::RefusingPort port;
+    RefusingPort port;
     EXPECT_TRUE(web::PageFetch(port.Url("/x")).empty());
 }
 
-TEST(PageFetch, RefusesAnUntrustedCertificate)
+TEST_F(PageFetch, RefusesAnUntrustedCertificate)
 {
-    HttpServer server(HttpServer::Scheme::Https);
-    EXPECT_TRUE(web::PageFetch(server.Url("/secret")).empty());
-    EXPECT_TRUE(server.WaitForFailedHandshakes(1));
-    EXPECT_TRUE(server.Requests().empty());
+    HttpServer tls(HttpServer::Scheme::Https);
+    EXPECT_TRUE(web::PageFetch(tls.Url("/secret")).empty());
+    EXPECT_TRUE(tls.WaitForFailedHandshakes(1));
+    EXPECT_TRUE(tls.Requests().empty());
 }
 
-TEST(PageFetch, CapsAnEndlessBody)
+TEST_F(PageFetch, CapsAnEndlessBody)
 {
-    HttpServer server;
-    server.SetHandler([](const support::RecordedRequest&, Reply& reply) {
+    server.SetHandler([](const RecordedRequest&, Reply& reply) {
         reply.body = "endless ";
         reply.mode = Reply::Mode::Endless;
     });
@@ -124,55 +116,31 @@ TEST(PageFetch, CapsAnEndlessBody)
     EXPECT_EQ(Bytes(body.begin(), body.begin() + 8), B("endless "));
 }
 
-TEST(PageFetch, ADeadServerIsLeftWhenTheCallIsCancelled)
+TEST_F(PageFetch, ADeadServerIsLeftWhenTheCallIsCancelled)
 {
-    RawServer server("", RawServer::Then::Hold);
-    web::CancelToken cancel;
+    HeldAnswer dead;
+    dead.CancelOnceConnected();
     Bytes body = B("untouched");
-    std::thread canceller([&] {
-        if (server.WaitForConnections(1)) {
-            cancel.Cancel();
-        }
-    });
-    web::CancelToken rescue;
-    const bool returned = webtest::ReturnsWithin(
-        std::chrono::seconds(10), rescue, [&] { body = web::PageFetch(server.Url("/dead"), {.cancel = cancel}); });
-    canceller.join();
-    EXPECT_TRUE(returned);
+    EXPECT_TRUE(dead.Returns(std::chrono::seconds(10),
+                             [&] { body = web::PageFetch(dead.Url("/dead"), {.cancel = dead.Token()}); }));
     EXPECT_TRUE(body.empty());
 }
 
-TEST(PageFetch, AStalledBodyIsCutOffByCancel)
+TEST_F(PageFetch, AStalledBodyIsCutOffByCancel)
 {
-    HttpServer server;
-    server.SetHandler([](const support::RecordedRequest&, Reply& reply) {
-        reply.body = "partial";
-        reply.mode = Reply::Mode::StallAfterHeaders;
-    });
-    web::CancelToken cancel;
+    HeldAnswer stalled("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial");
+    stalled.CancelOnceConnected();
     Bytes body;
-    std::thread canceller([&] {
-        server.WaitForRequests(1);
-        cancel.Cancel();
-    });
-    const bool returned = webtest::ReturnsWithin(
-        std::chrono::seconds(10), cancel, [&] { body = web::PageFetch(server.Url("/stall"), {.cancel = cancel}); });
-    canceller.join();
-    EXPECT_TRUE(returned);
+    EXPECT_TRUE(stalled.Returns(std::chrono::seconds(10),
+                                [&] { body = web::PageFetch(stalled.Url("/stall"), {.cancel = stalled.Token()}); }));
     // The cancel may come before or after the first bytes reached the client.
     EXPECT_TRUE(body.empty() || body == B("partial"));
 }
 
-} // namespace
-
-namespace {
-
-TEST(PageFetch, StopsFollowingAnEndlessRedirectionLoop)
+TEST_F(PageFetch, StopsFollowingAnEndlessRedirectionLoop)
 {
-    HttpServer server;
-    server.SetHandler([&](const support::RecordedRequest&, Reply& reply) {
-        reply = Reply::Redirect(server.Url("/again"), 302, "loop");
-    });
+    server.SetHandler(
+        [&](const RecordedRequest&, Reply& reply) { reply = Reply::Redirect(server.Url("/again"), 302, "loop"); });
     EXPECT_TRUE(web::PageFetch(server.Url("/again")).empty());
     EXPECT_EQ(server.Requests().size(), static_cast<std::size_t>(web::kMaxRedirects + 1));
 }

@@ -8,20 +8,20 @@
 #include <vector>
 
 #include "support/http_server/http_server.h"
+#include "support/web_helpers/held_answer.h"
+#include "support/web_helpers/tenth_of_the_time_limits.h"
 #include "support/web_helpers/web_test_helpers.h"
 #include "web/http_request_object_client.h"
 #include "web/http_socket_client.h"
 #include "web/page_fetch.h"
 
-// Every time-out docs/network.md's time-out table names, measured on the wire. The rows run side by
-// side, so the whole table takes as long as its longest row.
+// Every time-out docs/network.md's time-out table names, measured on the wire with every limit at a
+// tenth of its length. The rows run side by side, so the whole table takes as long as its longest
+// row: 6 s for the request object's own 60 s connect limit.
 namespace {
 
-using namespace std::chrono_literals;
-using support::RawServer;
+using namespace webtest;
 using support::UnansweredPort;
-using text::Bytes;
-using webtest::B;
 
 using Seconds = std::chrono::duration<double>;
 
@@ -40,7 +40,7 @@ struct Row
     Routine routine;
     Phase phase;
     int timeoutSeconds; // the request object's parameter
-    double expected;    // seconds until the call returns
+    double expected;    // seconds until the call returns, at the limits' full length
 };
 
 struct Measured
@@ -54,14 +54,14 @@ struct Measured
 Measured RunRow(const Row& row, const web::CancelToken& rescue)
 {
     std::unique_ptr<UnansweredPort> unanswered;
-    std::unique_ptr<RawServer> raw;
+    std::unique_ptr<HeldAnswer> held;
     std::string url;
     if (row.phase == Phase::Connect) {
         unanswered = std::make_unique<UnansweredPort>();
         url = unanswered->Url("/t");
     } else {
-        raw = std::make_unique<RawServer>(row.phase == Phase::FirstByte ? "" : kHalfAnswer, RawServer::Then::Hold);
-        url = raw->Url("/t");
+        held = std::make_unique<HeldAnswer>(row.phase == Phase::FirstByte ? "" : kHalfAnswer);
+        url = held->Url("/t");
     }
     Measured measured;
     const auto start = std::chrono::steady_clock::now();
@@ -84,7 +84,9 @@ Measured RunRow(const Row& row, const web::CancelToken& rescue)
     return measured;
 }
 
-TEST(TimeOuts, EveryRowOfTheTableHoldsWithinHalfASecond)
+using TimeOuts = TenthOfTheTimeLimits;
+
+TEST_F(TimeOuts, EveryRowOfTheTableHoldsAtATenthOfItsLength)
 {
     const Row rows[] = {
         {"request object, default, connect", Routine::RequestObject, Phase::Connect, 0, 15},
@@ -118,9 +120,11 @@ TEST(TimeOuts, EveryRowOfTheTableHoldsWithinHalfASecond)
             rescues[i].Cancel();
         }
         const Measured measured = calls[i].get();
-        std::printf("%-48s %6.2f s (expected %g s)\n", row.name, measured.seconds, row.expected);
-        EXPECT_GE(measured.seconds, row.expected - 0.1);
-        EXPECT_LE(measured.seconds, row.expected + 0.5);
+        const double expected = row.expected * kScale;
+        std::printf("%-48s %6.2f s (expected %g s)\n", row.name, measured.seconds, expected);
+        // No limit acts early; the multi loop's 50 ms wake and a busy machine make it act late.
+        EXPECT_GE(measured.seconds, expected - 0.02);
+        EXPECT_LE(measured.seconds, expected + 0.25);
         const bool keepsBytes = row.routine != Routine::RequestObject && row.phase == Phase::AfterBytes;
         EXPECT_EQ(measured.body, keepsBytes ? B("half") : Bytes{});
         if (row.routine == Routine::RequestObject) {

@@ -202,15 +202,6 @@ std::pair<KeyPtr, CertPtr> MakeCertificate()
     return {std::move(key), std::move(cert)};
 }
 
-std::string ToPem(X509* cert)
-{
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
-    PEM_write_bio_X509(bio.get(), cert);
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio.get(), &data);
-    return std::string(data, static_cast<size_t>(size));
-}
-
 } // namespace
 
 std::string RecordedRequest::Header(std::string_view name) const
@@ -248,6 +239,9 @@ Reply Reply::Redirect(std::string location, int status, std::string body)
     return reply;
 }
 
+namespace {
+
+// Parses a raw request head into a RecordedRequest (body left empty).
 RecordedRequest ParseRequestHead(std::string_view head)
 {
     RecordedRequest request;
@@ -290,6 +284,8 @@ RecordedRequest ParseRequestHead(std::string_view head)
     return request;
 }
 
+} // namespace
+
 struct HttpServer::State
 {
     mutable std::mutex mutex;
@@ -301,7 +297,6 @@ struct HttpServer::State
 
     bool https = false;
     int port = 0;
-    std::string certificatePem;
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
 
@@ -421,7 +416,6 @@ HttpServer::HttpServer(Scheme scheme) : state_(std::make_shared<State>())
     st.https = scheme == Scheme::Https;
     if (st.https) {
         auto [key, cert] = MakeCertificate();
-        st.certificatePem = ToPem(cert.get());
         st.server = std::make_unique<TlsServer>(cert.get(), key.get(), [&st] {
             {
                 std::lock_guard lock(st.mutex);
@@ -478,11 +472,6 @@ std::string HttpServer::BaseUrl() const
     return (state_->https ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(state_->port);
 }
 
-std::string HttpServer::CertificatePem() const
-{
-    return state_->certificatePem;
-}
-
 std::vector<RecordedRequest> HttpServer::Requests() const
 {
     std::lock_guard lock(state_->mutex);
@@ -515,7 +504,6 @@ struct RawServer::State
 {
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
-    std::vector<std::string> heads;
     std::size_t connections = 0;
     std::size_t played = 0;
 
@@ -586,11 +574,6 @@ void RawServer::State::Talk(int fd)
             head.append(buffer, static_cast<size_t>(n));
         }
     }
-    {
-        std::lock_guard lock(mutex);
-        heads.push_back(head.substr(0, head.find("\r\n\r\n")));
-    }
-    changed.notify_all();
     for (const RawStep& step : script) {
         open = open && Pause(step.pause);
         for (size_t sent = 0; open && sent < step.bytes.size();) {
@@ -674,12 +657,6 @@ int RawServer::Port() const
 std::string RawServer::BaseUrl() const
 {
     return "http://127.0.0.1:" + std::to_string(state_->port);
-}
-
-std::vector<std::string> RawServer::Heads() const
-{
-    std::lock_guard lock(state_->mutex);
-    return state_->heads;
 }
 
 bool RawServer::WaitForConnections(std::size_t n, std::chrono::milliseconds timeout) const

@@ -71,8 +71,6 @@ public:
     int Port() const;
     std::string BaseUrl() const; // "http://127.0.0.1:<port>" or "https://..."
     std::string Url(std::string_view target) const { return BaseUrl() + std::string(target); }
-    // PEM of the self-signed certificate (HTTPS only), for a client that should trust it.
-    std::string CertificatePem() const;
 
     std::vector<RecordedRequest> Requests() const;
     // The recorded requests whose target starts with `prefix`, in arrival order.
@@ -116,8 +114,6 @@ public:
     std::string BaseUrl() const;
     std::string Url(std::string_view target) const { return BaseUrl() + std::string(target); }
 
-    // Raw request heads (request line and header lines, up to the blank line), in arrival order.
-    std::vector<std::string> Heads() const;
     bool WaitForConnections(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     // Connections whose script has been played to its end (every byte handed to the kernel, or the
     // peer gone).
@@ -147,8 +143,5 @@ private:
     int fillerFd_ = -1;
     int port_ = 0;
 };
-
-// Parses a raw request head into a RecordedRequest (body left empty).
-RecordedRequest ParseRequestHead(std::string_view head);
 
 } // namespace support
