@@ -43,8 +43,8 @@ Text SearchListUrl(const Settings& settings)
 
 Text HomeConfigUrl(const Settings& settings)
 {
-    return settings.serviceBase + "//nav/sys/indexconfig?version_code=18&dev_id=" +
-           EncodeQueryValue(settings.deviceId) + "&api_version=1";
+    return settings.serviceBase +
+           "//nav/sys/indexconfig?version_code=18&dev_id=" + EncodeQueryValue(settings.deviceId) + "&api_version=1";
 }
 
 Text CounterPageUrl(const Settings& settings)

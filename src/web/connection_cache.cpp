@@ -49,7 +49,8 @@ MultiPtr ConnectionCache::Take(const std::string& origin)
 {
     {
         const std::lock_guard lock(idleMutex_);
-        const auto match = std::find_if(idle_.rbegin(), idle_.rend(), [&](const Idle& i) { return i.origin == origin; });
+        const auto match =
+            std::find_if(idle_.rbegin(), idle_.rend(), [&](const Idle& i) { return i.origin == origin; });
         if (match != idle_.rend()) {
             MultiPtr multi = std::move(match->multi);
             idle_.erase(std::next(match).base());

@@ -40,7 +40,8 @@ std::string PercentDecoded(std::string_view s)
 
 bool NeedsConversion(std::string_view host)
 {
-    return std::any_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '%'; });
+    return std::any_of(host.begin(), host.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '%'; });
 }
 
 } // namespace

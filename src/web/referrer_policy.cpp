@@ -9,9 +9,9 @@ namespace {
 
 struct Parts
 {
-    std::string scheme;         // lower case
-    std::size_t authority = 0;  // where user information or host begins
-    std::size_t hostStart = 0;  // after the user information
+    std::string scheme;        // lower case
+    std::size_t authority = 0; // where user information or host begins
+    std::size_t hostStart = 0; // after the user information
     std::size_t authorityEnd = 0;
 };
 

@@ -11,11 +11,11 @@ namespace web {
 // What one exchange of any routine came to. The routines' own results are cut from it.
 struct RequestResult
 {
-    text::Bytes body;
-    long status = 0;     // of the final answer; 0 when none arrived
-    std::string headers; // the final answer's status line and header lines, each ended by CR LF
+    text::Bytes body{};
+    long status = 0;       // of the final answer; 0 when none arrived
+    std::string headers{}; // the final answer's status line and header lines, each ended by CR LF
     // Why the exchange failed; FailureReason::Status for an answer with status 400 or more.
-    std::optional<FailureReason> failure;
+    std::optional<FailureReason> failure{};
 };
 
 } // namespace web

@@ -127,8 +127,7 @@ TEST_F(SettingsEnvironment, TheDeviceIdIsOneQueryValueWhateverItHolds)
     web::HttpRequestObjectClient(search::HomeConfigUrl(settings));
     ASSERT_EQ(server.Requests().size(), 2u);
     const std::string device = "dev%26q%3D%E6%B1%9F%E6%B9%96%23x%20y%0D%0AX-Injected%3A%201";
-    EXPECT_EQ(server.Requests()[0].target,
-              "//nav/search/list?version_code=18&dev_id=" + device + "&api_version=1&q=k");
+    EXPECT_EQ(server.Requests()[0].target, "//nav/search/list?version_code=18&dev_id=" + device + "&api_version=1&q=k");
     EXPECT_EQ(server.Requests()[1].target, "//nav/sys/indexconfig?version_code=18&dev_id=" + device + "&api_version=1");
     for (const auto& request : server.Requests())
         EXPECT_FALSE(request.HasHeader("X-Injected"));

@@ -36,8 +36,7 @@ TEST(HeaderValues, NeverCarryALineBreakOrNulWhateverTheCallerGives)
     } cases[] = {
         {"request object, address with CR LF",
          [&] { web::HttpRequestObjectClient(server.Url("/nav?dev_id=" + injected + "&q=1")); }},
-        {"socket client, address with CR LF",
-         [&] { web::HttpSocketClient(server.Url("/count?dev_id=" + injected)); }},
+        {"socket client, address with CR LF", [&] { web::HttpSocketClient(server.Url("/count?dev_id=" + injected)); }},
         {"socket client, a lone LF inside a line",
          [&] {
              Text headers = "X-A: 1\nX-Injected: 2";

@@ -69,7 +69,8 @@ TEST(HostNames, ConvertAsTheCurlToolDoesOrNotAtAll)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(web::AsciiHostName(c.host), c.ascii);
     }
-    EXPECT_EQ(web::WithAsciiHost("https://u:p@例子.测试:8443/路径?q=中#f"), "https://u:p@xn--fsqu00a.xn--0zwm56d:8443/路径?q=中#f");
+    EXPECT_EQ(web::WithAsciiHost("https://u:p@例子.测试:8443/路径?q=中#f"),
+              "https://u:p@xn--fsqu00a.xn--0zwm56d:8443/路径?q=中#f");
     EXPECT_EQ(web::WithAsciiHost("例子.测试:81"), "xn--fsqu00a.xn--0zwm56d:81");
 }
 

@@ -112,7 +112,8 @@ struct ConnectProxy::State
         }
         changed.notify_all();
         if (head.rfind("CONNECT ", 0) != 0) {
-            static constexpr char kAnswer[] = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\nproxied";
+            static constexpr char kAnswer[] =
+                "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\nproxied";
             SendAll(client, kAnswer, sizeof kAnswer - 1);
             ::close(client);
             return;
