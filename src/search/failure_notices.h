@@ -28,7 +28,7 @@ inline constexpr std::string_view kReasonRedirectRefused = "\xD6\xD8\xB6\xA8\xCF
 inline constexpr std::string_view kReasonRedirects = "\xD6\xD8\xB6\xA8\xCF\xF2\xB4\xCE\xCA\xFD\xB9\xFD\xB6\xE0";
 // 地址无效
 inline constexpr std::string_view kReasonBadAddress = "\xB5\xD8\xD6\xB7\xCE\xDE\xD0\xA7";
-// 服务器返回错误 
+// 服务器返回错误
 inline constexpr std::string_view kReasonStatus = "\xB7\xFE\xCE\xF1\xC6\xF7\xB7\xB5\xBB\xD8\xB4\xED\xCE\xF3\x20";
 // 搜索失败：
 inline constexpr std::string_view kSearchFailedPrefix = "\xCB\xD1\xCB\xF7\xCA\xA7\xB0\xDC\xA3\xBA";

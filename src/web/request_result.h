@@ -12,8 +12,10 @@ namespace web {
 struct RequestResult
 {
     text::Bytes body{};
-    long status = 0;       // of the final answer; 0 when none arrived
-    std::string headers{}; // the final answer's status line and header lines, each ended by CR LF
+    long status = 0; // of the final answer; 0 when none arrived
+    // The final answer's header lines, each ended by CR LF; the socket client's and the page
+    // fetch's begin with its status line.
+    std::string headers{};
     // Why the exchange failed; FailureReason::Status for an answer with status 400 or more.
     std::optional<FailureReason> failure{};
 };

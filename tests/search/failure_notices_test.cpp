@@ -83,10 +83,10 @@ TEST(FailureNotices, NameEveryReasonInTheWindowsWords)
         long status;
         std::string text;
     } cases[] = {
-        {FailureReason::TimeOut, 0, "连接超时"},       {FailureReason::Resolve, 0, "找不到服务器"},
-        {FailureReason::Certificate, 0, "证书无效"},   {FailureReason::Tls, 0, "安全连接失败"},
-        {FailureReason::TooLarge, 0, "回答过大"},      {FailureReason::Redirects, 0, "重定向次数过多"},
-        {FailureReason::BadAddress, 0, "地址无效"},    {FailureReason::Status, 404, "服务器返回错误 404"},
+        {FailureReason::TimeOut, 0, "连接超时"},     {FailureReason::Resolve, 0, "找不到服务器"},
+        {FailureReason::Certificate, 0, "证书无效"}, {FailureReason::Tls, 0, "安全连接失败"},
+        {FailureReason::TooLarge, 0, "回答过大"},    {FailureReason::Redirects, 0, "重定向次数过多"},
+        {FailureReason::BadAddress, 0, "地址无效"},  {FailureReason::Status, 404, "服务器返回错误 404"},
         {FailureReason::Cancelled, 0, ""},
     };
     for (const Case& c : cases) {
