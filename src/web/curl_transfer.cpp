@@ -64,12 +64,23 @@ std::string Part(CURLU* url, CURLUPart part)
     return text;
 }
 
+std::optional<std::string> LocationOf(const std::vector<std::string>& head)
+{
+    for (const std::string& line : head) {
+        const std::size_t colon = line.find(':');
+        if (colon != std::string::npos && SameName(Trimmed(line.substr(0, colon)), "Location")) {
+            return Trimmed(line.substr(colon + 1));
+        }
+    }
+    return std::nullopt;
+}
+
 // The redirection target of `location` seen from `base`, as it goes on the wire.
 std::optional<std::string> RedirectTarget(const std::string& base, std::string_view location)
 {
     const std::optional<std::string> wire = WireUrl(Trimmed(location));
     const UrlPtr url(curl_url());
-    if (!wire || !url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+    if (!wire || !url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), CURLU_DEFAULT_SCHEME) != CURLUE_OK ||
         curl_url_set(url.get(), CURLUPART_URL, wire->c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
         return std::nullopt;
     }
@@ -288,15 +299,7 @@ std::string Transfer::HopCookies(const std::string& url) const
 std::optional<FailureReason> Transfer::Follow(std::string& url, std::string& detail)
 {
     const long status = Status();
-    std::string location;
-    for (const std::string& line : headerLines_) {
-        const std::size_t colon = line.find(':');
-        if (colon != std::string::npos && SameName(Trimmed(line.substr(0, colon)), "Location")) {
-            location = Trimmed(line.substr(colon + 1));
-            break;
-        }
-    }
-    const std::optional<std::string> target = RedirectTarget(url, location);
+    const std::optional<std::string> target = RedirectTarget(url, LocationOf(headerLines_).value_or(""));
     if (!target) {
         return FailureReason::BadAddress;
     }
@@ -358,7 +361,8 @@ std::optional<FailureReason> Transfer::Perform()
             detail = curl_easy_strerror(code);
             break;
         }
-        if (!follow_ || !IsRedirection(Status())) {
+        // A redirection status without a Location is the answer itself, as in a browser.
+        if (!follow_ || !IsRedirection(Status()) || !LocationOf(headerLines_)) {
             break;
         }
         failure = Follow(currentUrl_, detail);

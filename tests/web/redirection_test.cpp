@@ -156,4 +156,42 @@ TEST_F(RedirectionHops, CarryCookiesSetOnTheWayToTheirHostAndIntoTheCallersText)
     }
 }
 
+TEST_F(RedirectionHops, ChangeTheMethodAsBrowsersDoAndEndWithoutALocation)
+{
+    first.SetHandler([](const RecordedRequest& request, Reply& reply) {
+        if (request.target.rfind("/to", 0) == 0)
+            return;
+        if (request.target == "/nowhere") {
+            reply.status = 302;
+            reply.body = "no location";
+            return;
+        }
+        reply = Reply::Redirect("/to" + request.target, std::stoi(request.target.substr(2)));
+    });
+    struct Case
+    {
+        const char* name;
+        int method;
+        std::string target;
+        std::string method2;
+        std::string body2;
+    } cases[] = {
+        {"303 after POST", 1, "/r303", "GET", ""},   {"302 after POST", 1, "/r302", "GET", ""},
+        {"307 after POST", 1, "/r307", "POST", "a=1"}, {"308 after POST", 1, "/r308", "POST", "a=1"},
+        {"301 after GET", 0, "/r301", "GET", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(web::HttpRequestObjectClient(first.Url(c.target), {.method = c.method, .body = "a=1"}),
+                  text::ToBytes("ok"));
+        const RecordedRequest last = first.Requests().back();
+        EXPECT_EQ(last.target, "/to" + c.target);
+        EXPECT_EQ(last.method, c.method2);
+        EXPECT_EQ(last.body, c.body2);
+    }
+    int status = 0;
+    EXPECT_EQ(web::HttpRequestObjectClient(first.Url("/nowhere"), {.status = &status}), text::ToBytes("no location"));
+    EXPECT_EQ(status, 302);
+}
+
 } // namespace

@@ -127,10 +127,9 @@ private:
 };
 
 // Serves one connection: one request, or with keep-alive as many as the client sends on it.
-void ServeConnection(httplib::Server& server, RecordingStream& stream, const ServerHooks& hooks,
+void ServeConnection(RecordingStream& stream, const ServerHooks& hooks,
                      const std::function<bool(httplib::Stream&, bool, bool&)>& process)
 {
-    (void)server;
     bool closed = false;
     if (!hooks.keepAlive) {
         process(stream, true, closed);
@@ -172,7 +171,7 @@ private:
         Connection connection;
         currentConnection = &connection;
         RecordingStream stream(sock, nullptr, connection, hooks_);
-        ServeConnection(*this, stream, hooks_, [this](httplib::Stream& strm, bool close, bool& closed) {
+        ServeConnection(stream, hooks_, [this](httplib::Stream& strm, bool close, bool& closed) {
             return process_request(strm, close, closed, [](httplib::Request&) {});
         });
         currentConnection = nullptr;
@@ -201,7 +200,7 @@ private:
             Connection connection;
             currentConnection = &connection;
             RecordingStream stream(sock, ssl.get(), connection, hooks_);
-            ServeConnection(*this, stream, hooks_, [this](httplib::Stream& strm, bool close, bool& closed) {
+            ServeConnection(stream, hooks_, [this](httplib::Stream& strm, bool close, bool& closed) {
                 return process_request(strm, close, closed, [](httplib::Request&) {});
             });
             currentConnection = nullptr;
