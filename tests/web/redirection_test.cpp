@@ -176,7 +176,7 @@ TEST_F(RedirectionHops, ChangeTheMethodAsBrowsersDoAndEndWithoutALocation)
         std::string method2;
         std::string body2;
     } cases[] = {
-        {"303 after POST", 1, "/r303", "GET", ""},   {"302 after POST", 1, "/r302", "GET", ""},
+        {"303 after POST", 1, "/r303", "GET", ""},     {"302 after POST", 1, "/r302", "GET", ""},
         {"307 after POST", 1, "/r307", "POST", "a=1"}, {"308 after POST", 1, "/r308", "POST", "a=1"},
         {"301 after GET", 0, "/r301", "GET", ""},
     };
