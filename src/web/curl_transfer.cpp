@@ -158,13 +158,11 @@ void Transfer::SetMethod(std::string_view method, std::string_view body)
 {
     CURL* h = easy_.get();
     method_ = std::string(method);
-    hasBody_ = false;
     if (method == "HEAD") {
         curl_easy_setopt(h, CURLOPT_NOBODY, 1L); // a HEAD answer has no body to wait for
     } else if (method == "GET" && body.empty()) {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else {
-        hasBody_ = true;
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.empty() ? "" : body.data());
         if (method != "POST") {
@@ -324,7 +322,6 @@ std::optional<FailureReason> Transfer::Follow(std::string& url, std::string& det
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
         method_ = "GET";
-        hasBody_ = false;
     }
     url = *target;
     return std::nullopt;

@@ -113,7 +113,6 @@ private:
     std::vector<std::pair<std::string, std::string>> headers_;
     SlistPtr hopHeaders_;
     std::string method_ = "GET";
-    bool hasBody_ = false;
     bool environmentProxy_ = false;
     std::string serverUser_;
     std::string serverPassword_;
