@@ -274,7 +274,10 @@ void Transfer::KeepHopCookies(const std::string& url)
         }
         const std::string name = item.substr(0, eq + 1);
         std::erase_if(jar->second, [&](const std::string& kept) { return kept.rfind(name, 0) == 0; });
-        jar->second.push_back(item);
+        // "name=deleted" takes the cookie away, as the merge into the caller's text does.
+        if (item.substr(eq + 1) != "deleted") {
+            jar->second.push_back(item);
+        }
     }
 }
 
