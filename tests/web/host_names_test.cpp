@@ -50,6 +50,16 @@ TEST(HostNames, InOtherScriptsGoOutInTheirAsciiFormInEveryRoutine)
     }
 }
 
+TEST(HostNames, AreCheckedAgainstTheCertificateInTheirAsciiForm)
+{
+    HttpServer secure{HttpServerOptions{.scheme = support::ServerScheme::Https, .trusted = true}};
+    const std::string address = "https://例子.localhost:" + std::to_string(secure.Port()) + "/tls";
+    EXPECT_EQ(web::HttpRequestObjectClient(Gbk(address)), text::ToBytes("ok"));
+    EXPECT_EQ(web::PageFetch(Gbk(address)), text::ToBytes("ok"));
+    ASSERT_EQ(secure.Requests().size(), 2u);
+    EXPECT_EQ(secure.Requests()[1].Header("Host"), "xn--fsqu00a.localhost:" + std::to_string(secure.Port()));
+}
+
 TEST(HostNames, ConvertAsTheCurlToolDoesOrNotAtAll)
 {
     struct Case
