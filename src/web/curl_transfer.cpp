@@ -75,6 +75,28 @@ std::optional<std::string> LocationOf(const std::vector<std::string>& head)
     return std::nullopt;
 }
 
+// The cookies set on the way, then the caller's items whose names they do not set.
+std::string WithHopCookies(const std::string& hopCookies, std::string_view callerCookies)
+{
+    auto nameOf = [](std::string_view item) { return Trimmed(item.substr(0, item.find('='))); };
+    std::vector<std::string> names;
+    for (std::size_t start = 0; start <= hopCookies.size();) {
+        const std::size_t end = std::min(hopCookies.find(';', start), hopCookies.size());
+        names.push_back(nameOf(std::string_view(hopCookies).substr(start, end - start)));
+        start = end + 1;
+    }
+    std::string joined = hopCookies;
+    for (std::size_t start = 0; start <= callerCookies.size();) {
+        const std::size_t end = std::min(callerCookies.find(';', start), callerCookies.size());
+        const std::string item = Trimmed(callerCookies.substr(start, end - start));
+        start = end + 1;
+        if (!item.empty() && std::find(names.begin(), names.end(), nameOf(item)) == names.end()) {
+            joined += "; " + item;
+        }
+    }
+    return joined;
+}
+
 // The redirection target of `location` seen from `base`, as it goes on the wire.
 std::optional<std::string> RedirectTarget(const std::string& base, std::string_view location)
 {
@@ -227,7 +249,7 @@ void Transfer::PrepareHop(const std::string& url, bool firstHop)
                 continue;
             }
             if (SameName(name, "Cookie") && !hopCookies.empty()) {
-                sent = hopCookies + "; " + value;
+                sent = WithHopCookies(hopCookies, value);
                 cookieSent = true;
             }
         }

@@ -138,13 +138,12 @@ TEST_F(RedirectionHops, CarryCookiesSetOnTheWayToTheirHostAndIntoTheCallersText)
     });
     for (const Routine& routine : CookieRoutines()) {
         SCOPED_TRACE(routine.name);
-        Text cookies = "c=3";
+        Text cookies = "sid=old; c=3";
         EXPECT_EQ(routine.call(first.Url("/login"), &cookies), text::ToBytes("ok"));
         const RecordedRequest home = first.Requests().back();
         EXPECT_EQ(home.target, "/home");
-        const std::string sent = home.Header("Cookie");
-        EXPECT_NE(sent.find("sid=abc"), std::string::npos) << sent;
-        EXPECT_NE(sent.find("c=3"), std::string::npos) << sent;
+        // What the hop set replaces the caller's item of that name.
+        EXPECT_EQ(home.Header("Cookie"), "sid=abc; step=1; c=3");
         // The last answer's cookie wins over the one of the same name set on the way.
         EXPECT_EQ(cookies, "sid=abc; step=2; c=3");
 
