@@ -153,6 +153,15 @@ TEST_F(RedirectionHops, CarryCookiesSetOnTheWayToTheirHostAndIntoTheCallersText)
         EXPECT_FALSE(other.Requests().back().HasHeader("Cookie"));
         EXPECT_EQ(mine, "sid=abc; c=3");
     }
+    // Nor the caller's credentials, in a header line or as the request's user information.
+    Text headers = "Authorization: Basic c2VjcmV0";
+    web::HttpRequestObjectClient(first.Url("/away"), {.headers = &headers});
+    EXPECT_EQ(first.Requests().back().Header("Authorization"), "Basic c2VjcmV0");
+    const std::string withUser = "http://user:s3cret@127.0.0.1:" + std::to_string(first.Port()) + "/away";
+    web::HttpRequestObjectClient(withUser);
+    EXPECT_FALSE(first.Requests().back().Header("Authorization").empty());
+    for (const RecordedRequest& request : other.Requests())
+        EXPECT_FALSE(request.HasHeader("Authorization"));
 }
 
 TEST_F(RedirectionHops, ChangeTheMethodAsBrowsersDoAndEndWithoutALocation)
