@@ -28,7 +28,7 @@ for (const folder of folders) {
     const peersFile = path.join(folder, 'peers.txt');
     if (!fs.existsSync(peersFile)) continue;
     for (const line of fs.readFileSync(peersFile, 'utf8').split('\n')) {
-        const m = /^(\S+) ([\d.]+) (ms|MB)(?: (.+))?/.exec(line);
+        const m = /^(\S+) ([\d.]+) (ms|MB|RT)(?: (.+))?/.exec(line);
         if (m) {
             keepLower(peers, m[1], Number(m[2]));
             units[m[1]] = m[3];
@@ -64,6 +64,8 @@ const rows = [
     ['Peak RSS after start-up / bare Qt window', 'rss_idle_with_search_start', 'rss_bare_window', { ratio: 1.15 }],
     ['Peak RSS after start-up, program as built / bare Qt window', 'rss_idle', 'rss_bare_window', { ratio: 1.15 }],
     ['Peak RSS after a 10,000-hit search / after start-up', 'rss_after_search', 'rss_idle_with_search', { over: 30 }],
+    // RT: round trips of a relay that delays every chunk 50 ms each way, in front of a TLS server.
+    ['Detail page and picture after a search, 50 ms relay: connections reused / reuse off', 'relay_round_trips_reuse', 'relay_round_trips_no_reuse', { bound: 1.2 }],
 ];
 // The cost curves: each size with ours and the peer's figure, drawn by scripts/bench.sh.
 const curves = {

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     cmake g++ ninja-build pkg-config git
     qt6-base-dev qt6-image-formats-plugins
-    libcurl4-openssl-dev libssl-dev openssl
+    libcurl4-openssl-dev libssl-dev openssl libidn2-dev
     libpcre2-dev
     libsimdjson-dev
     libgtest-dev libgmock-dev

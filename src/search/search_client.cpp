@@ -6,6 +6,7 @@
 #include "search/answers.h"
 #include "search/control_table.h"
 #include "search/copy_texts.h"
+#include "search/failure_notices.h"
 #include "search/page_charset.h"
 #include "search/search_texts.h"
 #include "web/http_request_object_client.h"
@@ -161,12 +162,16 @@ void SearchClient::SearchWorker(std::uint64_t generation, const Text& keyword, c
     // The body and the document go before the rows are handed over, so they never add to the list's
     // memory; the thread's parse buffers go when it ends.
     SearchOutcome outcome = [&] {
-        int status = 0;
-        Bytes body = web::HttpRequestObjectClient(SearchListUrl(settings_) + EncodeQueryValue(keyword),
-                                                  {.status = &status, .requestObject = CancellableRequest(cancel)});
+        web::RequestResult answer = web::HttpRequestObjectExchange(SearchListUrl(settings_) + EncodeQueryValue(keyword),
+                                                                   {.requestObject = CancellableRequest(cancel)});
+        const int status = static_cast<int>(answer.status);
         // One answer of this list is read at a time; an older one, cancelled by this search, stops first.
         const std::lock_guard reading(searchReading_);
-        return ReadSearchAnswer(std::move(body), status, [&cancel] { return cancel.Cancelled(); });
+        SearchOutcome read = ReadSearchAnswer(std::move(answer.body), status, [&cancel] { return cancel.Cancelled(); });
+        // No answer at all: the list names the reason.
+        if (status == 0 && !SearchFailureNotice(answer).empty())
+            read.notice = SearchFailureNotice(answer);
+        return read;
     }();
 
     controls_.RunOnUiThread([&] {
@@ -225,9 +230,12 @@ void SearchClient::HotKeywordWorker(const web::CancelToken& cancel)
 
 void SearchClient::HotKeywordLoader(const web::CancelToken& cancel)
 {
-    const Bytes body =
-        web::HttpRequestObjectClient(HomeConfigUrl(settings_), {.requestObject = CancellableRequest(cancel)});
-    HomeConfig config = ReadHomeConfig(body, [&cancel] { return cancel.Cancelled(); });
+    const web::RequestResult answer =
+        web::HttpRequestObjectExchange(HomeConfigUrl(settings_), {.requestObject = CancellableRequest(cancel)});
+    HomeConfig config = ReadHomeConfig(answer.body, [&cancel] { return cancel.Cancelled(); });
+    // A failed home configuration says so inside the hot-keyword list.
+    if (config.rows.empty() && config.notice.empty())
+        config.notice = HotKeywordFailureNotice(answer);
 
     controls_.RunOnUiThread([&] {
         controls_.WriteCaption(ControlId::透明标签2, config.announcement);

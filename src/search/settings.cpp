@@ -1,19 +1,26 @@
 #include "settings.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "text/codepage.h"
+#include "web/idna.h"
 
 namespace search {
 
 namespace {
 
-// The environment holds UTF-8; the program's text is converted from it once, here.
-void Override(Text& setting, const char* variable)
+// The environment holds UTF-8; the program's text is converted from it once, here. An address
+// or host in another script gets its host name's ASCII form (IDNA) first; one that cannot be
+// converted stays as given, and the request then fails as a bad address.
+void Override(Text& setting, const char* variable, bool hasHost)
 {
     const char* value = std::getenv(variable);
-    if (value && *value)
-        setting = text::Utf8ToGbk(value);
+    if (!value || !*value)
+        return;
+    const std::optional<std::string> ascii = hasHost ? web::WithAsciiHost(value) : std::nullopt;
+    setting = text::Utf8ToGbk(ascii.value_or(value));
 }
 
 } // namespace
@@ -21,22 +28,23 @@ void Override(Text& setting, const char* variable)
 Settings Settings::FromEnvironment()
 {
     Settings settings;
-    Override(settings.serviceBase, "QUVARIN_SERVICE_BASE");
-    Override(settings.deviceId, "QUVARIN_DEVICE_ID");
-    Override(settings.counterHost, "QUVARIN_COUNTER_HOST");
-    Override(settings.inviteUrl, "QUVARIN_INVITE_URL");
+    Override(settings.serviceBase, "QUVARIN_SERVICE_BASE", true);
+    Override(settings.deviceId, "QUVARIN_DEVICE_ID", false);
+    Override(settings.counterHost, "QUVARIN_COUNTER_HOST", true);
+    Override(settings.inviteUrl, "QUVARIN_INVITE_URL", true);
     return settings;
 }
 
 Text SearchListUrl(const Settings& settings)
 {
-    return settings.serviceBase + "//nav/search/list?version_code=18&dev_id=" + settings.deviceId + "&api_version=1&q=";
+    return settings.serviceBase + "//nav/search/list?version_code=18&dev_id=" + EncodeQueryValue(settings.deviceId) +
+           "&api_version=1&q=";
 }
 
 Text HomeConfigUrl(const Settings& settings)
 {
-    return settings.serviceBase + "//nav/sys/indexconfig?version_code=18&dev_id=" + settings.deviceId +
-           "&api_version=1";
+    return settings.serviceBase +
+           "//nav/sys/indexconfig?version_code=18&dev_id=" + EncodeQueryValue(settings.deviceId) + "&api_version=1";
 }
 
 Text CounterPageUrl(const Settings& settings)

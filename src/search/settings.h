@@ -31,7 +31,8 @@ struct Settings
     static Settings FromEnvironment();
 };
 
-// The search address without its keyword: everything up to and including "q=".
+// The search address without its keyword: everything up to and including "q=". The device ID
+// goes in as one query value (EncodeQueryValue), whatever it holds.
 Text SearchListUrl(const Settings& settings);
 Text HomeConfigUrl(const Settings& settings);
 Text CounterPageUrl(const Settings& settings);

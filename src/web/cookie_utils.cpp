@@ -51,6 +51,31 @@ Text CollectSetCookies(std::string_view headerText)
     return Join({items.begin(), items.end()}, "; ");
 }
 
+Text CollectSetCookiesOfHops(const std::vector<Text>& headerTexts)
+{
+    std::vector<std::vector<Text>> perText;
+    for (const Text& headers : headerTexts) {
+        perText.push_back(text::Split(CollectSetCookies(headers), "; "));
+    }
+    std::unordered_set<Text> later;
+    std::vector<std::vector<Text>> kept(perText.size());
+    for (std::size_t i = perText.size(); i-- > 0;) {
+        for (const Text& item : perText[i]) {
+            if (!later.contains(CookieName(item))) {
+                kept[i].push_back(item);
+            }
+        }
+        for (const Text& item : perText[i]) {
+            later.insert(CookieName(item));
+        }
+    }
+    std::vector<std::string_view> items;
+    for (const auto& block : kept) {
+        items.insert(items.end(), block.begin(), block.end());
+    }
+    return Join(items, "; ");
+}
+
 Text MergeCookies(Text& cookies, Text& freshCookies)
 {
     cookies = text::RemoveSpaces(cookies);

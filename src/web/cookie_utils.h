@@ -13,6 +13,9 @@ using text::Text;
 Text NormalizeSetCookieCase(std::string_view headerText);
 // The name=value items of the Set-Cookie lines (attributes dropped), joined by "; ".
 Text CollectSetCookies(std::string_view headerText);
+// CollectSetCookies of several answers' header texts in the order they came (the redirection
+// answers of one request, then its last); an item is left out when a later text sets its name.
+Text CollectSetCookiesOfHops(const std::vector<Text>& headerTexts);
 // Fresh items first, then the old items whose names the fresh ones lack; items ending in
 // "=deleted" go. Both arguments come back without spaces; the result is also written to `cookies`.
 Text MergeCookies(Text& cookies, Text& freshCookies);

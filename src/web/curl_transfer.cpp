@@ -4,10 +4,115 @@
 #include <cctype>
 #include <cstring>
 
+#include "web/connection_cache.h"
+#include "web/idna.h"
+#include "web/proxy_environment.h"
+#include "web/referrer_policy.h"
 #include "web/time_limit_scale.h"
 #include "web/transfer_limits.h"
 
 namespace web::detail {
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string Trimmed(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+        s.remove_suffix(1);
+    }
+    return std::string(s);
+}
+
+bool IsRedirection(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool IsHttps(std::string_view url)
+{
+    return url.size() >= 8 && SameName(url.substr(0, 8), "https://");
+}
+
+// The host of an address in lower case, without port.
+std::string HostOf(std::string_view url)
+{
+    const std::string origin = OriginOf(url);
+    const std::size_t start = origin.find("://");
+    if (start == std::string::npos) {
+        return {};
+    }
+    return origin.substr(start + 3, origin.rfind(':') - start - 3);
+}
+
+std::string Part(CURLU* url, CURLUPart part)
+{
+    char* raw = nullptr;
+    if (curl_url_get(url, part, &raw, 0) != CURLUE_OK) {
+        return {};
+    }
+    std::string text(raw);
+    curl_free(raw);
+    return text;
+}
+
+std::optional<std::string> LocationOf(const std::vector<std::string>& head)
+{
+    for (const std::string& line : head) {
+        const std::size_t colon = line.find(':');
+        if (colon != std::string::npos && SameName(Trimmed(line.substr(0, colon)), "Location")) {
+            return Trimmed(line.substr(colon + 1));
+        }
+    }
+    return std::nullopt;
+}
+
+// The cookies set on the way, then the caller's items whose names they do not set.
+std::string WithHopCookies(const std::string& hopCookies, std::string_view callerCookies)
+{
+    auto nameOf = [](std::string_view item) { return Trimmed(item.substr(0, item.find('='))); };
+    std::vector<std::string> names;
+    for (std::size_t start = 0; start <= hopCookies.size();) {
+        const std::size_t end = std::min(hopCookies.find(';', start), hopCookies.size());
+        names.push_back(nameOf(std::string_view(hopCookies).substr(start, end - start)));
+        start = end + 1;
+    }
+    std::string joined = hopCookies;
+    for (std::size_t start = 0; start <= callerCookies.size();) {
+        const std::size_t end = std::min(callerCookies.find(';', start), callerCookies.size());
+        const std::string item = Trimmed(callerCookies.substr(start, end - start));
+        start = end + 1;
+        if (!item.empty() && std::find(names.begin(), names.end(), nameOf(item)) == names.end()) {
+            joined += "; " + item;
+        }
+    }
+    return joined;
+}
+
+// The redirection target of `location` seen from `base`, as it goes on the wire.
+std::optional<std::string> RedirectTarget(const std::string& base, std::string_view location)
+{
+    const std::optional<std::string> wire = WireUrl(Trimmed(location));
+    const UrlPtr url(curl_url());
+    if (!wire || !url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), CURLU_DEFAULT_SCHEME) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, wire->c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    // The fragment is never sent.
+    curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0);
+    return Part(url.get(), CURLUPART_URL);
+}
+
+} // namespace
 
 Transfer::Transfer(const CancelToken& cancel) : easy_(curl_easy_init()), cancel_(cancel)
 {
@@ -20,7 +125,7 @@ Transfer::Transfer(const CancelToken& cancel) : easy_(curl_easy_init()), cancel_
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_PROXY, "");
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
@@ -31,23 +136,31 @@ Transfer::Transfer(const CancelToken& cancel) : easy_(curl_easy_init()), cancel_
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+    if (const ProcessNetwork* network = CurrentNetwork()) {
+        if (network->connections && network->connections->Share() != nullptr) {
+            curl_easy_setopt(h, CURLOPT_SHARE, network->connections->Share());
+        }
+        if (!network->extraTrustedPem.empty()) {
+            curl_blob blob{const_cast<char*>(network->extraTrustedPem.data()), network->extraTrustedPem.size(),
+                           CURL_BLOB_COPY};
+            curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+        }
+    }
 }
 
 void Transfer::AddHeader(std::string_view name, std::string_view value)
 {
-    // curl drops a header written "Name:" with nothing after it; "Name;" sends it empty.
-    std::string line(name);
-    line += value.empty() ? ";" : ": ";
-    line += value;
-    Append(line);
+    if (name.empty() || HasLineBreakOrNul(name) || HasLineBreakOrNul(value)) {
+        return;
+    }
+    headers_.emplace_back(name, value);
 }
 
-void Transfer::Append(const std::string& line)
+void Transfer::Append(curl_slist*& list, const std::string& line)
 {
     // On failure curl leaves the list as it was; on success the head stays the same or is new.
-    if (curl_slist* grown = curl_slist_append(headers_.get(), line.c_str())) {
-        (void)headers_.release();
-        headers_.reset(grown);
+    if (curl_slist* grown = curl_slist_append(list, line.c_str())) {
+        list = grown;
     }
 }
 
@@ -67,6 +180,7 @@ void Transfer::AddHeaderLine(std::string_view line)
 void Transfer::SetMethod(std::string_view method, std::string_view body)
 {
     CURL* h = easy_.get();
+    method_ = std::string(method);
     if (method == "HEAD") {
         curl_easy_setopt(h, CURLOPT_NOBODY, 1L); // a HEAD answer has no body to wait for
     } else if (method == "GET" && body.empty()) {
@@ -75,8 +189,7 @@ void Transfer::SetMethod(std::string_view method, std::string_view body)
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.empty() ? "" : body.data());
         if (method != "POST") {
-            const std::string verb(method);
-            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, verb.c_str()); // curl copies the text
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method_.c_str()); // curl copies the text
         }
     }
 }
@@ -96,6 +209,7 @@ void Transfer::SetProxy(const std::string& proxy, const std::string& user, const
     if (proxy.empty()) {
         return;
     }
+    environmentProxy_ = false;
     CURL* h = easy_.get();
     curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
     curl_easy_setopt(h, CURLOPT_NOPROXY, "");
@@ -106,69 +220,225 @@ void Transfer::SetProxy(const std::string& proxy, const std::string& user, const
     }
 }
 
+void Transfer::SetServerCredentials(const std::string& user, const std::string& password)
+{
+    serverUser_ = user;
+    serverPassword_ = password;
+}
+
+void Transfer::PrepareHop(const std::string& url, bool firstHop)
+{
+    CURL* h = easy_.get();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    const bool firstOrigin = OriginOf(url) == firstOrigin_;
+    const std::string hopCookies = HopCookies(url);
+
+    curl_slist* list = nullptr;
+    bool cookieSent = false;
+    for (const auto& [name, value] : headers_) {
+        std::string sent = value;
+        if (SameName(name, "Referer")) {
+            if (!firstHop) {
+                const std::optional<std::string> referrer = ReferrerAfterRedirect(CleanReferrer(value), url);
+                if (!referrer) {
+                    continue;
+                }
+                sent = *referrer;
+            } else {
+                sent = CleanReferrer(value);
+            }
+        } else if (SameName(name, "Cookie") || SameName(name, "Authorization")) {
+            if (!firstOrigin) {
+                continue;
+            }
+            if (SameName(name, "Cookie") && !hopCookies.empty()) {
+                sent = WithHopCookies(hopCookies, value);
+                cookieSent = true;
+            }
+        }
+        // curl drops a header written "Name:" with nothing after it; "Name;" sends it empty.
+        Append(list, name + (sent.empty() ? ";" : ": ") + sent);
+    }
+    if (!cookieSent && !hopCookies.empty()) {
+        Append(list, "Cookie: " + hopCookies);
+    }
+    // A body never waits for a 100-continue answer.
+    Append(list, "Expect:");
+    hopHeaders_.reset(list);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
+
+    if (!serverUser_.empty()) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, firstOrigin ? serverUser_.c_str() : nullptr);
+        curl_easy_setopt(h, CURLOPT_PASSWORD, firstOrigin ? serverPassword_.c_str() : nullptr);
+        curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+    }
+    if (environmentProxy_) {
+        const EnvironmentProxy proxy = ProxyFromEnvironment(IsHttps(url) ? "https" : "http");
+        curl_easy_setopt(h, CURLOPT_PROXY, proxy.proxy.c_str());
+        curl_easy_setopt(h, CURLOPT_NOPROXY, proxy.noProxy.c_str());
+    }
+}
+
+void Transfer::KeepHopCookies(const std::string& url)
+{
+    const std::string host = HostOf(url);
+    auto jar = std::find_if(hopCookies_.begin(), hopCookies_.end(), [&](const auto& e) { return e.first == host; });
+    if (jar == hopCookies_.end()) {
+        hopCookies_.emplace_back(host, std::vector<std::string>{});
+        jar = std::prev(hopCookies_.end());
+    }
+    for (const std::string& line : headerLines_) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos || !SameName(Trimmed(line.substr(0, colon)), "Set-Cookie")) {
+            continue;
+        }
+        const std::string item = Trimmed(line.substr(colon + 1, line.find(';', colon) - colon - 1));
+        const std::size_t eq = item.find('=');
+        if (item.empty() || eq == std::string::npos) {
+            continue;
+        }
+        const std::string name = item.substr(0, eq + 1);
+        std::erase_if(jar->second, [&](const std::string& kept) { return kept.rfind(name, 0) == 0; });
+        // "name=deleted" takes the cookie away, as the merge into the caller's text does.
+        if (item.substr(eq + 1) != "deleted") {
+            jar->second.push_back(item);
+        }
+    }
+}
+
+std::string Transfer::HopCookies(const std::string& url) const
+{
+    const std::string host = HostOf(url);
+    std::string joined;
+    for (const auto& [jarHost, items] : hopCookies_) {
+        if (jarHost != host) {
+            continue;
+        }
+        for (const std::string& item : items) {
+            joined += joined.empty() ? "" : "; ";
+            joined += item;
+        }
+    }
+    return joined;
+}
+
+std::optional<FailureReason> Transfer::Follow(std::string& url, std::string& detail)
+{
+    const long status = Status();
+    const std::optional<std::string> target = RedirectTarget(url, LocationOf(headerLines_).value_or(""));
+    if (!target) {
+        return FailureReason::BadAddress;
+    }
+    if (!HasWebScheme(*target)) {
+        url = *target; // the report names the address refused
+        return FailureReason::Scheme;
+    }
+    if (IsHttps(url) && !IsHttps(*target)) {
+        detail = "https to http, to " + ReportedAddress(*target);
+        return FailureReason::RedirectRefused;
+    }
+    if (redirectHeads_.size() >= static_cast<std::size_t>(kMaxRedirects)) {
+        return FailureReason::Redirects;
+    }
+    if (carryCookies_) {
+        KeepHopCookies(url);
+    }
+    redirectHeads_.push_back(headerLines_);
+    // As browsers do: 303 turns anything but HEAD into GET, 301 and 302 turn POST into GET.
+    if ((status == 303 && method_ != "HEAD") || ((status == 301 || status == 302) && method_ == "POST")) {
+        CURL* h = easy_.get();
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        method_ = "GET";
+    }
+    url = *target;
+    return std::nullopt;
+}
+
 std::optional<FailureReason> Transfer::Perform()
 {
     if (!easy_) {
         return FailureReason::Other;
     }
-    // A body never waits for a 100-continue answer.
-    Append("Expect:");
-    curl_easy_setopt(easy_.get(), CURLOPT_HTTPHEADER, headers_.get());
-    body_.clear();
-    headerLines_.clear();
-    headerBytes_ = 0;
-    inHead_ = headComplete_ = false;
-    capped_ = headerTooLarge_ = idleTimedOut_ = cancelled_ = false;
-    connected_ = false;
-    lastUp_ = lastDown_ = 0;
-    const CURLcode code = Run();
-    const std::optional<FailureReason> failure =
-        code == CURLE_OK ? std::nullopt : std::optional<FailureReason>(Classify(code));
-    Report(code, failure);
+    redirectHeads_.clear();
+    hopCookies_.clear();
+    currentUrl_ = url_;
+    firstOrigin_ = OriginOf(url_);
+    std::string detail;
+    std::optional<FailureReason> failure;
+    CURLcode code = CURLE_OK;
+
+    const ProcessNetwork* network = CurrentNetwork();
+    ConnectionCache* cache = network != nullptr ? network->connections.get() : nullptr;
+    MultiPtr multi = cache != nullptr ? cache->Take(firstOrigin_) : MultiPtr(curl_multi_init());
+    for (bool firstHop = true;; firstHop = false) {
+        body_.clear();
+        headerLines_.clear();
+        headerBytes_ = 0;
+        inHead_ = headComplete_ = false;
+        capped_ = headerTooLarge_ = idleTimedOut_ = cancelled_ = false;
+        connected_ = false;
+        lastUp_ = lastDown_ = 0;
+        PrepareHop(currentUrl_, firstHop);
+        code = multi ? Run(multi.get()) : CURLE_FAILED_INIT;
+        if (code != CURLE_OK) {
+            failure = Classify(code);
+            detail = curl_easy_strerror(code);
+            break;
+        }
+        // A redirection status without a Location is the answer itself, as in a browser.
+        if (!follow_ || !IsRedirection(Status()) || !LocationOf(headerLines_)) {
+            break;
+        }
+        failure = Follow(currentUrl_, detail);
+        if (failure) {
+            // A redirection that led nowhere is no answer: neither its head nor its body is one.
+            body_.clear();
+            headComplete_ = false;
+            break;
+        }
+    }
+    if (cache != nullptr) {
+        cache->GiveBack(firstOrigin_, std::move(multi));
+    }
+    Report(code, failure, detail);
     return failure;
 }
 
-void Transfer::Report(CURLcode code, const std::optional<FailureReason>& failure) const
+void Transfer::Report(CURLcode, const std::optional<FailureReason>& failure, const std::string& detail) const
 {
     const long status = Status();
     if (!failure && status < 400) {
         return;
     }
-    char* effective = nullptr;
-    curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &effective);
     ReportFailure({.reason = failure.value_or(FailureReason::Status),
-                   .address = ReportedAddress(effective != nullptr ? effective : ""),
+                   .address = ReportedAddress(currentUrl_),
                    .status = status,
-                   .detail = failure ? curl_easy_strerror(code) : ""});
+                   .detail = failure ? detail : ""});
 }
 
-CURLcode Transfer::Run()
+CURLcode Transfer::Run(CURLM* multi)
 {
-    struct MultiCleanup
-    {
-        void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-    };
-    const std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
-    if (!multi || curl_multi_add_handle(multi.get(), easy_.get()) != CURLM_OK) {
+    if (curl_multi_add_handle(multi, easy_.get()) != CURLM_OK) {
         return CURLE_FAILED_INIT;
     }
     // The multi loop wakes at least this often, so the idle timer and the cancel token in the
     // progress callback are looked at in time even when no byte moves.
     constexpr int kWakeMs = 50;
     int running = 1;
-    while (curl_multi_perform(multi.get(), &running) == CURLM_OK && running > 0) {
-        if (curl_multi_poll(multi.get(), nullptr, 0, kWakeMs, nullptr) != CURLM_OK) {
+    while (curl_multi_perform(multi, &running) == CURLM_OK && running > 0) {
+        if (curl_multi_poll(multi, nullptr, 0, kWakeMs, nullptr) != CURLM_OK) {
             break;
         }
     }
     CURLcode code = CURLE_FAILED_INIT;
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == easy_.get()) {
             code = message->data.result;
         }
     }
-    curl_multi_remove_handle(multi.get(), easy_.get());
+    curl_multi_remove_handle(multi, easy_.get());
     return code;
 }
 
@@ -193,8 +463,9 @@ FailureReason Transfer::Classify(CURLcode code) const
         return FailureReason::BadAddress;
     case CURLE_OPERATION_TIMEDOUT:
         return FailureReason::TimeOut;
-    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
+        return FailureReason::Certificate;
+    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
@@ -334,6 +605,24 @@ std::string EscapeUrl(std::string_view url)
         }
     }
     return out;
+}
+
+} // namespace web::detail
+
+namespace web::detail {
+
+std::optional<std::string> WireUrl(std::string_view utf8Url)
+{
+    const std::optional<std::string> ascii = WithAsciiHost(utf8Url);
+    if (!ascii) {
+        return std::nullopt;
+    }
+    return EscapeUrl(*ascii);
+}
+
+bool HasLineBreakOrNul(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
 } // namespace web::detail

@@ -42,6 +42,8 @@ std::string ReasonText(const FailureReport& report)
         return "time-out";
     case FailureReason::Tls:
         return "TLS";
+    case FailureReason::Certificate:
+        return "certificate";
     case FailureReason::CutOff:
         return "cut-off";
     case FailureReason::Status:
@@ -52,6 +54,8 @@ std::string ReasonText(const FailureReport& report)
         return "scheme";
     case FailureReason::Redirects:
         return "too many redirections";
+    case FailureReason::RedirectRefused:
+        return "redirect refused";
     case FailureReason::Cancelled:
         return "cancelled";
     case FailureReason::Other:

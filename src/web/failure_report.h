@@ -9,17 +9,19 @@
 namespace web {
 
 enum class FailureReason {
-    Refused,    // the connection was refused
-    Resolve,    // the host name did not resolve
-    BadAddress, // the address cannot be read as one
-    TimeOut,    // connect limit, or no byte moving for the idle limit
-    Tls,        // handshake or certificate check failed
-    CutOff,     // the answer broke off before its end
-    Status,     // the server answered with an error status (no failure of the transfer)
-    TooLarge,   // the header block or the body passed its cap
-    Scheme,     // not http or https, also on a redirection
-    Redirects,  // more redirections than allowed
-    Cancelled,  // the caller cancelled the transfer
+    Refused,         // the connection was refused
+    Resolve,         // the host name did not resolve
+    BadAddress,      // the address cannot be read as one
+    TimeOut,         // connect limit, or no byte moving for the idle limit
+    Tls,             // the TLS handshake failed
+    Certificate,     // the server's certificate is not trusted (unknown issuer, wrong name, expired)
+    CutOff,          // the answer broke off before its end
+    Status,          // the server answered with an error status (no failure of the transfer)
+    TooLarge,        // the header block or the body passed its cap
+    Scheme,          // not http or https, also on a redirection
+    Redirects,       // more redirections than allowed
+    RedirectRefused, // a redirection from https to http
+    Cancelled,       // the caller cancelled the transfer
     Other,
 };
 

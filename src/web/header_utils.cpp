@@ -22,6 +22,24 @@ void AddUnlessPresent(Text& headers, std::string_view nameWithColon, std::string
     }
 }
 
+// A line break or NUL in the address would end the Referer line and start another.
+Text WithoutLineBreaks(std::string_view url)
+{
+    Text escaped;
+    for (const char c : url) {
+        if (c == '\r') {
+            escaped += "%0D";
+        } else if (c == '\n') {
+            escaped += "%0A";
+        } else if (c == '\0') {
+            escaped += "%00";
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
 } // namespace
 
 Text HeaderName(std::string_view line)
@@ -41,7 +59,7 @@ void CompleteRequestHeaders(Text& headers, std::string_view url, bool withUserAg
     } else {
         AddUnlessPresent(headers, "Accept:", "Accept: */*");
     }
-    AddUnlessPresent(headers, "Referer:", Text("Referer: ").append(url));
+    AddUnlessPresent(headers, "Referer:", Text("Referer: ").append(WithoutLineBreaks(url)));
     AddUnlessPresent(headers, "Accept-Language:", "Accept-Language: zh-cn");
     if (withUserAgent) {
         AddUnlessPresent(headers, "User-Agent:", "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)");

@@ -13,7 +13,8 @@ Text HeaderName(std::string_view line);
 // The part after the first colon, trimmed (later colons belong to it); empty without a colon.
 Text HeaderValue(std::string_view line);
 
-// Appends the default lines that `headers` lacks (Accept, Referer with `url`, Accept-Language,
+// Appends the default lines that `headers` lacks (Accept, Referer with `url`, its CR, LF and NUL
+// written %0D, %0A and %00, Accept-Language,
 // optionally User-Agent, Content-Type), each after CR LF; the caller's own lines stay as given.
 void CompleteRequestHeaders(Text& headers, std::string_view url, bool withUserAgent);
 

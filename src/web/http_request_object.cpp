@@ -18,7 +18,7 @@ bool IsToken(const std::string& s)
 
 bool HasLineBreak(const std::string& s)
 {
-    return s.find_first_of("\r\n", 0) != std::string::npos;
+    return detail::HasLineBreakOrNul(s);
 }
 
 } // namespace
@@ -47,10 +47,12 @@ bool HttpRequestObject::SetProxy(int setting, const std::string& server)
             return false;
         }
         proxy_ = server;
+        proxyMode_ = ProxyMode::Named;
         return true;
     }
-    if (setting == 0 || setting == 1) {
+    if (setting == kProxySettingDefault || setting == kProxySettingDirect) {
         proxy_.clear();
+        proxyMode_ = setting == kProxySettingDirect ? ProxyMode::Direct : ProxyMode::Environment;
         return true;
     }
     return false;
@@ -74,16 +76,26 @@ bool HttpRequestObject::Open(const std::string& method, const std::string& url, 
     requestHeaders_.clear();
     responseBody_.clear();
     responseHeaders_.clear();
+    redirectHeaders_.clear();
     status_ = 0;
+    failure_ = FailureReason::Other;
     if (!IsToken(method)) {
         return false;
     }
     if (!detail::HasWebScheme(url)) {
+        failure_ = FailureReason::Scheme;
         ReportFailure({.reason = FailureReason::Scheme, .address = ReportedAddress(url)});
         return false;
     }
+    const std::optional<std::string> wire = detail::WireUrl(url);
+    if (!wire) {
+        failure_ = FailureReason::BadAddress;
+        ReportFailure({.reason = FailureReason::BadAddress, .address = "(host name not convertible)"});
+        return false;
+    }
     method_ = method;
-    url_ = detail::EscapeUrl(url);
+    url_ = *wire;
+    failure_.reset();
     opened_ = true;
     return true;
 }
@@ -120,28 +132,31 @@ bool HttpRequestObject::Perform(const char* body, std::size_t size)
 {
     responseBody_.clear();
     responseHeaders_.clear();
+    redirectHeaders_.clear();
     status_ = 0;
     if (!opened_) {
+        failure_ = failure_.value_or(FailureReason::Other);
         return false;
     }
+    failure_ = FailureReason::Other;
     detail::Transfer transfer(cancel_);
-    CURL* h = transfer.Handle();
     if (!transfer.Valid()) {
         return false;
     }
-    curl_easy_setopt(h, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, followRedirects_ ? 1L : 0L);
+    transfer.SetUrl(url_);
+    transfer.SetFollowRedirects(followRedirects_);
+    transfer.CarryCookiesAcrossRedirects();
 
     transfer.SetMethod(method_, std::string_view(body, size));
     // Resolve and connect share one limit; send and receive are idle timers.
     transfer.SetLimits(
         {.connectMs = std::max(resolveMs_, connectMs_), .sendIdleMs = sendMs_, .receiveIdleMs = receiveMs_});
-    transfer.SetProxy(proxy_, proxyCredentials_.first, proxyCredentials_.second);
-    if (!serverCredentials_.first.empty()) {
-        curl_easy_setopt(h, CURLOPT_USERNAME, serverCredentials_.first.c_str());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, serverCredentials_.second.c_str());
-        curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+    if (proxyMode_ == ProxyMode::Named) {
+        transfer.SetProxy(proxy_, proxyCredentials_.first, proxyCredentials_.second);
+    } else if (proxyMode_ == ProxyMode::Environment) {
+        transfer.UseEnvironmentProxy();
     }
+    transfer.SetServerCredentials(serverCredentials_.first, serverCredentials_.second);
     for (const auto& [name, value] : requestHeaders_) {
         transfer.AddHeader(name, value);
     }
@@ -149,10 +164,19 @@ bool HttpRequestObject::Perform(const char* body, std::size_t size)
     // A failed exchange reads as nothing at all: a cut-off answer, or a redirection that led
     // nowhere, is no response. A body cut at the size cap still is one.
     const std::optional<FailureReason> failure = transfer.Perform();
+    failure_ = failure;
     if (failure && !transfer.BodyCapped()) {
         return false;
     }
     status_ = transfer.Status();
+    if (!failure && status_ >= 400) {
+        failure_ = FailureReason::Status;
+    }
+    for (const auto& head : transfer.RedirectHeads()) {
+        if (!head.empty()) {
+            redirectHeaders_.insert(redirectHeaders_.end(), head.begin() + 1, head.end());
+        }
+    }
     const auto& lines = transfer.HeaderLines();
     if (!lines.empty()) {
         responseHeaders_.assign(lines.begin() + 1, lines.end());
@@ -179,6 +203,21 @@ std::string HttpRequestObject::GetAllResponseHeaders() const
 long HttpRequestObject::Status() const
 {
     return status_;
+}
+
+std::optional<FailureReason> HttpRequestObject::Failure() const
+{
+    return failure_;
+}
+
+std::string HttpRequestObject::RedirectResponseHeaders() const
+{
+    std::string text;
+    for (const auto& line : redirectHeaders_) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
 }
 
 } // namespace web

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "text/text.h"
 #include "web/cancel_token.h"
+#include "web/failure_report.h"
 
 namespace web {
 
@@ -17,7 +19,9 @@ namespace web {
 class HttpRequestObject
 {
 public:
-    static constexpr int kProxySettingNamed = 2; // SetProxy: use the named proxy server
+    static constexpr int kProxySettingDefault = 0; // SetProxy: the environment's proxy
+    static constexpr int kProxySettingDirect = 1;
+    static constexpr int kProxySettingNamed = 2; // use the named proxy server
     static constexpr int kCredentialsServer = 0; // SetCredentials targets
     static constexpr int kCredentialsProxy = 1;
     static constexpr int kOptionEnableRedirects = 6;
@@ -29,14 +33,15 @@ public:
 
     // Milliseconds for each phase; 0 or less sets no limit of that phase.
     virtual bool SetTimeouts(long resolveMs, long connectMs, long sendMs, long receiveMs);
-    // kProxySettingNamed with a server uses that proxy; 0 and 1 go direct.
+    // kProxySettingNamed with a server uses that proxy; 1 goes direct; 0, as when never set,
+    // follows the environment's proxy variables.
     virtual bool SetProxy(int setting, const std::string& server);
     virtual bool SetCredentials(const std::string& user, const std::string& password, int target);
     // Only http and https addresses open. The request is always carried out synchronously.
     virtual bool Open(const std::string& method, const std::string& url, bool async = false);
     // kOptionEnableRedirects: 0 switches the following of redirections off, other values on.
     virtual bool SetOption(int index, int value);
-    // Rejects an empty name, a name with a colon or a line break, and a value with a line break.
+    // Rejects an empty name, a name with a colon or a line break, and a value with CR, LF or NUL.
     virtual bool SetRequestHeader(const std::string& name, const std::string& value);
     // Runs the exchange; false when it failed (the response then reads what arrived, if anything).
     virtual bool Send(const text::Bytes& body);
@@ -45,6 +50,12 @@ public:
     // The final response's header lines without its status line, each ended by CR LF.
     virtual std::string GetAllResponseHeaders() const;
     virtual long Status() const;
+    // Why the last Send failed (FailureReason::Status for an answer of 400 or more); nothing
+    // when it succeeded.
+    virtual std::optional<FailureReason> Failure() const;
+    // The header lines of the redirection answers followed before the final one, each ended by
+    // CR LF (their status lines left out): what they set reaches the caller's cookies too.
+    virtual std::string RedirectResponseHeaders() const;
 
     void SetCancelToken(CancelToken token) { cancel_ = std::move(token); }
 
@@ -56,6 +67,8 @@ private:
     long connectMs_;
     long sendMs_;
     long receiveMs_;
+    enum class ProxyMode { Environment, Direct, Named };
+    ProxyMode proxyMode_ = ProxyMode::Environment;
     std::string proxy_;
     std::pair<std::string, std::string> serverCredentials_;
     std::pair<std::string, std::string> proxyCredentials_;
@@ -68,7 +81,9 @@ private:
 
     text::Bytes responseBody_;
     std::vector<std::string> responseHeaders_;
+    std::vector<std::string> redirectHeaders_;
     long status_ = 0;
+    std::optional<FailureReason> failure_;
 };
 
 } // namespace web

@@ -42,6 +42,11 @@ text::Bytes HttpRequestObjectClient(const text::Text& url, int method, const tex
 
 text::Bytes HttpRequestObjectClient(const text::Text& url, const RequestObjectOptions& options)
 {
+    return HttpRequestObjectExchange(url, options).body;
+}
+
+RequestResult HttpRequestObjectExchange(const text::Text& url, const RequestObjectOptions& options)
+{
     text::Text ownCookies, ownReceivedCookies, ownHeaders, ownReceivedHeaders;
     int ownStatus = 0;
     text::Text& cookieText = options.cookies != nullptr ? *options.cookies : ownCookies;
@@ -100,10 +105,16 @@ text::Bytes HttpRequestObjectClient(const text::Text& url, const RequestObjectOp
     } else {
         object->Send(text::GbkToUtf8(body));
     }
-    text::Bytes result = object->ResponseBody();
-    responseHeaders = NormalizeSetCookieCase(text::Utf8ToGbk(object->GetAllResponseHeaders()));
-    statusCode = static_cast<int>(object->Status());
-    freshCookies = CollectSetCookies(responseHeaders);
+    RequestResult result{.body = object->ResponseBody(),
+                         .status = object->Status(),
+                         .headers = object->GetAllResponseHeaders(),
+                         .failure = object->Failure()};
+    responseHeaders = NormalizeSetCookieCase(text::Utf8ToGbk(result.headers));
+    statusCode = static_cast<int>(result.status);
+    // What the redirection answers on the way set counts as well; a later answer's cookie of
+    // the same name wins.
+    freshCookies = CollectSetCookiesOfHops(
+        {NormalizeSetCookieCase(text::Utf8ToGbk(object->RedirectResponseHeaders())), responseHeaders});
     MergeCookies(cookieText, freshCookies);
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include "text/text.h"
 #include "web/http_request_object.h"
+#include "web/request_result.h"
 
 namespace web {
 
@@ -32,6 +33,9 @@ struct RequestObjectOptions
 
 // One complete request through an HTTP request object; returns the response body as received.
 text::Bytes HttpRequestObjectClient(const text::Text& url, const RequestObjectOptions& options);
+
+// The same exchange with everything it came to: body, status, headers and why it failed.
+RequestResult HttpRequestObjectExchange(const text::Text& url, const RequestObjectOptions& options);
 
 // The same with the sixteen parameters in their fixed order.
 text::Bytes HttpRequestObjectClient(const text::Text& url, int method = 0, const text::Text& body = {},

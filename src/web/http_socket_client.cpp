@@ -49,10 +49,15 @@ text::Bytes HttpSocketClient(const text::Text& url, int method, const text::Text
 text::Bytes HttpSocketClient(const text::Text& url, const SocketClientOptions& options)
 {
     CurlInternetApi api(options.cancel);
-    return HttpSocketClient(api, url, options);
+    return HttpSocketExchange(api, url, options).body;
 }
 
 text::Bytes HttpSocketClient(InternetApi& api, const text::Text& url, const SocketClientOptions& options)
+{
+    return HttpSocketExchange(api, url, options).body;
+}
+
+RequestResult HttpSocketExchange(InternetApi& api, const text::Text& url, const SocketClientOptions& options)
 {
     text::Text ownReceivedCookies, ownHeaders, ownReceivedHeaders;
     text::Bytes ownBodyBytes;
@@ -68,6 +73,8 @@ text::Bytes HttpSocketClient(InternetApi& api, const text::Text& url, const Sock
         method = 0;
     }
     const bool secure = text::ToLower(text::Left(url, 5)) == "https";
+    RequestResult outcome;
+    outcome.failure = FailureReason::Other;
 
     // Declared in this order, the handles close request first, then connection, then internet.
     ScopedInternetHandle internet(
@@ -75,12 +82,29 @@ text::Bytes HttpSocketClient(InternetApi& api, const text::Text& url, const Sock
                  ? api.Open(AgentString(headerText), inet::kOpenTypeDirect, "", "", 0)
                  : api.Open(AgentString(headerText), inet::kOpenTypeProxy, secure ? proxy : "http=" + proxy, "", 0));
     if (!internet) {
-        return {};
+        return outcome;
+    }
+    // A host text that names no host (user information, junk after the port) connects nowhere.
+    const std::optional<HostAndPort> target = UrlHostAndPort(url);
+    if (!target) {
+        // As any exchange that failed: headers completed, nothing received, nothing merged.
+        outcome.failure = FailureReason::BadAddress;
+        ReportFailure({.reason = FailureReason::BadAddress,
+                       .address = std::string(secure ? "https" : "http") +
+                                  "://(not a host name):" + std::to_string(UrlPort(url)) +
+                                  UrlPath(url).substr(0, UrlPath(url).find_first_of("?#"))});
+        CompleteRequestHeaders(headerText, url, false);
+        responseHeaders.clear();
+        freshCookies.clear();
+        if (cookies != nullptr) {
+            MergeCookies(*cookies, freshCookies);
+        }
+        return outcome;
     }
     ScopedInternetHandle connection(
-        api, api.Connect(internet.Get(), UrlHost(url), UrlPort(url), "", "", inet::kServiceHttp, 0, 0));
+        api, api.Connect(internet.Get(), target->host, target->port, "", "", inet::kServiceHttp, 0, 0));
     if (!connection) {
-        return {};
+        return outcome;
     }
     std::uint32_t flags = inet::kFlagReload | inet::kFlagNeedFile;
     if (cookies != nullptr) {
@@ -93,12 +117,15 @@ text::Bytes HttpSocketClient(InternetApi& api, const text::Text& url, const Sock
     ScopedInternetHandle request(
         api, api.OpenRequest(connection.Get(), kMethodTexts[method], UrlPath(url), "HTTP/1.1", "", flags, 0));
     if (!request) {
-        return {};
+        return outcome;
     }
 
     CompleteRequestHeaders(headerText, url, false);
     if (cookies != nullptr && !cookies->empty()) {
-        headerText += "\r\nCookie: " + *cookies;
+        // A line break in the cookie text would start a header line of its own.
+        text::Text cookieLine = *cookies;
+        std::erase_if(cookieLine, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+        headerText += "\r\nCookie: " + cookieLine;
     }
     text::Bytes sendBody;
     if (method != 0) {
@@ -123,16 +150,23 @@ text::Bytes HttpSocketClient(InternetApi& api, const text::Text& url, const Sock
         responseHeaders.assign(block, strnlen(block, kHeaderBuffer));
     }
     responseHeaders = NormalizeSetCookieCase(responseHeaders);
+    outcome.failure = api.Failure(request.Get());
+    const text::Text redirectHeaders = NormalizeSetCookieCase(api.RedirectHeaders(request.Get()));
 
     request.Close();
     connection.Close();
     internet.Close();
 
-    freshCookies = CollectSetCookies(responseHeaders);
+    freshCookies = CollectSetCookiesOfHops({redirectHeaders, responseHeaders});
     if (cookies != nullptr) {
         MergeCookies(*cookies, freshCookies);
     }
-    return result;
+    outcome.headers = responseHeaders;
+    const std::size_t space = responseHeaders.find(' ');
+    outcome.status =
+        space == text::Text::npos ? 0 : static_cast<long>(text::ToInteger(responseHeaders.substr(space + 1, 3)));
+    outcome.body = std::move(result);
+    return outcome;
 }
 
 } // namespace web

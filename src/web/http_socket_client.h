@@ -3,6 +3,7 @@
 #include "text/text.h"
 #include "web/cancel_token.h"
 #include "web/internet_api.h"
+#include "web/request_result.h"
 
 namespace web {
 
@@ -30,6 +31,9 @@ struct SocketClientOptions
 text::Bytes HttpSocketClient(const text::Text& url, const SocketClientOptions& options);
 // The same on a given internet API.
 text::Bytes HttpSocketClient(InternetApi& api, const text::Text& url, const SocketClientOptions& options);
+
+// The same exchange with everything it came to: body, status, raw header block and why it failed.
+RequestResult HttpSocketExchange(InternetApi& api, const text::Text& url, const SocketClientOptions& options);
 
 // The same with the ten parameters in their fixed order.
 text::Bytes HttpSocketClient(const text::Text& url, int method = 0, const text::Text& body = {},

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "text/codepage.h"
 #include "web/curl_transfer.h"
+#include "web/idna.h"
 #include "web/transfer_limits.h"
 
 namespace web {
@@ -56,8 +58,10 @@ detail::UrlPtr RequestUrl(bool secure, const text::Text& host, int port, const t
     const std::size_t question = escaped.find('?');
     const std::string pathPart = escaped.substr(0, question);
     const std::string portText = std::to_string(port);
-    bool ok = curl_url_set(url.get(), CURLUPART_SCHEME, secure ? "https" : "http", 0) == CURLUE_OK &&
-              curl_url_set(url.get(), CURLUPART_HOST, host.c_str(), 0) == CURLUE_OK &&
+    // The host's text is GBK; a name in another script goes in its ASCII form.
+    const std::optional<std::string> asciiHost = AsciiHostName(text::GbkToUtf8(host));
+    bool ok = asciiHost && curl_url_set(url.get(), CURLUPART_SCHEME, secure ? "https" : "http", 0) == CURLUE_OK &&
+              curl_url_set(url.get(), CURLUPART_HOST, asciiHost->c_str(), 0) == CURLUE_OK &&
               (port == 0 || curl_url_set(url.get(), CURLUPART_PORT, portText.c_str(), 0) == CURLUE_OK) &&
               curl_url_set(url.get(), CURLUPART_PATH, pathPart.empty() ? "/" : pathPart.c_str(), 0) == CURLUE_OK;
     if (ok && question != std::string::npos) {
@@ -87,6 +91,8 @@ struct CurlInternetApi::Node
     text::Bytes body;
     std::size_t readPos = 0;
     text::Text rawHeaders;
+    text::Text redirectHeaders;
+    std::optional<FailureReason> failure;
 };
 
 CurlInternetApi::CurlInternetApi(CancelToken cancel) : cancel_(std::move(cancel)) {}
@@ -163,6 +169,8 @@ bool CurlInternetApi::SendRequest(InternetHandle request, const text::Text& head
     req->body.clear();
     req->readPos = 0;
     req->rawHeaders.clear();
+    req->redirectHeaders.clear();
+    req->failure = FailureReason::Other;
 
     detail::Transfer transfer(cancel_);
     CURL* h = transfer.Handle();
@@ -173,25 +181,31 @@ bool CurlInternetApi::SendRequest(InternetHandle request, const text::Text& head
     // Host, port and path go to curl as separate parts: the host text is only ever a host name,
     // so user information or a "#" in it makes the request fail instead of going elsewhere.
     const detail::UrlPtr url = RequestUrl(secure, conn->host, conn->port, req->path);
-    if (!url) {
+    char* urlText = nullptr;
+    if (!url || curl_url_get(url.get(), CURLUPART_URL, &urlText, 0) != CURLUE_OK) {
+        req->failure = FailureReason::BadAddress;
         // The host text cannot be shown safely: it may hold user information.
         ReportFailure({.reason = FailureReason::BadAddress,
                        .address = std::string(secure ? "https" : "http") + "://(not a host name):" +
                                   std::to_string(conn->port) + req->path.substr(0, req->path.find_first_of("?#"))});
         return false;
     }
-    curl_easy_setopt(h, CURLOPT_CURLU, url.get());
+    transfer.SetUrl(urlText);
+    curl_free(urlText);
 
     transfer.SetMethod(req->verb, std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION,
                      static_cast<long>(req->version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1));
-    if (!internet->agent.empty()) {
+    // An agent that would end its header line is not sent at all.
+    if (!internet->agent.empty() && !detail::HasLineBreakOrNul(internet->agent)) {
         curl_easy_setopt(h, CURLOPT_USERAGENT, internet->agent.c_str());
     }
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, (req->flags & inet::kFlagNoAutoRedirect) != 0 ? 0L : 1L);
+    transfer.SetFollowRedirects((req->flags & inet::kFlagNoAutoRedirect) == 0);
     if ((req->flags & inet::kFlagNoCookies) == 0) {
         curl_easy_setopt(h, CURLOPT_SHARE, CookieStore::Handle());
         curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+    } else {
+        transfer.CarryCookiesAcrossRedirects();
     }
     transfer.SetProxy(ProxyForScheme(internet->proxy, secure ? "https" : "http"));
     transfer.SetLimits(kPlatformLimits);
@@ -204,9 +218,18 @@ bool CurlInternetApi::SendRequest(InternetHandle request, const text::Text& head
     // After a failure the bytes of the answer's body received so far are kept; a failure before
     // the body began (a redirection that led nowhere, a head that never ended) is no answer.
     const std::optional<FailureReason> failure = transfer.Perform();
+    req->failure = failure;
+    if (!failure && transfer.Status() >= 400) {
+        req->failure = FailureReason::Status;
+    }
     const auto& lines = transfer.HeaderLines();
     if ((failure && !transfer.BodyCapped() && !transfer.BodyBegan()) || transfer.Status() == 0 || lines.empty()) {
         return false;
+    }
+    for (const auto& head : transfer.RedirectHeads()) {
+        for (std::size_t i = 1; i < head.size(); ++i) {
+            req->redirectHeaders += head[i] + "\r\n";
+        }
     }
     for (const auto& line : lines) {
         req->rawHeaders += line;
@@ -247,6 +270,18 @@ bool CurlInternetApi::QueryInfo(InternetHandle request, std::uint32_t level, cha
     buffer[req->rawHeaders.size()] = '\0';
     *length = req->rawHeaders.size();
     return true;
+}
+
+std::optional<FailureReason> CurlInternetApi::Failure(InternetHandle request)
+{
+    const Node* req = Find(request, kRequest);
+    return req != nullptr ? req->failure : std::optional<FailureReason>(FailureReason::Other);
+}
+
+text::Text CurlInternetApi::RedirectHeaders(InternetHandle request)
+{
+    const Node* req = Find(request, kRequest);
+    return req != nullptr ? req->redirectHeaders : text::Text();
 }
 
 bool CurlInternetApi::CloseHandle(InternetHandle handle)

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "text/text.h"
 #include "web/cancel_token.h"
+#include "web/failure_report.h"
 
 namespace web {
 
@@ -53,6 +55,11 @@ public:
     // not fit leaves the buffer alone and fails.
     virtual bool QueryInfo(InternetHandle request, std::uint32_t level, char* buffer, std::size_t* length) = 0;
     virtual bool CloseHandle(InternetHandle handle) = 0;
+    // Why the request's exchange failed (FailureReason::Status for an answer of 400 or more);
+    // an API that cannot tell says Other for a failed send.
+    virtual std::optional<FailureReason> Failure(InternetHandle) { return std::nullopt; }
+    // The header lines of the redirection answers followed before the final one, CR LF ended.
+    virtual text::Text RedirectHeaders(InternetHandle) { return {}; }
 };
 
 // Owns one handle of an internet API and closes it when it goes, unless closed before.
@@ -100,6 +107,8 @@ public:
     bool ReadFile(InternetHandle request, std::uint8_t* buffer, std::size_t size, std::size_t* read) override;
     bool QueryInfo(InternetHandle request, std::uint32_t level, char* buffer, std::size_t* length) override;
     bool CloseHandle(InternetHandle handle) override;
+    std::optional<FailureReason> Failure(InternetHandle request) override;
+    text::Text RedirectHeaders(InternetHandle request) override;
 
     struct Node;
 

@@ -17,44 +17,67 @@ text::Bytes PageFetch(const text::Text& address)
 
 text::Bytes PageFetch(const text::Text& address, const PageFetchOptions& options)
 {
+    return FetchPage(address, options).body;
+}
+
+RequestResult FetchPage(const text::Text& address, const PageFetchOptions& options)
+{
     if (options.answered != nullptr) {
         *options.answered = false;
     }
+    RequestResult result;
+    result.failure = FailureReason::BadAddress;
     if (address.empty()) {
-        return {};
+        return result;
     }
     detail::Transfer transfer(options.cancel);
     CURL* h = transfer.Handle();
     if (!transfer.Valid()) {
-        return {};
+        result.failure = FailureReason::Other;
+        return result;
     }
-    // Characters outside ASCII travel as percent-escaped UTF-8, as a browser sends them.
-    const std::string url = detail::EscapeUrl(text::GbkToUtf8(address));
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    // Characters outside ASCII travel as percent-escaped UTF-8, as a browser sends them; a host
+    // name in another script in its ASCII form.
+    const std::optional<std::string> url = detail::WireUrl(text::GbkToUtf8(address));
+    if (!url) {
+        ReportFailure({.reason = FailureReason::BadAddress, .address = "(host name not convertible)"});
+        return result;
+    }
+    transfer.SetUrl(*url);
     curl_easy_setopt(h, CURLOPT_DEFAULT_PROTOCOL, "http");
     transfer.SetMethod("GET", {});
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(h, CURLOPT_USERAGENT, kPageFetchAgent);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    transfer.SetFollowRedirects(true);
     transfer.SetLimits(kPlatformLimits);
     transfer.AddHeader("Accept", "*/*");
+    // An HTTP/1.0 request keeps its connection for the next one only when it asks to.
+    transfer.AddHeader("Connection", "Keep-Alive");
     if (options.deadline.count() > 0) {
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.deadline.count()));
     }
     // After a failure what arrived of the page's body is kept, never the body of a redirection.
-    const std::optional<FailureReason> failure = transfer.Perform();
+    result.failure = transfer.Perform();
+    const bool kept = !result.failure || transfer.BodyCapped() || transfer.BodyBegan();
     if (options.answered != nullptr) {
-        *options.answered = !failure || transfer.BodyCapped() || transfer.BodyBegan();
+        *options.answered = kept;
     }
     if (options.contentType != nullptr) {
         char* type = nullptr;
         curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type);
         *options.contentType = type != nullptr ? type : "";
     }
-    if (failure && !transfer.BodyCapped() && !transfer.BodyBegan()) {
-        return {};
+    result.status = transfer.Status();
+    if (!result.failure && result.status >= 400) {
+        result.failure = FailureReason::Status;
     }
-    return transfer.TakeBody();
+    for (const std::string& line : transfer.HeaderLines()) {
+        result.headers += line + "\r\n";
+    }
+    if (kept) {
+        result.body = transfer.TakeBody();
+    }
+    return result;
 }
 
 } // namespace web

@@ -63,6 +63,41 @@ int UrlPort(std::string_view url)
     return StartsSecure(url) ? 443 : 80;
 }
 
+std::optional<HostAndPort> UrlHostAndPort(std::string_view url)
+{
+    const Text hostPort = UrlHost(url, true);
+    if (hostPort.empty() || hostPort.find('@') != Text::npos) {
+        return std::nullopt;
+    }
+    std::size_t hostEnd = hostPort.find(':');
+    if (hostPort.front() == '[') {
+        const std::size_t close = hostPort.find(']');
+        if (close == Text::npos) {
+            return std::nullopt;
+        }
+        hostEnd = close + 1 < hostPort.size() ? close + 1 : Text::npos;
+        if (hostEnd != Text::npos && hostPort[hostEnd] != ':') {
+            return std::nullopt;
+        }
+    }
+    HostAndPort parts{hostPort.substr(0, hostEnd), StartsSecure(url) ? 443 : 80};
+    if (parts.host.empty()) {
+        return std::nullopt;
+    }
+    if (hostEnd != Text::npos) {
+        const std::string_view digits = std::string_view(hostPort).substr(hostEnd + 1);
+        if (digits.empty() || digits.size() > 5 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            return std::nullopt;
+        }
+        parts.port = std::stoi(std::string(digits));
+        if (parts.port < 1 || parts.port > 65535) {
+            return std::nullopt;
+        }
+    }
+    return parts;
+}
+
 Text UrlPath(std::string_view url)
 {
     // Searched from where the host really starts: a host such as "t" or "p" also occurs

@@ -503,8 +503,8 @@ TEST_F(WindowFaults, EachNetworkFaultLeavesTheWindowWorking)
                              Reply::Redirect(bench.server.Url(bench.SearchTarget("fault"))));
              return std::string();
          },
-         // A redirection that never arrives is a failed exchange, not an answer.
-         false, [&](WindowFaults&, Bench&) { expectSearchNotice(unreachable); }},
+         // A redirection that never arrives is a failed exchange, not an answer; the list says why.
+         false, [&](WindowFaults&, Bench&) { expectSearchNotice(Q("搜索失败：重定向次数过多")); }},
         {"redirect to file:///etc/passwd", Target::Detail,
          pageReply("/detail/local", Reply::Redirect("file:///etc/passwd")), false,
          [&](WindowFaults&, Bench&) { expectPageNotice(pageUnreachable); }},

@@ -116,3 +116,35 @@ TEST(EncodeQueryValue, KeepsEveryCharacterInsideOneValue)
 }
 
 } // namespace
+
+TEST_F(SettingsEnvironment, TheDeviceIdIsOneQueryValueWhateverItHolds)
+{
+    support::HttpServer server;
+    setenv("QUVARIN_SERVICE_BASE", server.BaseUrl().c_str(), 1);
+    setenv("QUVARIN_DEVICE_ID", "dev&q=江湖#x y\r\nX-Injected: 1", 1);
+    const Settings settings = Settings::FromEnvironment();
+    web::HttpRequestObjectClient(search::SearchListUrl(settings) + "k");
+    web::HttpRequestObjectClient(search::HomeConfigUrl(settings));
+    ASSERT_EQ(server.Requests().size(), 2u);
+    const std::string device = "dev%26q%3D%E6%B1%9F%E6%B9%96%23x%20y%0D%0AX-Injected%3A%201";
+    EXPECT_EQ(server.Requests()[0].target, "//nav/search/list?version_code=18&dev_id=" + device + "&api_version=1&q=k");
+    EXPECT_EQ(server.Requests()[1].target, "//nav/sys/indexconfig?version_code=18&dev_id=" + device + "&api_version=1");
+    for (const auto& request : server.Requests())
+        EXPECT_FALSE(request.HasHeader("X-Injected"));
+}
+
+TEST_F(SettingsEnvironment, HostNamesInOtherScriptsTakeTheirAsciiForm)
+{
+    support::HttpServer server;
+    const std::string port = std::to_string(server.Port());
+    setenv("QUVARIN_SERVICE_BASE", ("http://例子.localhost:" + port).c_str(), 1);
+    setenv("QUVARIN_COUNTER_HOST", ("例子.localhost:" + port).c_str(), 1);
+    setenv("QUVARIN_INVITE_URL", "https://邀请.例子/加入", 1);
+    const Settings settings = Settings::FromEnvironment();
+    EXPECT_EQ(settings.serviceBase, "http://xn--fsqu00a.localhost:" + port);
+    EXPECT_EQ(settings.counterHost, "xn--fsqu00a.localhost:" + port);
+    EXPECT_EQ(text::GbkToUtf8(settings.inviteUrl), "https://xn--df3a72g.xn--fsqu00a/加入");
+    web::HttpRequestObjectClient(search::HomeConfigUrl(settings));
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].Header("Host"), "xn--fsqu00a.localhost:" + port);
+}

@@ -16,6 +16,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <mutex>
@@ -49,14 +50,38 @@ thread_local Connection* currentConnection = nullptr;
 
 constexpr int kIoTimeoutMs = 5000;
 
+// What a server thread asks of the server it serves.
+struct ServerHooks
+{
+    std::function<bool()> stopping;
+    std::function<void()> accepted;
+    bool keepAlive = false;
+};
+
 class RecordingStream : public httplib::Stream
 {
 public:
-    RecordingStream(int sock, SSL* ssl, Connection& connection) : sock_(sock), ssl_(ssl), connection_(connection) {}
+    RecordingStream(int sock, SSL* ssl, Connection& connection, const ServerHooks& hooks)
+        : sock_(sock), ssl_(ssl), connection_(connection), hooks_(hooks)
+    {
+    }
 
     bool is_readable() const override
     {
-        return (ssl_ != nullptr && SSL_pending(ssl_) > 0) || WaitFd(sock_, POLLIN, kIoTimeoutMs);
+        if (ssl_ != nullptr && SSL_pending(ssl_) > 0) {
+            return true;
+        }
+        // In short steps, so a kept connection never holds up the server's end.
+        constexpr int kStepMs = 20;
+        for (int waited = 0; waited < kIoTimeoutMs; waited += kStepMs) {
+            if (WaitFd(sock_, POLLIN, kStepMs)) {
+                return true;
+            }
+            if (hooks_.stopping && hooks_.stopping()) {
+                return false;
+            }
+        }
+        return false;
     }
     bool is_writable() const override { return WaitFd(sock_, POLLOUT, kIoTimeoutMs); }
 
@@ -98,7 +123,24 @@ private:
     int sock_;
     SSL* ssl_;
     Connection& connection_;
+    const ServerHooks& hooks_;
 };
+
+// Serves one connection: one request, or with keep-alive as many as the client sends on it.
+void ServeConnection(RecordingStream& stream, const ServerHooks& hooks,
+                     const std::function<bool(httplib::Stream&, bool, bool&)>& process)
+{
+    bool closed = false;
+    if (!hooks.keepAlive) {
+        process(stream, true, closed);
+        return;
+    }
+    while (!closed && !(hooks.stopping && hooks.stopping()) && stream.is_readable()) {
+        if (!process(stream, false, closed)) {
+            break;
+        }
+    }
+}
 
 void CloseSocket(int sock)
 {
@@ -117,27 +159,34 @@ void MakeBlocking(int sock)
 
 class PlainServer : public httplib::Server
 {
+public:
+    explicit PlainServer(ServerHooks hooks) : hooks_(std::move(hooks)) {}
+
 private:
-    // One request per connection, read through the recording stream.
+    // Requests read through the recording stream.
     bool process_and_close_socket(socket_t sock) override
     {
         MakeBlocking(sock);
+        hooks_.accepted();
         Connection connection;
         currentConnection = &connection;
-        RecordingStream stream(sock, nullptr, connection);
-        bool closed = false;
-        process_request(stream, true, closed, [](httplib::Request&) {});
+        RecordingStream stream(sock, nullptr, connection, hooks_);
+        ServeConnection(stream, hooks_, [this](httplib::Stream& strm, bool close, bool& closed) {
+            return process_request(strm, close, closed, [](httplib::Request&) {});
+        });
         currentConnection = nullptr;
         CloseSocket(sock);
         return true;
     }
+
+    ServerHooks hooks_;
 };
 
 class TlsServer : public httplib::SSLServer
 {
 public:
-    TlsServer(X509* cert, EVP_PKEY* key, std::function<void()> onFailedHandshake)
-        : httplib::SSLServer(cert, key), onFailedHandshake_(std::move(onFailedHandshake))
+    TlsServer(X509* cert, EVP_PKEY* key, std::function<void()> onFailedHandshake, ServerHooks hooks)
+        : httplib::SSLServer(cert, key), onFailedHandshake_(std::move(onFailedHandshake)), hooks_(std::move(hooks))
     {
     }
 
@@ -145,13 +194,15 @@ private:
     bool process_and_close_socket(socket_t sock) override
     {
         MakeBlocking(sock);
+        hooks_.accepted();
         std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(ssl_context()), &SSL_free);
         if (ssl && SSL_set_fd(ssl.get(), sock) == 1 && SSL_accept(ssl.get()) == 1) {
             Connection connection;
             currentConnection = &connection;
-            RecordingStream stream(sock, ssl.get(), connection);
-            bool closed = false;
-            process_request(stream, true, closed, [](httplib::Request&) {});
+            RecordingStream stream(sock, ssl.get(), connection, hooks_);
+            ServeConnection(stream, hooks_, [this](httplib::Stream& strm, bool close, bool& closed) {
+                return process_request(strm, close, closed, [](httplib::Request&) {});
+            });
             currentConnection = nullptr;
             SSL_shutdown(ssl.get());
         } else {
@@ -162,47 +213,90 @@ private:
     }
 
     std::function<void()> onFailedHandshake_;
+    ServerHooks hooks_;
 };
 
 using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
 
-// A self-signed certificate for 127.0.0.1 and localhost, valid for a day.
-std::pair<KeyPtr, CertPtr> MakeCertificate()
+struct Issuer
+{
+    EVP_PKEY* key;
+    X509* cert;
+};
+
+// A certificate valid for a day: self-signed for 127.0.0.1 and localhost (a CA of its own), a
+// CA, or a server certificate that `issuer` signs.
+std::pair<KeyPtr, CertPtr> MakeCertificate(const char* commonName = "127.0.0.1",
+                                           const char* altNames = "IP:127.0.0.1,DNS:localhost",
+                                           const Issuer* issuer = nullptr, bool ca = true)
 {
     KeyPtr key(EVP_EC_gen("P-256"), &EVP_PKEY_free);
     CertPtr cert(X509_new(), &X509_free);
     if (!key || !cert) {
         throw std::runtime_error("cannot create the test certificate");
     }
+    static std::atomic<long> serial{1};
     X509* x = cert.get();
     X509_set_version(x, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
+    ASN1_INTEGER_set(X509_get_serialNumber(x), serial++);
     X509_gmtime_adj(X509_getm_notBefore(x), -3600);
     X509_gmtime_adj(X509_getm_notAfter(x), 86400);
     X509_set_pubkey(x, key.get());
     X509_NAME* name = X509_get_subject_name(x);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
-                               0);
-    X509_set_issuer_name(x, name);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+    X509* signer = issuer != nullptr ? issuer->cert : x;
+    EVP_PKEY* signingKey = issuer != nullptr ? issuer->key : key.get();
+    X509_set_issuer_name(x, X509_get_subject_name(signer));
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
-    for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
-                              std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+    X509V3_set_ctx(&ctx, signer, x, nullptr, nullptr, 0);
+    std::vector<std::pair<int, const char*>> extensions{{NID_basic_constraints, ca ? "critical,CA:TRUE" : "CA:FALSE"}};
+    if (altNames != nullptr) {
+        extensions.emplace_back(NID_subject_alt_name, altNames);
+    }
+    if (ca) {
+        extensions.emplace_back(NID_key_usage, "critical,keyCertSign,cRLSign,digitalSignature");
+    }
+    for (auto [nid, value] : extensions) {
         std::unique_ptr<X509_EXTENSION, decltype(&X509_EXTENSION_free)> ext(
             X509V3_EXT_conf_nid(nullptr, &ctx, nid, value), &X509_EXTENSION_free);
         if (ext) {
             X509_add_ext(x, ext.get(), -1);
         }
     }
-    if (X509_sign(x, key.get(), EVP_sha256()) == 0) {
+    if (X509_sign(x, signingKey, EVP_sha256()) == 0) {
         throw std::runtime_error("cannot sign the test certificate");
     }
     return {std::move(key), std::move(cert)};
 }
 
+std::string ToPem(X509* cert)
+{
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+    PEM_write_bio_X509(bio.get(), cert);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, static_cast<size_t>(size));
+}
+
+// The tests' certificate authority, made on first use and kept for the program's life.
+const Issuer& TestCa()
+{
+    static const auto made = [] {
+        auto pair = MakeCertificate("Quvarin test CA", nullptr);
+        return std::make_unique<std::pair<KeyPtr, CertPtr>>(std::move(pair));
+    }();
+    static const Issuer issuer{made->first.get(), made->second.get()};
+    return issuer;
+}
+
 } // namespace
+
+std::string TestCaPem()
+{
+    return ToPem(TestCa().cert);
+}
 
 std::string RecordedRequest::Header(std::string_view name) const
 {
@@ -294,8 +388,10 @@ struct HttpServer::State
     Handler handler;
     bool stopping = false;
     std::size_t failedHandshakes = 0;
+    std::size_t connections = 0;
 
     bool https = false;
+    std::string address;
     int port = 0;
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
@@ -322,6 +418,9 @@ void HttpServer::State::Serve(const httplib::Request& req, httplib::Response& re
     if (currentConnection != nullptr) {
         const std::string& raw = currentConnection->raw;
         recorded = ParseRequestHead(std::string_view(raw).substr(0, raw.find("\r\n\r\n")));
+    }
+    if (currentConnection != nullptr) {
+        currentConnection->raw.clear(); // a kept connection's next request starts afresh
     }
     recorded.method = req.method;
     recorded.target = req.target;
@@ -410,21 +509,45 @@ void HttpServer::State::Apply(const Reply& reply, httplib::Response& res)
     }
 }
 
-HttpServer::HttpServer(Scheme scheme) : state_(std::make_shared<State>())
+HttpServer::HttpServer(Scheme scheme) : HttpServer(HttpServerOptions{.scheme = scheme}) {}
+
+HttpServer::HttpServer(HttpServerOptions options) : state_(std::make_shared<State>())
 {
     State& st = *state_;
-    st.https = scheme == Scheme::Https;
+    st.https = options.scheme == Scheme::Https;
+    st.address = options.address;
+    ServerHooks hooks{.stopping = [&st] { return st.Stopping(); },
+                      .accepted =
+                          [&st] {
+                              {
+                                  std::lock_guard lock(st.mutex);
+                                  ++st.connections;
+                              }
+                              st.changed.notify_all();
+                          },
+                      .keepAlive = options.keepAlive};
     if (st.https) {
-        auto [key, cert] = MakeCertificate();
-        st.server = std::make_unique<TlsServer>(cert.get(), key.get(), [&st] {
-            {
-                std::lock_guard lock(st.mutex);
-                ++st.failedHandshakes;
-            }
-            st.changed.notify_all();
-        });
+        auto [key, cert] =
+            options.trusted
+                ? MakeCertificate("127.0.0.1",
+                                  "IP:127.0.0.1,IP:127.0.0.2,IP:::1,DNS:localhost,DNS:xn--fsqu00a.localhost", &TestCa(),
+                                  false)
+                : MakeCertificate();
+        st.server = std::make_unique<TlsServer>(
+            cert.get(), key.get(),
+            [&st] {
+                {
+                    std::lock_guard lock(st.mutex);
+                    ++st.failedHandshakes;
+                }
+                st.changed.notify_all();
+            },
+            hooks);
     } else {
-        st.server = std::make_unique<PlainServer>();
+        st.server = std::make_unique<PlainServer>(hooks);
+    }
+    if (options.keepAlive) {
+        st.server->set_keep_alive_max_count(1000);
     }
     auto serve = [&st](const httplib::Request& req, httplib::Response& res) { st.Serve(req, res); };
     st.server->Get(".*", serve);
@@ -433,7 +556,7 @@ HttpServer::HttpServer(Scheme scheme) : state_(std::make_shared<State>())
     st.server->Patch(".*", serve);
     st.server->Delete(".*", serve);
     st.server->Options(".*", serve);
-    st.port = st.server->bind_to_any_port("127.0.0.1");
+    st.port = st.server->bind_to_any_port(st.address);
     if (st.port <= 0) {
         throw std::runtime_error("test server cannot bind");
     }
@@ -469,7 +592,15 @@ int HttpServer::Port() const
 
 std::string HttpServer::BaseUrl() const
 {
-    return (state_->https ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(state_->port);
+    const std::string host =
+        state_->address.find(':') != std::string::npos ? "[" + state_->address + "]" : state_->address;
+    return (state_->https ? "https://" : "http://") + host + ":" + std::to_string(state_->port);
+}
+
+std::size_t HttpServer::Connections() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->connections;
 }
 
 std::vector<RecordedRequest> HttpServer::Requests() const

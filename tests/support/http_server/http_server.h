@@ -55,13 +55,33 @@ struct Reply
 // Programs the reply from the recorded request. Runs on a server thread.
 using Handler = std::function<void(const RecordedRequest&, Reply&)>;
 
+// The PEM of the tests' own certificate authority, made once per test program; the test
+// programs' libcurl trusts it (curl_environment.cpp), nothing else does.
+std::string TestCaPem();
+
+enum class ServerScheme { Http, Https };
+
+struct HttpServerOptions
+{
+    ServerScheme scheme = ServerScheme::Http;
+    // The loopback address listened on: "127.0.0.1", "127.0.0.2" (another host), "::1".
+    std::string address = "127.0.0.1";
+    // HTTPS: a certificate from the test CA for 127.0.0.1, 127.0.0.2, ::1, localhost and
+    // xn--fsqu00a.localhost, instead of a self-signed one nobody trusts.
+    bool trusted = false;
+    // Answers several requests on one connection, as long as the client keeps it.
+    bool keepAlive = false;
+};
+
 // cpp-httplib server, plain HTTP or HTTPS with a self-signed certificate for 127.0.0.1
-// made at construction. One request per connection; the default handler answers 200 "ok".
+// made at construction (or one from the test CA). One request per connection unless kept
+// alive; the default handler answers 200 "ok".
 class HttpServer
 {
 public:
-    enum class Scheme { Http, Https };
+    using Scheme = ServerScheme;
     explicit HttpServer(Scheme scheme = Scheme::Http);
+    explicit HttpServer(HttpServerOptions options);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -69,7 +89,7 @@ public:
     void SetHandler(Handler handler);
 
     int Port() const;
-    std::string BaseUrl() const; // "http://127.0.0.1:<port>" or "https://..."
+    std::string BaseUrl() const; // "http://127.0.0.1:<port>", "https://...", "http://[::1]:<port>"
     std::string Url(std::string_view target) const { return BaseUrl() + std::string(target); }
 
     std::vector<RecordedRequest> Requests() const;
@@ -77,6 +97,8 @@ public:
     std::vector<RecordedRequest> RequestsTo(std::string_view prefix) const;
     // True once at least n requests were recorded; false when the timeout passes first.
     bool WaitForRequests(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // Connections accepted so far.
+    std::size_t Connections() const;
     // True once at least n TLS handshakes failed (a client that refused the certificate).
     bool WaitForFailedHandshakes(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
