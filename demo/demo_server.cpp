@@ -16,6 +16,9 @@ DemoServer::DemoServer(int port, Catalogue catalogue) : server_(std::make_unique
         port_ = -1;
         return;
     }
+    // Clients keep their connections for the next request; an idle one holds stop() until this
+    // runs out, so it is short: a page and its picture still share a connection.
+    server_->set_keep_alive_timeout(1);
     service_ = std::make_unique<DemoService>(std::move(catalogue), Base());
     service_->Mount(*server_);
     listener_ = std::thread([this] { server_->listen_after_bind(); });
