@@ -1,5 +1,7 @@
 #include "workers.h"
 
+#include "search/heap_release.h"
+
 namespace search {
 
 Workers::~Workers()
@@ -24,6 +26,8 @@ bool Workers::Start(Work work, web::CancelToken token)
     Worker& worker = workers_.emplace_back();
     worker.token = token;
     worker.thread = std::thread([this, &worker, work = std::move(work), token] {
+        // What the task freed goes back to the system when the thread ends.
+        ReleaseFreedHeapAtThreadExit();
         work(token);
         const std::lock_guard done(mutex_);
         worker.done = true;
