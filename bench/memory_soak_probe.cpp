@@ -64,7 +64,7 @@ std::string SearchTarget(const std::string& keyword)
 int main(int argc, char** argv)
 {
     const std::string seed = argc > 1 ? argv[1] : "26";
-    const std::string actions = argc > 2 ? argv[2] : "120";
+    const std::string actions = argc > 2 ? argv[2] : "200";
 
     searchtest::Router router; // outlives the server, whose threads call it
     support::HttpServer server;

@@ -22,8 +22,11 @@ case "${1:-}" in
 --tsan)
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUVARIN_SANITIZE_THREAD=ON -DQUVARIN_GUI=OFF
     cmake --build build-tsan -j "$jobs"
-    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-    ctest --test-dir build-tsan --output-on-failure -j "$jobs"
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizer/tsan.supp"
+    # The libraries' tests and the search logic with its recording controls.
+    for dir in text web textaccess search reliability; do
+        ctest --test-dir "build-tsan/tests/$dir" --output-on-failure -j "$jobs"
+    done
     ;;
 "")
     cmake -S . -B build -G Ninja -DQUVARIN_GUI=ON

@@ -1,7 +1,5 @@
 #include "workers.h"
 
-#include "search/heap_release.h"
-
 namespace search {
 
 Workers::~Workers()
@@ -23,11 +21,13 @@ bool Workers::Start(Work work, web::CancelToken token)
             finished.splice(finished.end(), workers_, it);
         it = next;
     }
+    // Counted before the finished threads are joined: one still waiting to give memory back
+    // stops waiting.
+    heap_.TaskStarting();
     Worker& worker = workers_.emplace_back();
     worker.token = token;
     worker.thread = std::thread([this, &worker, work = std::move(work), token] {
-        // What the task freed goes back to the system when the thread ends.
-        ReleaseFreedHeapAtThreadExit();
+        heap_.EndTaskWithThisThread();
         work(token);
         const std::lock_guard done(mutex_);
         worker.done = true;
@@ -45,6 +45,7 @@ void Workers::CancelAll()
     closed_ = true;
     for (Worker& worker : workers_)
         worker.token.Cancel();
+    heap_.Close();
 }
 
 bool Workers::WaitIdle(std::chrono::milliseconds timeout)

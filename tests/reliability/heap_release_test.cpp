@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,7 +46,7 @@ double ResidentMb()
     return -1;
 }
 
-// About 24 MB of hits: the body, its parse and the rows take a few times that while it is read.
+// About 24 MB of hits: the body, its parse and the rows take more than that again while it is read.
 search::Bytes LargeAnswer()
 {
     const std::string hit = R"({"title":"a hit with a title","link":"http://h/x","size":"1 GB","tags":[{"title":"t"}]})";
@@ -55,8 +57,21 @@ search::Bytes LargeAnswer()
     return {body.begin(), body.end()};
 }
 
-// Memory freed after a large read on a worker goes back to the system when the worker's task ends.
-TEST(HeapRelease, AWorkersLargeReadGoesBackToTheSystemWhenItEnds)
+// Waits until `holds` is true, at most `timeout`.
+template <typename Condition>
+bool WaitFor(Condition holds, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// Memory freed after a large read on a worker goes back to the system once the workers rest.
+TEST(HeapRelease, AWorkersLargeReadGoesBackToTheSystemOnceTheWorkersRest)
 {
     if (!QUVARIN_OWN_ALLOCATOR)
         GTEST_SKIP() << "the sanitizers bring an allocator of their own";
@@ -64,22 +79,33 @@ TEST(HeapRelease, AWorkersLargeReadGoesBackToTheSystemWhenItEnds)
     const double before = ResidentMb();
     double during = 0;
     std::size_t rows = 0;
-    {
-        search::Workers workers;
-        for (int round = 0; round < 3; ++round) {
-            ASSERT_TRUE(workers.Start([&](const web::CancelToken&) {
-                const search::SearchOutcome outcome = search::ReadSearchAnswer(body, 200);
-                rows = outcome.rows.size();
-                during = std::max(during, ResidentMb());
-            }));
-            ASSERT_TRUE(workers.WaitIdle(60s));
-        }
+    search::Workers workers(50ms);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(workers.Start([&](const web::CancelToken&) {
+            const search::SearchOutcome outcome = search::ReadSearchAnswer(body, 200);
+            rows = outcome.rows.size();
+            during = std::max(during, ResidentMb());
+        }));
+        ASSERT_TRUE(workers.WaitIdle(60s));
     }
-    const double after = ResidentMb();
-    std::printf("resident %.1f MB before, %.1f MB at the read's peak, %.1f MB after\n", before, during, after);
     EXPECT_EQ(rows, static_cast<std::size_t>(search::kMaxHitRows));
     EXPECT_GT(during, before + 20) << "the read itself takes memory";
-    EXPECT_LT(after, before + 8);
+    const bool returned = WaitFor([&] { return ResidentMb() < before + 8; }, 10s);
+    std::printf("resident %.1f MB before, %.1f MB at the read's peak, %.1f MB at rest\n", before, during,
+                ResidentMb());
+    EXPECT_TRUE(returned);
+}
+
+// Closing the workers ends the wait for rest at once: the program's exit never waits on it.
+TEST(HeapRelease, ClosingDoesNotWaitForTheRest)
+{
+    const auto start = std::chrono::steady_clock::now();
+    {
+        search::Workers workers(60s);
+        ASSERT_TRUE(workers.Start([](const web::CancelToken&) {}));
+        ASSERT_TRUE(workers.WaitIdle(10s));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
 
 } // namespace
