@@ -226,10 +226,7 @@ private:
         return client_.WaitIdle(Duration(0)) && (window == nullptr || window->BusyCount() == 0);
     }
 
-    void Poll(Duration after = Duration(20))
-    {
-        timer_.start(after);
-    }
+    void Poll(Duration after = Duration(20)) { timer_.start(after); }
 
     void Step()
     {
@@ -352,7 +349,8 @@ int main(int argc, char** argv)
     // from a picture, whose reading loads every image plugin before the first paint.
     app::SetProgramIdentity();
     return app::RunInstalledProgram(
-        argc, argv, [mode, &plan](search::Controls& controls, app::ProgramState& state, const search::Settings& settings) {
+        argc, argv,
+        [mode, &plan](search::Controls& controls, app::ProgramState& state, const search::Settings& settings) {
             return std::make_unique<DrivenHandlers>(controls, settings, state, mode, plan);
         });
 }

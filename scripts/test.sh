@@ -13,8 +13,6 @@ case "${1:-}" in
 --sanitize)
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUVARIN_SANITIZE=ON -DQUVARIN_GUI=ON
     cmake --build build-asan -j "$jobs"
-    # Qt's own one-time allocations are the only leaks allowed, named in this file.
-    export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ctest --test-dir build-asan --output-on-failure -j "$jobs"

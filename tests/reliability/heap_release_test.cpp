@@ -49,7 +49,8 @@ double ResidentMb()
 // About 24 MB of hits: the body, its parse and the rows take more than that again while it is read.
 search::Bytes LargeAnswer()
 {
-    const std::string hit = R"({"title":"a hit with a title","link":"http://h/x","size":"1 GB","tags":[{"title":"t"}]})";
+    const std::string hit =
+        R"({"title":"a hit with a title","link":"http://h/x","size":"1 GB","tags":[{"title":"t"}]})";
     std::string body = R"({"result":{"list":[)";
     while (body.size() < (24u << 20))
         body.append(body.back() == '[' ? "" : ",").append(hit);
@@ -91,8 +92,7 @@ TEST(HeapRelease, AWorkersLargeReadGoesBackToTheSystemOnceTheWorkersRest)
     EXPECT_EQ(rows, static_cast<std::size_t>(search::kMaxHitRows));
     EXPECT_GT(during, before + 20) << "the read itself takes memory";
     const bool returned = WaitFor([&] { return ResidentMb() < before + 8; }, 10s);
-    std::printf("resident %.1f MB before, %.1f MB at the read's peak, %.1f MB at rest\n", before, during,
-                ResidentMb());
+    std::printf("resident %.1f MB before, %.1f MB at the read's peak, %.1f MB at rest\n", before, during, ResidentMb());
     EXPECT_TRUE(returned);
 }
 
