@@ -45,7 +45,7 @@ const rows = [
     ['UTF-8 -> GB18030, 3.5 MB answer', 'Utf8ToGbkOurs', 'Utf8ToGbkIconv', { ratio: 1.0 }],
     ['Search pipeline, 10,000 hits (via GB18030)', 'SearchPipeline', 'search_pipeline_node', { ratio: 1.0 }],
     ['Search pipeline from UTF-8, the search\'s own reading into rows', 'SearchPipelineUtf8', 'search_pipeline_node', { ratio: 0.6 }],
-    ['Search pipeline from UTF-8, on a fresh thread as each search runs', 'SearchPipelineUtf8FreshThread/real_time', 'search_pipeline_node', null],
+    ['Search pipeline from UTF-8, on a worker of its own as each search runs', 'SearchPipelineUtf8FreshThread/real_time', 'search_pipeline_node', null],
     ['Peak memory reading a 64 MiB search answer, worst shape, over idle', 'answer_peak_worst', null, { bound: 268 }],
     ['Cancelled 64 MiB answer read returns after', 'answer_cancel', null, { bound: 1000 }],
     ['Peak memory reading a 64 MiB detail page, worst shape, over idle', 'page_peak_worst', null, { bound: 268 }],
@@ -66,6 +66,7 @@ const rows = [
     ['Peak RSS after a 10,000-hit search / after start-up', 'rss_after_search', 'rss_idle_with_search', { over: 30 }],
     // RT: round trips of a relay that delays every chunk 50 ms each way, in front of a TLS server.
     ['Detail page and picture after a search, 50 ms relay: connections reused / reuse off', 'relay_round_trips_reuse', 'relay_round_trips_no_reuse', { bound: 1.2 }],
+    ['RSS 30 s after a soak of large and hostile answers / at rest before it', 'soak_rest', 'soak_idle', { over: 30 }],
 ];
 // The cost curves: each size with ours and the peer's figure, drawn by scripts/bench.sh.
 const curves = {

@@ -1,10 +1,12 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
-#include <thread>
 
 #include "input_files.h"
 #include "search/answers.h"
+#include "search/heap_release.h"
+#include "search/workers.h"
 #include "text/codepage.h"
 #include "text/text.h"
 #include "textaccess/json_document.h"
@@ -73,14 +75,18 @@ void SearchPipelineUtf8Hits(benchmark::State& state)
 }
 BENCHMARK(SearchPipelineUtf8Hits)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The same on a new thread each time, as every search runs on its own worker: nothing of an earlier
-// parse is at hand (the thread's start is part of the figure, about a tenth of a millisecond).
+// The same on a worker of its own each time, as every search runs: nothing of an earlier parse is
+// at hand, and the heap gives back what the worker freed when its thread ends (the thread's start
+// and end are part of the figure).
 void SearchPipelineUtf8FreshThread(benchmark::State& state)
 {
     const search::Bytes body = text::ToBytes(bench::InputFile("search_answer.json"));
     for (auto _ : state) {
         std::size_t rows = 0;
-        std::thread([&] { rows = search::ReadSearchAnswer(body, 200).rows.size(); }).join();
+        {
+            search::Workers worker;
+            worker.Start([&](const web::CancelToken&) { rows = search::ReadSearchAnswer(body, 200).rows.size(); });
+        }
         if (rows != 10'000) {
             state.SkipWithError("the answer did not read");
             break;
@@ -111,4 +117,14 @@ BENCHMARK(ReadsOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The heap set up as the program sets it up, before any thread.
+int main(int argc, char** argv)
+{
+    search::UseOneHeapArena();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

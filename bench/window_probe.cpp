@@ -2,13 +2,8 @@
 // this same run, and the search driver's figures (longest event-loop gap, memory after a search)
 // against a local service that this probe serves. The counter host is a port that takes
 // connections and never answers, or a closed port. Prints "name <number> ms|MB" lines.
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <httplib.h>
@@ -17,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,31 +21,17 @@
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
 #include "inputs.h"
-
-extern char** environ;
 
 namespace {
 
+using bench::Child;
+using bench::Fd;
+using bench::LineStarting;
+using bench::Spawn;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-struct Fd
-{
-    explicit Fd(int value = -1) : value(value) {}
-    Fd(Fd&& other) noexcept : value(std::exchange(other.value, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        std::swap(value, other.value);
-        return *this;
-    }
-    ~Fd()
-    {
-        if (value >= 0)
-            close(value);
-    }
-    int value;
-};
 
 // A loopback socket that is listening: connections complete in the kernel and are never answered.
 Fd SilentListener(int& port)
@@ -77,93 +57,6 @@ int ClosedPort()
     return port;
 }
 
-struct Child
-{
-    pid_t pid = -1;
-    Fd output; // the child's stderr or stdout, whichever was asked for
-
-    ~Child()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            int status = 0;
-            waitpid(pid, &status, 0);
-        }
-    }
-};
-
-std::unique_ptr<Child> Spawn(const std::string& program, const std::map<std::string, std::string>& settings,
-                             int capturedFd, std::string argument = {})
-{
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string line = *entry;
-        if (!settings.contains(line.substr(0, line.find('='))))
-            environment.push_back(line);
-    }
-    for (const auto& [name, value] : settings)
-        environment.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& line : environment)
-        envp.push_back(line.data());
-    envp.push_back(nullptr);
-
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
-        return nullptr;
-    Fd readEnd(pipeFds[0]);
-    Fd writeEnd(pipeFds[1]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, writeEnd.value, capturedFd);
-    std::string path = program;
-    char* argv[] = {path.data(), argument.empty() ? nullptr : argument.data(), nullptr};
-    auto child = std::make_unique<Child>();
-    const int failed = posix_spawn(&child->pid, path.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-        child->pid = -1;
-        return nullptr;
-    }
-    child->output = std::move(readEnd);
-    return child;
-}
-
-// The next whole line from `fd` that starts with `prefix`, waiting at most until `deadline`.
-std::optional<std::string> LineStarting(int fd, std::string& pending, const std::string& prefix,
-                                        Clock::time_point deadline)
-{
-    for (;;) {
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (line.rfind(prefix, 0) == 0)
-                return line;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return std::nullopt;
-        pollfd wait{fd, POLLIN, 0};
-        if (poll(&wait, 1, static_cast<int>(left)) <= 0)
-            continue;
-        char buffer[4096];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0)
-            return std::nullopt;
-        pending.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
-double PeakRssMb(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
-}
-
 double Median(std::vector<double> values)
 {
     if (values.empty())
@@ -184,18 +77,18 @@ bool StartOnce(const std::string& program, const std::map<std::string, std::stri
                const std::string& argument = {})
 {
     const Clock::time_point started = Clock::now();
-    std::unique_ptr<Child> child = Spawn(program, settings, STDERR_FILENO, argument);
+    std::unique_ptr<Child> child =
+        Spawn(program, settings, STDERR_FILENO, argument.empty() ? std::vector<std::string>{} : std::vector{argument});
     if (!child)
         return false;
-    std::string pending;
-    const std::optional<std::string> line = LineStarting(child->output.value, pending, "first-paint ", started + 20s);
+    const std::optional<std::string> line = LineStarting(*child, "first-paint ", started + 20s);
     if (!line)
         return false;
     const Clock::time_point painted{std::chrono::nanoseconds(std::stoll(line->substr(12)))};
     figures.firstPaintMs.push_back(std::chrono::duration<double, std::milli>(painted - started).count());
     // The start-up work that follows the first paint (workers, the counter request) counts too.
     std::this_thread::sleep_for(500ms);
-    figures.peakRssMb.push_back(PeakRssMb(child->pid));
+    figures.peakRssMb.push_back(bench::StatusMb(child->pid, "VmHWM:"));
     return true;
 }
 
@@ -257,10 +150,9 @@ bool DriveSearch(const std::string& driver, const std::map<std::string, std::str
     std::unique_ptr<Child> child = Spawn(driver, settings, STDOUT_FILENO);
     if (!child)
         return false;
-    std::string pending;
     const Clock::time_point deadline = Clock::now() + 60s;
     bool any = false;
-    while (std::optional<std::string> line = LineStarting(child->output.value, pending, "", deadline)) {
+    while (std::optional<std::string> line = LineStarting(*child, "", deadline)) {
         if (*line == "done")
             return any;
         std::printf("%s\n", line->c_str());

@@ -35,7 +35,7 @@ bool UiThreadCalls::OnUiThread() const
     return QThread::currentThread() == context_->thread();
 }
 
-void UiThreadCalls::Wait(const std::shared_ptr<Call>& call)
+bool UiThreadCalls::Wait(const std::shared_ptr<Call>& call)
 {
     Shared& shared = *shared_;
     std::unique_lock lock(shared.mutex);
@@ -48,6 +48,8 @@ void UiThreadCalls::Wait(const std::shared_ptr<Call>& call)
     if (call->state == Call::State::Pending)
         call->state = Call::State::Dropped;
     --shared.waiting;
+    // Read here, under the lock: the UI thread may still look at the call after the worker left.
+    return call->state == Call::State::Done;
 }
 
 // On the UI thread, before a posted call runs: false (and the caller told) when calls have
@@ -55,7 +57,9 @@ void UiThreadCalls::Wait(const std::shared_ptr<Call>& call)
 bool UiThreadCalls::Begin(Shared& shared, Call& call)
 {
     std::lock_guard lock(shared.mutex);
-    if (shared.closed || call.state != Call::State::Pending) {
+    if (call.state != Call::State::Pending)
+        return false;
+    if (shared.closed) {
         call.state = Call::State::Dropped;
         shared.changed.notify_all();
         return false;
@@ -96,8 +100,7 @@ bool UiThreadCalls::Run(const std::function<void()>& work)
             Finish(*shared, *call);
         },
         Qt::QueuedConnection);
-    Wait(call);
-    return call->state == Call::State::Done;
+    return Wait(call);
 }
 
 void UiThreadCalls::RunDetached(std::function<void(std::function<void()> finish)> start)

@@ -36,7 +36,8 @@ private:
     struct Shared;
     struct Call;
 
-    void Wait(const std::shared_ptr<Call>& call);
+    // Blocks until the call is done or dropped; true when it ran to its end.
+    bool Wait(const std::shared_ptr<Call>& call);
     static bool Begin(Shared& shared, Call& call);
     static void Finish(Shared& shared, Call& call);
 

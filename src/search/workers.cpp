@@ -21,9 +21,13 @@ bool Workers::Start(Work work, web::CancelToken token)
             finished.splice(finished.end(), workers_, it);
         it = next;
     }
+    // Counted before the finished threads are joined: one still waiting to give memory back
+    // stops waiting.
+    heap_.TaskStarting();
     Worker& worker = workers_.emplace_back();
     worker.token = token;
     worker.thread = std::thread([this, &worker, work = std::move(work), token] {
+        heap_.EndTaskWithThisThread();
         work(token);
         const std::lock_guard done(mutex_);
         worker.done = true;
@@ -41,6 +45,7 @@ void Workers::CancelAll()
     closed_ = true;
     for (Worker& worker : workers_)
         worker.token.Cancel();
+    heap_.Close();
 }
 
 bool Workers::WaitIdle(std::chrono::milliseconds timeout)

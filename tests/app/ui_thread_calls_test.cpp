@@ -75,6 +75,23 @@ TEST_F(UiThreadCallsTest, CloseReleasesAPendingCallWhichThenNeverRuns)
     EXPECT_TRUE(calls.IsClosed());
 }
 
+// The window closes with a worker's call still queued and runs its events at once, while the
+// released worker may still be reading how its call ended (a data race under ThreadSanitizer when
+// the worker read the outcome outside the lock).
+TEST_F(UiThreadCallsTest, AQueuedCallDroppedAtCloseIsLeftAloneByTheUiThread)
+{
+    app::UiThreadCalls calls;
+    std::atomic<bool> ran = false;
+    std::atomic<int> result = -1;
+    std::thread worker([&] { result = calls.Run([&] { ran = true; }) ? 1 : 0; });
+    ASSERT_TRUE(WaitWithoutEvents([&] { return calls.Waiting() == 1; }));
+    EXPECT_TRUE(calls.Close());
+    QCoreApplication::processEvents();
+    worker.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(ran);
+}
+
 TEST_F(UiThreadCallsTest, ACallThatClosesWhileRunningStillFinishesBeforeItsWorkerGoesOn)
 {
     app::UiThreadCalls calls;

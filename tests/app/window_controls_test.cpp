@@ -166,8 +166,9 @@ TEST_F(WindowControlsTest, ABatchOfRowsArrivesInOneCall)
     std::vector<search::Row> rows;
     for (int i = 0; i < 10000; ++i)
         rows.push_back({Gbk("类型"), "name" + std::to_string(i), "http://h/" + std::to_string(i)});
-    int first = -2;
-    int empty = -2;
+    // The test polls them while the worker writes them.
+    std::atomic<int> first = -2;
+    std::atomic<int> empty = -2;
     std::thread worker([&] {
         controls.AppendRow(ControlId::超级列表框1);
         first = controls.AppendRows(ControlId::超级列表框1, rows);

@@ -124,8 +124,8 @@ TEST(ProgramExit, ATerminationSignalStopsTheReadingOfALargeAnswer)
     while (answer.size() + 8 < (64u << 20))
         answer += "1.25e-3,";
     answer += "1]}]}}";
+    searchtest::Router router; // outlives the server, whose threads call it
     support::HttpServer server;
-    searchtest::Router router;
     router.Attach(server);
     router.On("/", searchtest::Page("<b>&nbsp;x</b>"));
     router.On("//nav/sys/indexconfig?", searchtest::Json(answer));

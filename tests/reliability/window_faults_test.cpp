@@ -193,8 +193,8 @@ enum class Target { Search, Counter, Detail, Picture };
 // Everything one row may serve its fault from; the main server answers the normal paths.
 struct Bench
 {
+    Router router; // outlives the server, whose threads call it
     HttpServer server;
-    Router router;
     std::unique_ptr<HttpServer> secure;
     std::unique_ptr<support::RawServer> raw;
     std::unique_ptr<reliability::LazyBodyServer> lazy;

@@ -88,8 +88,8 @@ TEST_F(StalledServer, ClosingTheSearchClientWithTwentyStalledSearchesJoinsThemPr
 TEST(QuickChoices, FiftyHotKeywordChoicesLeaveOnlyTheNewestRows)
 {
     constexpr int kChoices = 50;
+    searchtest::Router router; // outlives the server, whose threads call it
     support::HttpServer server;
-    searchtest::Router router;
     router.Attach(server);
     router.On("/", searchtest::Page("fallback"));
     std::string keywords;

@@ -33,7 +33,8 @@ using support::RecordedRequest;
 using support::Reply;
 using text::Utf8ToGbk;
 
-constexpr std::chrono::seconds kDeadline{15};
+// Only catches a hang: the sanitizer builds read the large answers many times slower.
+constexpr std::chrono::seconds kDeadline{60};
 constexpr std::string_view kSearchPath = "//nav/search/list?";
 constexpr std::string_view kHomePath = "//nav/sys/indexconfig?";
 constexpr std::string_view kCounterPath = "/count1/count.asp?";
