@@ -143,7 +143,7 @@ MainWindow::MainWindow(QUrl invitationAddress, QWidget* parent)
     setAutoFillBackground(true);
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().topLeft() + CentredTopLeft(screen->geometry().size()));
+        move(PlacedTopLeft(screen->availableGeometry()));
 
     CreateControls();
     controls_ = std::make_unique<WindowControls>(*this);
@@ -381,7 +381,7 @@ void MainWindow::FitOuterSize()
     // Centred once with the real frame; after that the user may move the window anywhere.
     centredInFrame_ = true;
     if (QScreen* screen = this->screen())
-        move(screen->geometry().topLeft() + CentredTopLeft(screen->geometry().size()));
+        move(PlacedTopLeft(screen->availableGeometry(), frameGeometry().size()));
 }
 
 void MainWindow::OpenInvitation() const

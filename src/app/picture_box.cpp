@@ -33,7 +33,10 @@ PictureBox::~PictureBox()
 
 void PictureBox::SetPictureBytes(text::Bytes bytes)
 {
-    Decode(std::move(bytes), InnerRect().size());
+    // Decoded at the device pixels the box covers, so a scaled screen shows it sharp.
+    const qreal scale = devicePixelRatioF();
+    const QSize inner = InnerRect().size();
+    Decode(std::move(bytes), QSize(qRound(inner.width() * scale), qRound(inner.height() * scale)));
 }
 
 void PictureBox::SetPictureOnFirstShow(QString path)
@@ -63,6 +66,7 @@ void PictureBox::ReadPictureOnFirstShow()
 void PictureBox::Decode(text::Bytes bytes, QSize size)
 {
     const std::uint64_t ticket = ++ticket_;
+    decodedScale_ = size.isValid() ? devicePixelRatioF() : 1.0;
     ShowPicture(QPixmap());
     decoding_ = !bytes.empty();
     if (!decoding_)
@@ -82,7 +86,9 @@ void PictureBox::Decoded(std::uint64_t ticket, const QImage& picture)
     if (ticket != ticket_)
         return;
     decoding_ = false;
-    ShowPicture(QPixmap::fromImage(picture));
+    QPixmap shown = QPixmap::fromImage(picture);
+    shown.setDevicePixelRatio(decodedScale_);
+    ShowPicture(shown);
 }
 
 void PictureBox::SetPicture(const QPixmap& picture)

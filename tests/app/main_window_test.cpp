@@ -203,8 +203,7 @@ TEST_F(MainWindowTest, StartsWithTheTitleAFixedFrameAndTheOuterSize)
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    EXPECT_EQ(window->pos(), app::CentredTopLeft(screen));
+    EXPECT_EQ(window->pos(), app::PlacedTopLeft(QGuiApplication::primaryScreen()->availableGeometry()));
     Show();
     // The offscreen platform adds no frame, so the client area takes the whole outer size.
     EXPECT_EQ(window->frameGeometry().size(), QSize(805, 587));
