@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIcon>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -18,8 +20,10 @@
 #include <string_view>
 
 #include "app/browser_address.h"
+#include "app/clipboard_text.h"
 #include "app/control_names.h"
 #include "app/entry_history.h"
+#include "app/feedback_note.h"
 #include "app/list_menus.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
@@ -146,6 +150,7 @@ MainWindow::MainWindow(QUrl invitationAddress, QWidget* parent)
         move(PlacedTopLeft(screen->availableGeometry()));
 
     CreateControls();
+    feedback_ = new FeedbackNote(this);
     controls_ = std::make_unique<WindowControls>(*this);
 }
 
@@ -248,6 +253,8 @@ void MainWindow::CreateControls()
         };
     };
     connect(Button(), &QPushButton::clicked, this, call(&search::EventHandlers::OnSearchClicked));
+    // Enter on the focused button clicks it, as Space does.
+    Button()->installEventFilter(this);
     connect(Edit(ControlId::编辑框1), &QLineEdit::returnPressed, this, call(&search::EventHandlers::OnSearchClicked));
     // Every choice counts, also of the row already chosen: a hit reloads, a link copies again.
     connect(List(ControlId::超级列表框3), &ReportListView::rowChosen, this,
@@ -345,6 +352,19 @@ void MainWindow::BeginClosing()
     controls_->Shutdown();
 }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Button() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !key->isAutoRepeat()) {
+            Button()->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     BeginClosing();
@@ -384,10 +404,25 @@ void MainWindow::FitOuterSize()
         move(PlacedTopLeft(screen->availableGeometry(), frameGeometry().size()));
 }
 
-void MainWindow::OpenInvitation() const
+void MainWindow::OpenInvitation()
 {
-    // The result is not examined: a refused address or a missing browser changes nothing.
-    OpenInBrowser(invitationAddress_);
+    OpenOrCopy(invitationAddress_.toString(QUrl::FullyEncoded));
+}
+
+void MainWindow::ShowFeedback(const QString& text)
+{
+    feedback_->ShowNear(text, QCursor::pos(screen()));
+}
+
+void MainWindow::OpenOrCopy(const QString& address)
+{
+    if (OpenInBrowser(BrowsableAddress(address)))
+        return;
+    const QString copied = AddressForCopy(address);
+    if (copied.isEmpty())
+        return;
+    PutOnClipboard(copied);
+    ShowFeedback(QStringLiteral("无法打开浏览器，链接已复制"));
 }
 
 } // namespace app

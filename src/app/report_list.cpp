@@ -356,6 +356,13 @@ void ReportListView::mousePressEvent(QMouseEvent* event)
 void ReportListView::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
+    if (key == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        // Shift+F10 opens the context menu, as the Menu key does.
+        event->accept();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint(), event->modifiers());
+        contextMenuEvent(&menu);
+        return;
+    }
     const bool choose = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
     if (!choose || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
         QTableView::keyPressEvent(event);

@@ -1,8 +1,6 @@
 #include "app/window_controls.h"
 
-#include <QClipboard>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -10,6 +8,7 @@
 #include <QTimer>
 
 #include "app/browser_address.h"
+#include "app/clipboard_text.h"
 #include "app/control_names.h"
 #include "app/display_text.h"
 #include "app/entry_history.h"
@@ -268,17 +267,15 @@ void WindowControls::CopyToClipboard(const Text& value)
     // Direction controls in a copied link would only hide what it points to.
     const QString converted = WithoutBidiControls(ToQString(value));
     Run([&] {
-        if (QClipboard* clipboard = QGuiApplication::clipboard())
-            clipboard->setText(converted);
+        PutOnClipboard(converted);
+        window_.ShowFeedback(QStringLiteral("已复制"));
     });
 }
 
 void WindowControls::OpenInBrowser(const Text& address)
 {
-    const QUrl url = BrowsableAddress(ToQString(address));
-    if (url.isEmpty())
-        return;
-    Run([&] { app::OpenInBrowser(url); });
+    const QString converted = ToQString(address);
+    Run([&] { window_.OpenOrCopy(converted); });
 }
 
 void WindowControls::SetBusy(bool busy)

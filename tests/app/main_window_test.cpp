@@ -1,4 +1,5 @@
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include "app/control_names.h"
 #include "app/display_text.h"
 #include "app/entry_history.h"
+#include "app/feedback_note.h"
 #include "app/list_menus.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
@@ -658,6 +660,24 @@ TEST_F(MainWindowTest, AMenuItemActsOnTheRowUnderThePointerAndAShortcutOnTheChos
     ASSERT_NE(menu, nullptr);
     MenuItem(*menu, QStringLiteral("复制密码"))->trigger();
     EXPECT_EQ(handlers.actions, (std::vector<Action>{{RowAction::CopyPassword, 1}}));
+    menu->close();
+
+    // So does Shift+F10, in both lists, at the chosen row.
+    for (ControlId id : {ControlId::超级列表框2, ControlId::超级列表框1}) {
+        SCOPED_TRACE(app::ControlName(id).toStdString());
+        ClickRow(id, 0);
+        handlers.actions.clear();
+        QTest::keyClick(window->List(id), Qt::Key_F10, Qt::ShiftModifier);
+        menu = window->Menus().OpenMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->isVisible());
+        const QRect row = window->List(id)->visualRect(window->List(id)->model()->index(0, 0));
+        EXPECT_TRUE(QRect(window->List(id)->viewport()->mapToGlobal(row.topLeft()), row.size()).contains(menu->pos()));
+        menu->actions().front()->trigger();
+        EXPECT_EQ(handlers.actions.size(), 1u);
+        EXPECT_EQ(handlers.actions.front().row, 0);
+        menu->close();
+    }
 }
 
 TEST_F(MainWindowTest, OnlyWebAddressesWithAHostGoToTheBrowser)
@@ -677,6 +697,10 @@ TEST_F(MainWindowTest, OnlyWebAddressesWithAHostGoToTheBrowser)
         {"script", "javascript:alert(1)", false},
         {"blank inside", "https://pan.test/s a", false},
         {"no scheme", "pan.test/s/a", false},
+        {"familiar host in front of the real one", "https://pan.example.com@127.0.0.1/phish", false},
+        {"user and password", "http://user:secret@pan.test/s/a", false},
+        {"empty user information", "http://@pan.test/s/a", false},
+        {"at sign in the path", "https://pan.test/s/a@b", true},
         {"empty", "", false},
     };
     for (const Case& c : cases) {
@@ -688,6 +712,68 @@ TEST_F(MainWindowTest, OnlyWebAddressesWithAHostGoToTheBrowser)
             EXPECT_EQ(browser.opened.front(), QUrl(QString::fromUtf8(c.address)));
         }
     }
+}
+
+TEST_F(MainWindowTest, CopyingSaysSoNearThePointerAndAnAddressThatCannotBeOpenedIsCopied)
+{
+    Show();
+    const QPoint pointer = window->mapToGlobal(QPoint(400, 300));
+    QCursor::setPos(window->screen(), pointer);
+    app::FeedbackNote& note = window->Feedback();
+    const auto expectNote = [&](const QString& text) {
+        EXPECT_TRUE(note.isVisible());
+        EXPECT_EQ(note.text(), text);
+        EXPECT_LE((note.geometry().topLeft() - pointer).manhattanLength(), 48) << "near the pointer";
+        EXPECT_FALSE(note.isModal());
+        EXPECT_FALSE(note.hasFocus());
+        EXPECT_TRUE(window->isVisible());
+    };
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    window->Controls().CopyToClipboard(Gbk("https://pan.test/s/1"));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("https://pan.test/s/1"));
+    expectNote(QStringLiteral("已复制"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !note.isVisible(); }, app::FeedbackNote::kShownMs * 4))
+        << "it goes by itself";
+
+    struct Case
+    {
+        const char* name;
+        const char* address;
+        const char* copied;
+        bool browser; // a browser is there to take web addresses
+    };
+    const Case cases[] = {
+        {"no browser", "https://pan.test/s/2", "https://pan.test/s/2", false},
+        {"refused: user information", "https://pan.example.com@127.0.0.1/phish",
+         "https://pan.example.com@127.0.0.1/phish", true},
+        {"refused: local file", "file:///etc/passwd", "file:///etc/passwd", true},
+        {"refused: line breaks are not copied", "https://pan.test/a\r\n\tb c", "https://pan.test/ab c", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<apptest::UrlRecorder> browser;
+        if (c.browser)
+            browser = std::make_unique<apptest::UrlRecorder>(QStringList{"http", "https", "file"});
+        clipboard->clear();
+        window->Controls().OpenInBrowser(Gbk(c.address));
+        if (browser) {
+            EXPECT_TRUE(browser->opened.isEmpty());
+        }
+        EXPECT_EQ(clipboard->text(), QString::fromUtf8(c.copied));
+        expectNote(QStringLiteral("无法打开浏览器，链接已复制"));
+    }
+
+    // The invitation picture with no browser to open its address.
+    MainWindow invitingWindow{QUrl(QStringLiteral("http://127.0.0.1:9/invite"))};
+    invitingWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&invitingWindow));
+    invitingWindow.Controls().SetVisible(ControlId::图片框2, true);
+    clipboard->clear();
+    QTest::mousePress(invitingWindow.Picture(ControlId::图片框2), Qt::LeftButton);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("http://127.0.0.1:9/invite"));
+    EXPECT_TRUE(invitingWindow.Feedback().isVisible());
+    EXPECT_EQ(invitingWindow.Feedback().text(), QStringLiteral("无法打开浏览器，链接已复制"));
 }
 
 TEST_F(MainWindowTest, FillingAndEmptyingAListChoosesNothing)
@@ -765,6 +851,29 @@ TEST_F(MainWindowTest, ButtonAndEnterStartASearch)
     EXPECT_EQ(handlers.events, (Events{"OnSearchClicked", "OnSearchClicked"}));
     QTest::keyClicks(window->Edit(ControlId::编辑框1), "x");
     EXPECT_EQ(handlers.events.size(), 2u) << "typing is not a search";
+
+    // The focused button: Enter (either key) and Space search; Enter with a modifier does not.
+    QPushButton* button = window->Button();
+    button->setFocus();
+    struct Case
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool searches;
+    };
+    const Case cases[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier, true},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, true},
+        {"Space", Qt::Key_Space, Qt::NoModifier, true},
+        {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handlers.events.clear();
+        QTest::keyClick(button, c.key, c.modifiers);
+        EXPECT_EQ(handlers.events, c.searches ? Events{"OnSearchClicked"} : Events{});
+    }
 }
 
 TEST_F(MainWindowTest, WritingTheJumpAddressFiresItsChangeEvenWhenEqual)
@@ -990,6 +1099,60 @@ TEST_F(MainWindowTest, TheSearchBoxOffersThisRunsEarlierKeywordsNewestFirst)
 
     MainWindow next{QUrl()};
     EXPECT_TRUE(next.SearchHistory().Entries().isEmpty()) << "nothing is kept beyond the window's run";
+}
+
+TEST_F(MainWindowTest, AKeywordChosenFromTheOfferStaysInTheBoxAfterItsSearch)
+{
+    Show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    search::Controls& controls = window->Controls();
+    for (const char* keyword : {"长安往事", "星辰", "长安"})
+        controls.RememberEntry(ControlId::编辑框1, Gbk(keyword));
+    // As the search does: it reads the box and remembers the keyword.
+    std::vector<std::string> searched;
+    handlers.onEvent = [&](const std::string& name) {
+        if (name != "OnSearchClicked")
+            return;
+        const search::Text keyword = controls.ReadContent(ControlId::编辑框1);
+        searched.push_back(keyword);
+        controls.RememberEntry(ControlId::编辑框1, keyword);
+    };
+    QLineEdit* box = window->Edit(ControlId::编辑框1);
+    QCompleter& completer = window->SearchHistory().Completer();
+    struct Case
+    {
+        const char* name;
+        const char* typed;
+        int downs; // Down presses in the offer
+    };
+    const Case cases[] = {
+        {"first offered", "长", 1},
+        {"second offered", "长", 2},
+        {"whole list from Down", "", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->setFocus();
+        box->clear();
+        searched.clear();
+        if (*c.typed != 0)
+            TypeCommitted(*box, QString::fromUtf8(c.typed));
+        else
+            QTest::keyClick(box, Qt::Key_Down);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return completer.popup()->isVisible(); }, 5000));
+        const QStringList offered = Offered(completer);
+        ASSERT_GE(offered.size(), c.downs);
+        const QString chosen = offered.at(c.downs - 1);
+        for (int i = 0; i < c.downs; ++i)
+            QTest::keyClick(completer.popup(), Qt::Key_Down);
+        QTest::keyClick(completer.popup(), Qt::Key_Return);
+        ASSERT_EQ(searched.size(), 1u);
+        EXPECT_EQ(searched.front(), app::ToText(chosen));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->text(), chosen) << "the chosen keyword stays in the box";
+    }
+    handlers.onEvent = nullptr;
 }
 
 TEST_F(MainWindowTest, SavesAScreenshotOfTheStartState)

@@ -71,8 +71,8 @@ TEST_F(WindowOnItsScreen, OpensCentredInTheAvailableAreaOrWithItsTopLeftInsideIt
             EXPECT_EQ(a.outerStart, a.start) << "too large: it starts at the area's edge";
         }
     }
-    for (QWidget* control : {static_cast<QWidget*>(window->Edit(ControlId::编辑框1)),
-                             static_cast<QWidget*>(window->Button())}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(window->Edit(ControlId::编辑框1)), static_cast<QWidget*>(window->Button())}) {
         SCOPED_TRACE(control->objectName().toStdString());
         EXPECT_TRUE(area.contains(QRect(control->mapToGlobal(QPoint(0, 0)), control->size())))
             << "the search box and button are on the screen";
