@@ -1,5 +1,6 @@
 #include "app/window_controls.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -228,10 +229,31 @@ void WindowControls::RememberEntry(ControlId edit, const Text& entry)
     });
 }
 
+namespace {
+
+// Room the window system takes from a title bar beside the title: the icon and the buttons.
+constexpr int kTitleBarExtras = 160;
+
+// The box sizes itself to its message; a title wider than that would be cut to an ellipsis.
+void FitCaption(QMessageBox& box, const QString& caption)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr)
+        return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(caption) + kTitleBarExtras;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+} // namespace
+
 QMessageBox* WindowControls::OpenMessageBox(const Text& message, const Text& caption, bool modal)
 {
     // No owner window: the box stands on its own, modal to the whole program when asked.
     auto* box = new QMessageBox(QMessageBox::NoIcon, ToQString(caption), ToQString(message), QMessageBox::Ok);
+    FitCaption(*box, box->windowTitle());
     box->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     std::erase_if(openBoxes_, [](const QPointer<QMessageBox>& open) { return open.isNull(); });
     openBoxes_.emplace_back(box);
