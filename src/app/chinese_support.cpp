@@ -30,8 +30,9 @@ bool HasChineseFont()
 void WarnWithoutChineseFont()
 {
     if (!HasChineseFont())
-        qCWarning(lcWindow, "no font for Chinese text is installed, so the window's texts show as boxes; "
-                            "install the package %s",
+        qCWarning(lcWindow,
+                  "no font for Chinese text is installed, so the window's texts show as boxes; "
+                  "install the package %s",
                   kChineseFontPackage);
 }
 

@@ -19,6 +19,7 @@
 #include <limits>
 #include <string_view>
 
+#include "app/accessible_texts.h"
 #include "app/browser_address.h"
 #include "app/clipboard_text.h"
 #include "app/control_names.h"
@@ -175,6 +176,7 @@ QWidget* MainWindow::CreateControl(const search::ControlSpec& described)
         // Read once the box is first shown: the invitation picture stays hidden until a search.
         if (!text.isEmpty())
             box->SetPictureOnFirstShow(text);
+        box->SetPressable(described.id == ControlId::图片框2);
         control = box;
         break;
     }
@@ -191,8 +193,10 @@ QWidget* MainWindow::CreateControl(const search::ControlSpec& described)
         }
         const search::Text divider =
             described.id == ControlId::超级列表框3 ? search::Text(search::kDividerRow) : search::Text();
-        auto* view = new ReportListView(new ReportListModel(titles, divider), widths,
-                                        described.look == ControlLook::GridLines, parent);
+        auto* model = new ReportListModel(titles, divider);
+        if (described.id == ControlId::超级列表框1)
+            model->SpeakNameWithType(search::HitColumn::Name, search::HitColumn::Type);
+        auto* view = new ReportListView(model, widths, described.look == ControlLook::GridLines, parent);
         if (described.font != search::ControlFont::Default) {
             view->setFont(font);
             view->horizontalHeader()->setFont(font);
@@ -216,6 +220,10 @@ QWidget* MainWindow::CreateControl(const search::ControlSpec& described)
         control = new QGroupBox(text, parent);
         break;
     }
+    const AccessibleTexts spoken = AccessibleTextsOf(described.id);
+    control->setAccessibleName(described.kind == ControlKind::Label ? LabelAccessibleName(described.id, text)
+                                                                    : spoken.name);
+    control->setAccessibleDescription(spoken.description);
     const search::ControlGeometry& place = described.geometry;
     control->setGeometry(place.left, place.top, place.width, place.height);
     control->setFocusPolicy(described.tabStop ? Qt::StrongFocus : Qt::NoFocus);

@@ -1,5 +1,6 @@
 #include "app/picture_box.h"
 
+#include <QAccessibleWidget>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,12 +19,54 @@ constexpr int kOuterFrame = 2;
 constexpr int kGap = 1;
 constexpr int kInnerFrame = 2;
 
+// A picture box for screen readers: a graphic, or a button with a press action when pressable.
+// It never takes the keyboard focus, so it stays out of the tab order.
+class AccessiblePicture : public QAccessibleWidget
+{
+public:
+    explicit AccessiblePicture(PictureBox* box)
+        : QAccessibleWidget(box, box->Pressable() ? QAccessible::Button : QAccessible::Graphic)
+    {
+    }
+
+    QStringList actionNames() const override { return Box()->Pressable() ? QStringList{pressAction()} : QStringList(); }
+
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && Box()->Pressable())
+            Box()->Press();
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    PictureBox* Box() const { return static_cast<PictureBox*>(widget()); }
+};
+
+QAccessibleInterface* AccessiblePictureFactory(const QString&, QObject* object)
+{
+    if (auto* box = qobject_cast<PictureBox*>(object))
+        return new AccessiblePicture(box);
+    return nullptr;
+}
+
 } // namespace
 
 PictureBox::PictureBox(Border border, QWidget* parent) : QWidget(parent), border_(border)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&AccessiblePictureFactory);
+        return true;
+    }();
+    (void)accessible;
     setAutoFillBackground(true);
     setFocusPolicy(Qt::NoFocus);
+}
+
+void PictureBox::Press()
+{
+    if (isVisible())
+        emit leftPressed();
 }
 
 PictureBox::~PictureBox()

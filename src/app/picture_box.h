@@ -32,6 +32,11 @@ public:
     // image plugin for the first picture it reads).
     void SetPictureOnFirstShow(QString path);
     const QPixmap& Picture() const { return picture_; }
+    // A pressable box is a button to screen readers, whose press action presses it.
+    void SetPressable(bool pressable) { pressable_ = pressable; }
+    bool Pressable() const { return pressable_; }
+    // A left press, as by the mouse; only while the box is shown.
+    void Press();
     QRect InnerRect() const;
     // True from SetPictureBytes until its picture (or its failure) has arrived.
     bool Decoding() const { return decoding_; }
@@ -58,6 +63,7 @@ private:
     // Device pixels per box pixel of the picture being decoded.
     qreal decodedScale_ = 1.0;
     bool decoding_ = false;
+    bool pressable_ = false;
     // Made on first use; destroyed (joined) before the widget, so no result arrives for a gone box.
     std::unique_ptr<PictureDecoder> decoder_;
 };

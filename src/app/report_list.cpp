@@ -1,10 +1,12 @@
 #include "app/report_list.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -113,11 +115,21 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
         return role == Qt::TextAlignmentRole ? QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter))
                                              : QVariant();
     }
+    const auto shown = [this, &index](int column) {
+        return DisplayText(rows_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(column)]);
+    };
     switch (role) {
     case Qt::DisplayRole:
         if (IsDivider(index.row()) || !Exists(index.row(), index.column()))
             return QString();
-        return DisplayText(rows_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())]);
+        return shown(index.column());
+    case Qt::AccessibleTextRole:
+        if (IsDivider(index.row()) || !Exists(index.row(), index.column()))
+            return QString();
+        if ((index.column() == spokenName_ || index.column() == spokenType_) && Exists(index.row(), spokenName_) &&
+            Exists(index.row(), spokenType_))
+            return shown(spokenName_) + QStringLiteral("，") + shown(spokenType_);
+        return shown(index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     default:
@@ -210,6 +222,12 @@ text::Text ReportListModel::CellTextStart(int row, int column, std::size_t maxBy
     return cell.substr(0, maxBytes);
 }
 
+void ReportListModel::SpeakNameWithType(int nameColumn, int typeColumn)
+{
+    spokenName_ = nameColumn;
+    spokenType_ = typeColumn;
+}
+
 bool ReportListModel::IsDivider(int row) const
 {
     return !dividerText_.empty() && Exists(row, 0) && rows_[static_cast<std::size_t>(row)][0] == dividerText_;
@@ -237,8 +255,18 @@ void ReportListModel::SetNotice(const QString& notice)
 
 ReportListView::ReportListView(ReportListModel* model, const std::vector<int>& columnWidths, bool gridLines,
                                QWidget* parent)
-    : QTableView(parent), model_(model)
+    : QTableView(parent), model_(model), noticeLabel_(new QLabel(viewport()))
 {
+    noticeLabel_->setObjectName(QStringLiteral("notice"));
+    noticeLabel_->setTextFormat(Qt::PlainText);
+    noticeLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    noticeLabel_->setWordWrap(true);
+    noticeLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    noticeLabel_->setFocusPolicy(Qt::NoFocus);
+    QPalette grey = noticeLabel_->palette();
+    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    noticeLabel_->setPalette(grey);
+    noticeLabel_->hide();
     model_->setParent(this);
     setModel(model_);
     setItemDelegate(new CellDelegate(model_, this));
@@ -289,6 +317,9 @@ ReportListView::ReportListView(ReportListModel* model, const std::vector<int>& c
     connect(model_, &QAbstractItemModel::rowsInserted, this, spanNotice);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, spanNotice);
     connect(model_, &QAbstractItemModel::modelReset, this, spanNotice);
+    for (auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model_, change, this, &ReportListView::UpdateNoticeLabel);
+    connect(model_, &QAbstractItemModel::modelReset, this, &ReportListView::UpdateNoticeLabel);
 }
 
 int ReportListView::SelectedRow() const
@@ -305,7 +336,35 @@ int ReportListView::SelectedRow() const
 void ReportListView::ShowNotice(const QString& notice)
 {
     model_->SetNotice(notice);
+    UpdateNoticeLabel();
     viewport()->update();
+}
+
+void ReportListView::UpdateNoticeLabel()
+{
+    const QString shown = model_->DataRowCount() == 0 ? model_->Notice() : QString();
+    const bool changed = shown != noticeLabel_->text();
+    noticeLabel_->setGeometry(viewport()->rect().adjusted(6, 6, -6, -6));
+    noticeLabel_->setText(shown);
+    noticeLabel_->setVisible(!shown.isEmpty());
+    if (!changed)
+        return;
+    // The list's own description carries the notice, so a screen reader on the list reads it.
+    if (describedAs_.isNull())
+        describedAs_ = accessibleDescription();
+    setAccessibleDescription(shown.isEmpty() ? describedAs_ : shown + QStringLiteral("。") + describedAs_);
+    if (shown.isEmpty())
+        return;
+    // Read out as it changes ("正在搜索…", then what the search found), not only when visited.
+    QAccessibleEvent alert(noticeLabel_, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+    emit noticeAnnounced(shown);
+}
+
+void ReportListView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    noticeLabel_->setGeometry(viewport()->rect().adjusted(6, 6, -6, -6));
 }
 
 bool ReportListView::Choosable(const QModelIndex& index) const
@@ -433,17 +492,6 @@ void ReportListView::contextMenuEvent(QContextMenuEvent* event)
     const QModelIndex at = model_->index(std::max(row, 0), 0);
     const QPoint local = row >= 0 ? visualRect(at).center() : QPoint(4, 4);
     emit menuRequested(row, viewport()->mapToGlobal(local));
-}
-
-void ReportListView::paintEvent(QPaintEvent* event)
-{
-    QTableView::paintEvent(event);
-    if (model_->DataRowCount() != 0 || model_->Notice().isEmpty())
-        return;
-    QPainter painter(viewport());
-    painter.setPen(QColor(128, 128, 128));
-    painter.drawText(viewport()->rect().adjusted(6, 6, -6, -6), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                     model_->Notice());
 }
 
 } // namespace app

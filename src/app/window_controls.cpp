@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/accessible_texts.h"
 #include "app/browser_address.h"
 #include "app/clipboard_text.h"
 #include "app/control_names.h"
@@ -105,6 +106,7 @@ void WindowControls::WriteCaption(ControlId id, const Text& caption)
         QWidget* control = window_.Control(id);
         if (auto* label = qobject_cast<QLabel*>(control)) {
             label->setText(value);
+            label->setAccessibleName(LabelAccessibleName(id, value));
             label->setToolTip(CutOffTip(value, false, label->fontMetrics(), label->contentsRect(), label->wordWrap()));
         } else if (auto* button = qobject_cast<QPushButton*>(control))
             button->setText(value);

@@ -1,4 +1,5 @@
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QClipboard>
 #include <QCompleter>
 #include <QContextMenuEvent>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/accessible_texts.h"
 #include "app/control_names.h"
 #include "app/display_text.h"
 #include "app/entry_history.h"
@@ -32,6 +34,7 @@
 #include "app/skin_wiring.h"
 #include "app/window_controls.h"
 #include "app/window_geometry.h"
+#include "search/control_table.h"
 #include "search/controls.h"
 #include "support/qt_app/qt_application.h"
 #include "support/qt_app/recording_handlers.h"
@@ -1197,6 +1200,148 @@ TEST_F(MainWindowTest, SavesAScreenshotOfAFilledWindow)
             red = shot.pixelColor(x, y) == QColor(255, 0, 0);
     }
     EXPECT_TRUE(red);
+}
+
+} // namespace
+
+namespace {
+
+bool HasChinese(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+}
+
+TEST_F(MainWindowTest, EveryControlHasAChineseAccessibleNameAndDescription)
+{
+    Show();
+    for (const search::ControlSpec& described : search::kControls) {
+        QWidget* control = window->Control(described.id);
+        SCOPED_TRACE(control->objectName().toStdString());
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(spoken, nullptr);
+        const QString name = spoken->text(QAccessible::Name);
+        EXPECT_TRUE(HasChinese(name)) << name.toStdString();
+        EXPECT_TRUE(HasChinese(spoken->text(QAccessible::Description)));
+        EXPECT_NE(spoken->role(), QAccessible::Client) << "a nameless panel";
+        EXPECT_NE(spoken->role(), QAccessible::Pane);
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->GroupBox())->role(), QAccessible::Grouping);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->GroupBox())->text(QAccessible::Name),
+              QStringLiteral("资源详情"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->Picture(ControlId::图片框1))->role(), QAccessible::Graphic);
+
+    // A label says what it is and what it shows, also after the search logic writes it.
+    window->Controls().WriteCaption(ControlId::透明标签2, Gbk("资源每日更新"));
+    const QString announcement =
+        QAccessible::queryAccessibleInterface(window->Label(ControlId::透明标签2))->text(QAccessible::Name);
+    EXPECT_TRUE(announcement.startsWith(QStringLiteral("公告"))) << announcement.toStdString();
+    EXPECT_TRUE(announcement.endsWith(QStringLiteral("资源每日更新")));
+}
+
+TEST_F(MainWindowTest, ScreenReadersFindTheListNoticesAndHearThemChange)
+{
+    Show();
+    struct Case
+    {
+        ControlId id;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {ControlId::超级列表框1, "正在搜索…"},
+        {ControlId::超级列表框1, "没有找到相关资源"},
+        {ControlId::超级列表框1, "搜索失败：无法连接服务器"},
+        {ControlId::超级列表框2, "正在加载…"},
+        {ControlId::超级列表框3, "热搜列表过大"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice);
+        ReportListView* list = window->List(c.id);
+        QSignalSpy announced(list, &ReportListView::noticeAnnounced);
+        const QString notice = QString::fromUtf8(c.notice);
+        window->Controls().SetListNotice(c.id, Gbk(c.notice));
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(list);
+        EXPECT_TRUE(spoken->text(QAccessible::Description).startsWith(notice)) << "the list says it";
+        EXPECT_TRUE(HasChinese(spoken->text(QAccessible::Name)));
+        ASSERT_EQ(announced.count(), 1);
+        EXPECT_EQ(announced.front().front().toString(), notice);
+        window->Controls().SetListNotice(c.id, Gbk(c.notice));
+        EXPECT_EQ(announced.count(), 1) << "an unchanged notice is not announced again";
+    }
+    // Rows replace the notice, for screen readers too.
+    FillList(ControlId::超级列表框1, {{"电影", "长安", "http://h/1"}});
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(window->List(ControlId::超级列表框1))->text(QAccessible::Description),
+        app::AccessibleTextsOf(ControlId::超级列表框1).description);
+    // A notice after the rows is a last row, read like the others.
+    window->Controls().SetListNotice(ControlId::超级列表框1, Gbk("只列出了前 1 条结果"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->List(ControlId::超级列表框1))
+                  ->tableInterface()
+                  ->cellAt(1, 0)
+                  ->text(QAccessible::Name),
+              QStringLiteral("只列出了前 1 条结果"));
+}
+
+TEST_F(MainWindowTest, MovingThroughTheResultsReadsEachHitsNameWithItsType)
+{
+    Show();
+    FillList(ControlId::超级列表框1, {{"电影", "长安往事", "http://h/1"}, {"剧集", "星辰", "http://h/2"}});
+    ReportListView* list = window->List(ControlId::超级列表框1);
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(spoken, nullptr);
+    QAccessibleTableInterface* table = spoken->tableInterface();
+    ASSERT_NE(table, nullptr);
+    list->setFocus();
+    const QString expected[] = {QStringLiteral("长安往事，电影"), QStringLiteral("星辰，剧集")};
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        for (int column : {search::HitColumn::Type, search::HitColumn::Name}) {
+            QAccessibleInterface* cell = table->cellAt(row, column);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->text(QAccessible::Name), expected[row]);
+        }
+        EXPECT_EQ(table->cellAt(row, search::HitColumn::JumpAddress)->text(QAccessible::Name),
+                  QStringLiteral("http://h/%1").arg(row + 1));
+    }
+    // The hot keywords read as they are.
+    FillList(ControlId::超级列表框3, {{"长安"}});
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->List(ControlId::超级列表框3))
+                  ->tableInterface()
+                  ->cellAt(0, 0)
+                  ->text(QAccessible::Name),
+              QStringLiteral("长安"));
+}
+
+TEST_F(MainWindowTest, TheInvitationPictureHasAPressActionAndStaysOutOfTheTabOrder)
+{
+    Show();
+    app::PictureBox* invitation = window->Picture(ControlId::图片框2);
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(invitation);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->role(), QAccessible::Button);
+    QAccessibleActionInterface* actions = spoken->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    QSignalSpy pressed(invitation, &app::PictureBox::leftPressed);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(pressed.count(), 0) << "not before it is shown";
+    window->Controls().SetVisible(ControlId::图片框2, true);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(pressed.count(), 1);
+    EXPECT_EQ(invitation->focusPolicy(), Qt::NoFocus);
+    // Tab never reaches it.
+    window->Edit(ControlId::编辑框1)->setFocus();
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), invitation);
+    }
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(window->Picture(ControlId::图片框1))->actionInterface() ==
+                    nullptr ||
+                QAccessible::queryAccessibleInterface(window->Picture(ControlId::图片框1))
+                    ->actionInterface()
+                    ->actionNames()
+                    .isEmpty())
+        << "the preview is only a picture";
 }
 
 } // namespace

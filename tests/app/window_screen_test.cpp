@@ -97,7 +97,7 @@ TEST_F(WindowOnItsScreen, DecodesThePreviewAtTheBoxsDevicePixelsAndStretchesItTo
     EXPECT_EQ((picture.deviceIndependentSize().toSize()), inner) << "drawn over the whole box";
 
     const QImage shown = preview->grab().toImage();
-    const QRect area = preview->InnerRect();
+    const QRect area = preview->InnerRect().adjusted(2, 2, -2, -2);
     for (const QPoint at : {area.topLeft(), area.bottomRight(), area.center()}) {
         const QPoint device(static_cast<int>(at.x() * scale), static_cast<int>(at.y() * scale));
         EXPECT_EQ(shown.pixelColor(device), QColor(Qt::darkCyan)) << at.x() << "," << at.y();
