@@ -16,6 +16,7 @@
 
 #include "app/control_names.h"
 #include "app/display_text.h"
+#include "app/layout_budget.h"
 
 namespace app {
 
@@ -25,6 +26,12 @@ namespace {
 // lay out on every paint.
 constexpr qsizetype kElidedOnce = 200;
 constexpr qsizetype kKeptElisions = 4096;
+constexpr qsizetype kKeptShownCells = 4096;
+
+quint64 CellKey(int row, int column)
+{
+    return (static_cast<quint64>(static_cast<quint32>(row)) << 32) | static_cast<quint32>(column);
+}
 
 // Draws a divider row as a thin line across the cell. A long text is measured once: its elided
 // form is kept until the list's rows change.
@@ -53,6 +60,14 @@ public:
         }
         QStyleOptionViewItem item(option);
         initStyleOption(&item, index);
+        if (const auto* view = qobject_cast<const ReportListView*>(item.widget)) {
+            if (const int allowed = view->ColourClustersAllowed(index); allowed >= 0) {
+                item.text = WithColourClustersAtMost(item.text, allowed).text + QChar(0x2026);
+                // The ellipsis the text may already end with is not doubled.
+                if (item.text.endsWith(QStringLiteral("\u2026\u2026")))
+                    item.text.chop(1);
+            }
+        }
         const QStyle* style = item.widget != nullptr ? item.widget->style() : QApplication::style();
         if (item.text.size() > kElidedOnce)
             item.text = Elided(item, index, *style);
@@ -115,9 +130,7 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
         return role == Qt::TextAlignmentRole ? QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter))
                                              : QVariant();
     }
-    const auto shown = [this, &index](int column) {
-        return DisplayText(rows_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(column)]);
-    };
+    const auto shown = [this, &index](int column) { return Shown(index.row(), column); };
     switch (role) {
     case Qt::DisplayRole:
         if (IsDivider(index.row()) || !Exists(index.row(), index.column()))
@@ -159,6 +172,7 @@ void ReportListModel::Clear()
 {
     beginResetModel();
     std::vector<std::vector<text::Text>>().swap(rows_);
+    shown_.clear();
     notice_.clear();
     endResetModel();
 }
@@ -192,6 +206,7 @@ void ReportListModel::SetCellText(int row, int column, text::Text value)
         return;
     const bool wasDivider = IsDivider(row);
     rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = std::move(value);
+    shown_.remove(CellKey(row, column));
     if (wasDivider != IsDivider(row))
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     else
@@ -220,6 +235,17 @@ text::Text ReportListModel::CellTextStart(int row, int column, std::size_t maxBy
         return {};
     const text::Text& cell = rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
     return cell.substr(0, maxBytes);
+}
+
+QString ReportListModel::Shown(int row, int column) const
+{
+    // A paint asks for each visible cell several times: its bounded text is made once.
+    const quint64 key = CellKey(row, column);
+    if (const auto found = shown_.constFind(key); found != shown_.cend())
+        return *found;
+    if (shown_.size() >= kKeptShownCells)
+        shown_.clear();
+    return *shown_.insert(key, DisplayText(rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]));
 }
 
 void ReportListModel::SpeakNameWithType(int nameColumn, int typeColumn)
@@ -361,6 +387,37 @@ void ReportListView::UpdateNoticeLabel()
     emit noticeAnnounced(shown);
 }
 
+int ReportListView::ColourClustersAllowed(const QModelIndex& index) const
+{
+    const auto found = colourAllowance_.constFind(CellKey(index.row(), index.column()));
+    return found == colourAllowance_.cend() ? -1 : *found;
+}
+
+void ReportListView::paintEvent(QPaintEvent* event)
+{
+    // Shared out over the whole visible area, whatever part is repainted, so a cell always shows
+    // the same while the list stands still.
+    colourAllowance_.clear();
+    const int rows = model_->rowCount();
+    if (rows > 0) {
+        const int first = std::max(rowAt(0), 0);
+        const int below = rowAt(viewport()->height() - 1);
+        const int last = below < 0 ? rows - 1 : below;
+        int left = kColourClustersPerPaint;
+        for (int row = first; row <= last; ++row) {
+            for (int column = 0; column < model_->columnCount(); ++column) {
+                const int colours =
+                    ColourClusters(model_->data(model_->index(row, column), Qt::DisplayRole).toString());
+                const int allowed = std::min(colours, left);
+                left -= allowed;
+                if (allowed < colours)
+                    colourAllowance_.insert(CellKey(row, column), allowed);
+            }
+        }
+    }
+    QTableView::paintEvent(event);
+}
+
 void ReportListView::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
@@ -459,12 +516,12 @@ QString ReportListView::ToolTipAt(QPoint position) const
     // Only as much of the cell as a tip can hold (four bytes a character, and one more to tell a
     // longer text), so hovering over a huge cell copies no more than that.
     const std::size_t tipBytes = static_cast<std::size_t>(kMaxTipChars) * 4 + 1;
-    const QString text =
+    const QString whole =
         TextPrefix(model_->CellTextStart(index.row(), index.column(), tipBytes), kMaxTipChars, &longer);
     // The item delegate keeps a small margin on both sides of the text.
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
     const QRect area = visualRect(index).adjusted(margin, 0, -margin, 0);
-    return CutOffTip(text, longer, QFontMetrics(font()), area, false);
+    return CutOffTip(model_->data(index, Qt::DisplayRole).toString(), whole, longer, QFontMetrics(font()), area, false);
 }
 
 bool ReportListView::viewportEvent(QEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QTableView>
 
 #include <vector>
@@ -53,12 +54,15 @@ public:
 
 private:
     bool Exists(int row, int column) const;
+    QString Shown(int row, int column) const;
 
     QStringList titles_;
     text::Text dividerText_;
     std::size_t columns_;
     std::vector<std::vector<text::Text>> rows_;
     QString notice_;
+    // What cells show, kept while their text stays.
+    mutable QHash<quint64, QString> shown_;
     int spokenName_ = -1;
     int spokenType_ = -1;
 };
@@ -85,6 +89,8 @@ public:
     // The notice inside the empty list; hidden while rows are shown. The list's accessible
     // description begins with it meanwhile.
     QLabel* NoticeLabel() const { return noticeLabel_; }
+    // How many colour clusters the cell may draw in the paint under way; -1: all it has.
+    int ColourClustersAllowed(const QModelIndex& index) const;
 
 signals:
     void rowChosen();
@@ -100,6 +106,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void UpdateNoticeLabel();
@@ -111,6 +118,8 @@ private:
     QLabel* noticeLabel_;
     // The accessible description without a notice; null until the first notice.
     QString describedAs_;
+    // Cells of the paint under way that draw fewer colour clusters than they have.
+    QHash<quint64, int> colourAllowance_;
     bool reverting_ = false;
     // Set while a press or key handles the choice itself.
     bool quiet_ = false;

@@ -102,12 +102,15 @@ void WindowControls::WriteCaption(ControlId id, const Text& caption)
 {
     // Converted and bounded on the caller's thread; a label lays out only what it shows.
     const QString value = DisplayText(caption);
+    bool longer = false;
+    const QString whole = TextPrefix(caption, kMaxTipChars, &longer);
     Run([&] {
         QWidget* control = window_.Control(id);
         if (auto* label = qobject_cast<QLabel*>(control)) {
             label->setText(value);
             label->setAccessibleName(LabelAccessibleName(id, value));
-            label->setToolTip(CutOffTip(value, false, label->fontMetrics(), label->contentsRect(), label->wordWrap()));
+            label->setToolTip(
+                CutOffTip(value, whole, longer, label->fontMetrics(), label->contentsRect(), label->wordWrap()));
         } else if (auto* button = qobject_cast<QPushButton*>(control))
             button->setText(value);
         else if (auto* group = qobject_cast<QGroupBox*>(control))

@@ -27,6 +27,7 @@
 #include "app/display_text.h"
 #include "app/entry_history.h"
 #include "app/feedback_note.h"
+#include "app/layout_budget.h"
 #include "app/list_menus.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
@@ -968,11 +969,11 @@ TEST_F(MainWindowTest, ANoticeAfterTheRowsIsALastRowAcrossTheListThatCannotBeCho
 }
 
 // The plain text a rich tooltip shows.
-QString TipText(const QString& tip)
+// A tooltip is plain text; the word joiners that keep markup in it from being obeyed are not read.
+QString TipText(QString tip)
 {
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
+    EXPECT_FALSE(Qt::mightBeRichText(tip)) << tip.toStdString();
+    return tip.remove(QChar(0x2060));
 }
 
 TEST_F(MainWindowTest, ACutOffCellShowsItsWholeTextAsATooltip)
@@ -996,13 +997,12 @@ TEST_F(MainWindowTest, ACutOffCellShowsItsWholeTextAsATooltip)
     const Case cases[] = {
         {"fits", 0, {}},
         {"cut off", 1, longName},
-        {"bounded", 2, huge.left(app::kMaxTipChars) + QChar(0x2026)},
+        {"bounded", 2, huge.left(app::kTipBudget) + QChar(0x2026)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString tip = view->ToolTipAt(centre(c.row, 1));
         EXPECT_EQ(TipText(tip), c.tip);
-        EXPECT_EQ(tip.contains(QStringLiteral("<b>")), false) << "markup in a name is shown, not obeyed";
     }
     EXPECT_TRUE(view->ToolTipAt(QPoint(5, view->viewport()->height() - 3)).isEmpty()) << "below the rows";
 
