@@ -37,6 +37,11 @@ for (const folder of folders) {
     }
 }
 for (const [k, v] of Object.entries(single)) if (!(k in ours)) ours[k] = v;
+// Hostile texts in the window: the costliest kind of text for each thing done with it.
+for (const op of ['list', 'redraw', 'scroll', 'hover', 'label']) {
+    const figures = Object.entries(ours).filter(([k]) => k.startsWith(`TextLayout/${op}/`));
+    if (figures.length) ours[`text_layout_${op}`] = Math.max(...figures.map(([, v]) => v));
+}
 const value = (k) => ours[k] ?? peers[k];
 
 // label, our figure, the comparison, goal: {ratio} (ours / comparison), {bound} (ours, in its
@@ -64,6 +69,11 @@ const rows = [
     ['Peak RSS after start-up / bare Qt window', 'rss_idle_with_search_start', 'rss_bare_window', { ratio: 1.15 }],
     ['Peak RSS after start-up, program as built / bare Qt window', 'rss_idle', 'rss_bare_window', { ratio: 1.15 }],
     ['Peak RSS after a 10,000-hit search / after start-up', 'rss_after_search', 'rss_idle_with_search', { over: 30 }],
+    ['Hostile texts, costliest kind: 3,000 such hits listed until painted', 'text_layout_list', null, { bound: 16 }],
+    ['Hostile texts, costliest kind: the results list redrawn', 'text_layout_redraw', null, { bound: 16 }],
+    ['Hostile texts, costliest kind: scrolled a page', 'text_layout_scroll', null, { bound: 16 }],
+    ['Hostile texts, costliest kind: a cell hovered until its tooltip shows', 'text_layout_hover', null, { bound: 16 }],
+    ['Hostile texts, costliest kind: the name label written and painted', 'text_layout_label', null, { bound: 16 }],
 ];
 // The cost curves: each size with ours and the peer's figure, drawn by scripts/bench.sh.
 const curves = {

@@ -1,8 +1,8 @@
-// What the UI thread spends on texts a service chooses: 3,000 hits whose three cells all hold one
-// kind of hostile text (colour flags, skin tones, ZWJ families, keycaps, a letter with 100,000
-// combining marks, plain Chinese), listed until painted, redrawn, scrolled a page, hovered for a
-// tooltip; and the name label written and painted. Each is one row of the benchmark table, to be
-// read against the 16 ms of one frame.
+// What the UI thread spends on texts a service chooses: 3,000 hits (fewer of the longest texts)
+// whose three cells all hold one kind of hostile text (colour flags, skin tones, ZWJ families, keycaps, a letter with
+// 100,000 combining marks, plain Chinese), listed until painted, redrawn, scrolled a page, hovered for a tooltip; and
+// the name label written and painted. Each is one row of the benchmark table, to be read against the 16 ms of one
+// frame.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include <QToolTip>
 #include <QWindow>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,7 +47,8 @@ std::vector<Kind> Kinds()
     return {
         {"flags_1000", Repeated(QString::fromUtf8("\U0001F1E8\U0001F1F3"), 1000)},
         {"skin_tones_1000", Repeated(QString::fromUtf8("\U0001F44D\U0001F3FD"), 1000)},
-        {"zwj_families_500", Repeated(QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"), 500)},
+        {"zwj_families_500",
+         Repeated(QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"), 500)},
         {"keycaps_1000", Repeated(QString::fromUtf8("1\uFE0F\u20E3"), 1000)},
         {"combining_marks_100000", QStringLiteral("a") + QString(100000, QChar(0x0301))},
         {"chinese_4000", QString(4000, QChar(0x957F))},
@@ -70,15 +72,20 @@ public:
     app::MainWindow& Main() { return window_; }
     app::ReportListView& Hits() { return *window_.List(ControlId::超级列表框1); }
 
-    // 3,000 hits whose cells all hold `text`, as a search's worker makes them.
+    // 3,000 hits whose cells all hold `text`, as a search's worker makes them; fewer of a long
+    // text (64 MB of cells, at least a hundred hits: several pages of the list).
     static std::vector<search::Row> Rows(const QString& text)
     {
         const text::Text cell = app::ToText(text);
-        return std::vector<search::Row>(3000, {cell, cell, cell});
+        const std::size_t count = std::clamp<std::size_t>((std::size_t{64} << 20) / (3 * cell.size() + 1), 100, 3000);
+        return std::vector<search::Row>(count, {cell, cell, cell});
     }
 
     void Clear() { window_.Controls().DeleteAllRows(ControlId::超级列表框1); }
-    void Append(std::vector<search::Row> rows) { window_.Controls().AppendRows(ControlId::超级列表框1, std::move(rows)); }
+    void Append(std::vector<search::Row> rows)
+    {
+        window_.Controls().AppendRows(ControlId::超级列表框1, std::move(rows));
+    }
 
     void Fill(const QString& text)
     {
@@ -188,7 +195,8 @@ void Register()
 {
     for (const Kind& kind : Kinds()) {
         const std::string name = kind.name;
-        benchmark::RegisterBenchmark(("TextLayout/list/" + name).c_str(), List, kind.text)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("TextLayout/list/" + name).c_str(), List, kind.text)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("TextLayout/redraw/" + name).c_str(), Redraw, kind.text)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("TextLayout/scroll/" + name).c_str(), ScrollPage, kind.text)

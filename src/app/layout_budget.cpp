@@ -12,8 +12,8 @@ namespace {
 bool IsColourCodePoint(char32_t c)
 {
     return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2190 && c <= 0x2BFF) || c == 0x200D || c == 0xFE0F ||
-           c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F) || c == 0x00A9 || c == 0x00AE || c == 0x203C ||
-           c == 0x2049 || c == 0x2122 || c == 0x2139 || c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299;
+           c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F) || c == 0x00A9 || c == 0x00AE || c == 0x203C || c == 0x2049 ||
+           c == 0x2122 || c == 0x2139 || c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299;
 }
 
 // Walks the clusters of `text`; `take` gets each cluster's kept code units and its cost and
@@ -56,13 +56,13 @@ BoundedText WithinBudget(QStringView text, int budget, int colourClusterCost)
     int spent = 0;
     const bool whole = EachCluster(text, kMaxClusterCodePoints, colourClusterCost,
                                    [&](QStringView cluster, int cost, bool trimmed, bool) {
-        if (spent + cost > budget)
-            return false;
-        spent += cost;
-        result.text += cluster;
-        result.cut = result.cut || trimmed;
-        return true;
-    });
+                                       if (spent + cost > budget)
+                                           return false;
+                                       spent += cost;
+                                       result.text += cluster;
+                                       result.cut = result.cut || trimmed;
+                                       return true;
+                                   });
     result.cut = result.cut || !whole;
     return result;
 }
@@ -70,10 +70,11 @@ BoundedText WithinBudget(QStringView text, int budget, int colourClusterCost)
 int LayoutCost(QStringView text)
 {
     int cost = 0;
-    EachCluster(text, std::numeric_limits<int>::max(), kColourClusterCost, [&](QStringView, int clusterCost, bool, bool) {
-        cost += clusterCost;
-        return true;
-    });
+    EachCluster(text, std::numeric_limits<int>::max(), kColourClusterCost,
+                [&](QStringView, int clusterCost, bool, bool) {
+                    cost += clusterCost;
+                    return true;
+                });
     return cost;
 }
 
@@ -92,12 +93,13 @@ BoundedText WithColourClustersAtMost(QStringView text, int allowed)
     BoundedText result;
     qsizetype end = 0;
     int seen = 0;
-    const bool whole = EachCluster(text, std::numeric_limits<int>::max(), 0, [&](QStringView cluster, int, bool, bool colour) {
-        if (colour && ++seen > allowed)
-            return false;
-        end += cluster.size();
-        return true;
-    });
+    const bool whole =
+        EachCluster(text, std::numeric_limits<int>::max(), 0, [&](QStringView cluster, int, bool, bool colour) {
+            if (colour && ++seen > allowed)
+                return false;
+            end += cluster.size();
+            return true;
+        });
     result.text = text.left(end).toString();
     result.cut = !whole;
     return result;

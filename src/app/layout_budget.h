@@ -7,9 +7,11 @@ namespace app {
 
 // What laying a text out costs the UI thread, in units of one plain character. A grapheme cluster
 // costs one unit per code point it keeps; one drawn from a colour emoji font (flags, skin tones,
-// ZWJ sequences, keycaps, most symbols beyond the basic planes) costs kColourClusterCost more:
-// Qt decodes such a glyph's bitmap on every layout, about 400 times a plain character's time.
-inline constexpr int kColourClusterCost = 100;
+// ZWJ sequences, keycaps, most symbols beyond the basic planes) costs kColourClusterCost more.
+// Qt decodes such a glyph's bitmap on every layout and paint, some 400 times a plain character's
+// time: a cell or label lays out at most 15 of them (a label so written paints in about 4 ms),
+// and a list's paint shares out fewer still.
+inline constexpr int kColourClusterCost = 25;
 // A cluster keeps at most this many code points (a letter with a few marks, a family emoji);
 // the marks piled up after them are dropped.
 inline constexpr int kMaxClusterCodePoints = 12;
@@ -21,7 +23,7 @@ inline constexpr int kTipBudget = 2000;
 inline constexpr int kTipColourClusterCost = 1000;
 // Colour clusters one paint of a list draws, shared by its visible cells from the top: each costs
 // the paint about 0.8 ms, so a list full of them would take a second.
-inline constexpr int kColourClustersPerPaint = 12;
+inline constexpr int kColourClustersPerPaint = 8;
 
 struct BoundedText
 {

@@ -60,8 +60,10 @@ public:
         }
         QStyleOptionViewItem item(option);
         initStyleOption(&item, index);
+        bool restricted = false;
         if (const auto* view = qobject_cast<const ReportListView*>(item.widget)) {
             if (const int allowed = view->ColourClustersAllowed(index); allowed >= 0) {
+                restricted = true;
                 item.text = WithColourClustersAtMost(item.text, allowed).text + QChar(0x2026);
                 // The ellipsis the text may already end with is not doubled.
                 if (item.text.endsWith(QStringLiteral("\u2026\u2026")))
@@ -69,7 +71,8 @@ public:
             }
         }
         const QStyle* style = item.widget != nullptr ? item.widget->style() : QApplication::style();
-        if (item.text.size() > kElidedOnce)
+        // The kept elision is of the cell's whole shown text, not of one cut for this paint.
+        if (item.text.size() > kElidedOnce && !restricted)
             item.text = Elided(item, index, *style);
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
     }
