@@ -38,7 +38,7 @@ for (const folder of folders) {
 }
 for (const [k, v] of Object.entries(single)) if (!(k in ours)) ours[k] = v;
 // Hostile texts in the window: the costliest kind of text for each thing done with it.
-for (const op of ['list', 'redraw', 'scroll', 'hover', 'label']) {
+for (const op of ['list', 'redraw', 'scroll', 'hover', 'label', 'window']) {
     const figures = Object.entries(ours).filter(([k]) => k.startsWith(`TextLayout/${op}/`));
     if (figures.length) ours[`text_layout_${op}`] = Math.max(...figures.map(([, v]) => v));
 }
@@ -74,6 +74,7 @@ const rows = [
     ['Hostile texts, costliest kind: scrolled a page', 'text_layout_scroll', null, { bound: 16 }],
     ['Hostile texts, costliest kind: a cell hovered until its tooltip shows', 'text_layout_hover', null, { bound: 16 }],
     ['Hostile texts, costliest kind: the name label written and painted', 'text_layout_label', null, { bound: 16 }],
+    ['Hostile texts, costliest kind: the whole window repainted, every list and label holding it', 'text_layout_window', null, { bound: 16 }],
 ];
 // The cost curves: each size with ours and the peer's figure, drawn by scripts/bench.sh.
 const curves = {

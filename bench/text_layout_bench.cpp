@@ -60,12 +60,12 @@ void ProcessEvents()
     QCoreApplication::processEvents();
 }
 
-class Window
+class TheWindow
 {
 public:
-    static Window& Get()
+    static TheWindow& Get()
     {
-        static Window window;
+        static TheWindow window;
         return window;
     }
 
@@ -94,7 +94,7 @@ public:
     }
 
 private:
-    Window() : window_(QUrl())
+    TheWindow() : window_(QUrl())
     {
         window_.show();
         QElapsedTimer waited;
@@ -112,10 +112,10 @@ private:
 // Listing: the rows handed over, until the list has painted them.
 void List(benchmark::State& state, QString text)
 {
-    Window& window = Window::Get();
+    TheWindow& window = TheWindow::Get();
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<search::Row> rows = Window::Rows(text);
+        std::vector<search::Row> rows = TheWindow::Rows(text);
         window.Clear();
         ProcessEvents();
         window.Hits().viewport()->repaint();
@@ -128,7 +128,7 @@ void List(benchmark::State& state, QString text)
 
 void Redraw(benchmark::State& state, QString text)
 {
-    Window& window = Window::Get();
+    TheWindow& window = TheWindow::Get();
     window.Fill(text);
     ProcessEvents();
     window.Hits().viewport()->repaint();
@@ -139,7 +139,7 @@ void Redraw(benchmark::State& state, QString text)
 // A page further down: rows never painted before.
 void ScrollPage(benchmark::State& state, QString text)
 {
-    Window& window = Window::Get();
+    TheWindow& window = TheWindow::Get();
     window.Fill(text);
     ProcessEvents();
     QScrollBar* bar = window.Hits().verticalScrollBar();
@@ -158,7 +158,7 @@ void ScrollPage(benchmark::State& state, QString text)
 // The tooltip event over a name cell until the tooltip has been shown and painted.
 void Hover(benchmark::State& state, QString text)
 {
-    Window& window = Window::Get();
+    TheWindow& window = TheWindow::Get();
     window.Fill(text);
     ProcessEvents();
     app::ReportListView& hits = window.Hits();
@@ -178,7 +178,7 @@ void Hover(benchmark::State& state, QString text)
 // The name label written by the detail load (the text converted on its worker) and painted.
 void Label(benchmark::State& state, QString text)
 {
-    Window& window = Window::Get();
+    TheWindow& window = TheWindow::Get();
     const text::Text caption = app::ToText(text);
     QLabel* name = window.Main().Label(ControlId::透明1);
     for (auto _ : state) {
@@ -189,6 +189,31 @@ void Label(benchmark::State& state, QString text)
         name->repaint();
         state.ResumeTiming();
     }
+}
+
+// The whole window repainted with every list and label holding the text.
+void Window(benchmark::State& state, QString text)
+{
+    TheWindow& window = TheWindow::Get();
+    app::MainWindow& main = window.Main();
+    const text::Text value = app::ToText(text);
+    window.Fill(text);
+    for (ControlId list : {ControlId::超级列表框2, ControlId::超级列表框3}) {
+        main.Controls().DeleteAllRows(list);
+        main.Controls().AppendRows(list, std::vector<search::Row>(100, {value, value}));
+    }
+    for (ControlId label : {ControlId::透明1, ControlId::透明2, ControlId::透明标签2, ControlId::透明标签3,
+                            ControlId::透明标签4, ControlId::透明标签1})
+        main.Controls().WriteCaption(label, value);
+    ProcessEvents();
+    main.repaint();
+    for (auto _ : state)
+        main.repaint();
+    for (ControlId list : {ControlId::超级列表框2, ControlId::超级列表框3})
+        main.Controls().DeleteAllRows(list);
+    for (ControlId label : {ControlId::透明1, ControlId::透明2, ControlId::透明标签2, ControlId::透明标签3,
+                            ControlId::透明标签4, ControlId::透明标签1})
+        main.Controls().WriteCaption(label, {});
 }
 
 void Register()
@@ -204,6 +229,8 @@ void Register()
         benchmark::RegisterBenchmark(("TextLayout/hover/" + name).c_str(), Hover, kind.text)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("TextLayout/label/" + name).c_str(), Label, kind.text)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("TextLayout/window/" + name).c_str(), Window, kind.text)
             ->Unit(benchmark::kMillisecond);
     }
 }
