@@ -37,6 +37,11 @@ for (const folder of folders) {
     }
 }
 for (const [k, v] of Object.entries(single)) if (!(k in ours)) ours[k] = v;
+// Hostile texts in the window: the costliest kind of text for each thing done with it.
+for (const op of ['list', 'redraw', 'scroll', 'hover', 'label', 'window']) {
+    const figures = Object.entries(ours).filter(([k]) => k.startsWith(`TextLayout/${op}/`));
+    if (figures.length) ours[`text_layout_${op}`] = Math.max(...figures.map(([, v]) => v));
+}
 const value = (k) => ours[k] ?? peers[k];
 
 // label, our figure, the comparison, goal: {ratio} (ours / comparison), {bound} (ours, in its
@@ -67,6 +72,12 @@ const rows = [
     // RT: round trips of a relay that delays every chunk 50 ms each way, in front of a TLS server.
     ['Detail page and picture after a search, 50 ms relay: connections reused / reuse off', 'relay_round_trips_reuse', 'relay_round_trips_no_reuse', { bound: 1.2 }],
     ['RSS 30 s after a soak of large and hostile answers / at rest before it', 'soak_rest', 'soak_idle', { over: 30 }],
+    ['Hostile texts, costliest kind: 3,000 such hits listed until painted', 'text_layout_list', null, { bound: 16 }],
+    ['Hostile texts, costliest kind: the results list redrawn', 'text_layout_redraw', null, { bound: 16 }],
+    ['Hostile texts, costliest kind: scrolled a page', 'text_layout_scroll', null, { bound: 16 }],
+    ['Hostile texts, costliest kind: a cell hovered until its tooltip shows', 'text_layout_hover', null, { bound: 16 }],
+    ['Hostile texts, costliest kind: the name label written and painted', 'text_layout_label', null, { bound: 16 }],
+    ['Hostile texts, costliest kind: the whole window repainted, every list and label holding it', 'text_layout_window', null, { bound: 16 }],
 ];
 // The cost curves: each size with ours and the peer's figure, drawn by scripts/bench.sh.
 const curves = {

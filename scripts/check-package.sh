@@ -40,7 +40,7 @@ grep -v 'running with root privileges' "$work/lintian.log" || true
 
 # Library dependencies come from dpkg-shlibdeps; the fonts are named by the build.
 depends=$(dpkg-deb -f "$program_deb" Depends)
-for wanted in libqt6widgets6 libcurl4 fonts-wqy-microhei; do
+for wanted in libqt6widgets6 libcurl4 fonts-wqy-microhei qt6-translations-l10n; do
     case ", $depends," in *", $wanted"[\ ,]*) ;; *) fail "Depends lacks $wanted: $depends" ;; esac
 done
 [ "$(dpkg-deb -f "$program_deb" Recommends)" = "fonts-noto-color-emoji" ] || fail "Recommends is not the emoji font"

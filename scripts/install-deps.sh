@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ ninja-build pkg-config git
-    qt6-base-dev qt6-image-formats-plugins
+    qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n
     libcurl4-openssl-dev libssl-dev openssl libidn2-dev
     libpcre2-dev
     libsimdjson-dev

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/layout_budget.h"
 #include "text/codepage.h"
 
 namespace app {
@@ -27,10 +28,11 @@ QString WithoutBidiControls(QStringView value)
 QString DisplayText(const text::Text& value)
 {
     bool cut = false;
-    QString result = WithoutBidiControls(TextPrefix(value, kShownCharacters, &cut));
-    if (cut)
-        result += QChar(0x2026); // an ellipsis where the text was cut
-    return result;
+    const QString converted = WithoutBidiControls(TextPrefix(value, kShownCharacters, &cut));
+    BoundedText shown = WithinBudget(converted, kCellBudget);
+    if (cut || shown.cut)
+        shown.text += QChar(0x2026); // an ellipsis where the text was cut
+    return shown.text;
 }
 
 QString TextPrefix(const text::Text& value, int maxChars, bool* cut)
@@ -45,11 +47,12 @@ QString TextPrefix(const text::Text& value, int maxChars, bool* cut)
     return QString::fromStdU16String(text::GbkToUtf16(std::string_view(value).substr(0, end)));
 }
 
-QString CutOffTip(const QString& text, bool longer, const QFontMetrics& metrics, const QRect& area, bool wrapped)
+QString CutOffTip(const QString& shown, const QString& whole, bool longer, const QFontMetrics& metrics,
+                  const QRect& area, bool wrapped)
 {
-    const QString shown = WithoutBidiControls(QStringView(text).left(kMaxTipChars));
-    longer = longer || text.size() > kMaxTipChars;
-    bool fits = !longer;
+    const QString text = WithoutBidiControls(whole);
+    bool fits = !longer && shown == text;
+    // Only the shown text is measured: it is bounded by the cell budget, the whole text is not.
     if (fits && wrapped) {
         const QRect needed = metrics.boundingRect(area, Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop, shown);
         fits = needed.height() <= area.height() && needed.width() <= area.width();
@@ -58,9 +61,10 @@ QString CutOffTip(const QString& text, bool longer, const QFontMetrics& metrics,
     }
     if (fits)
         return {};
-    // Rich text so that Qt wraps it; escaped so that nothing in it is read as markup.
-    return QStringLiteral("<p style='white-space:pre-wrap'>") + shown.toHtmlEscaped() +
-           (longer ? QStringLiteral("\u2026") : QString()) + QStringLiteral("</p>");
+    BoundedText tip = WithinBudget(text, kTipBudget, kTipColourClusterCost);
+    if (longer || tip.cut)
+        tip.text += QChar(0x2026);
+    return PlainTipText(std::move(tip.text));
 }
 
 } // namespace app

@@ -8,25 +8,27 @@
 
 namespace app {
 
-// Characters of a text that a cell or a label lays out; a longer text is cut there and shown
-// with an ellipsis, so painting never grows with what a service sends.
-inline constexpr int kShownCharacters = 2000;
+// Characters of a text that are converted for a cell or a label; what is shown of them is then
+// bounded by its layout cost (layout_budget.h), so painting never grows with what a service sends.
+inline constexpr int kShownCharacters = 1000;
 
-// A tooltip holds at most this many characters of a text, then an ellipsis.
+// Characters of a text that are converted for its tooltip.
 inline constexpr int kMaxTipChars = 4000;
 
 // The first `maxChars` characters of `value` as a QString; converts only that much of a long
 // text. `cut` tells whether anything was left out.
 QString TextPrefix(const text::Text& value, int maxChars, bool* cut = nullptr);
 
-// The tooltip for a text shown in `area`: its whole text (up to kMaxTipChars, plain, wrapped,
-// without bidirectional controls) when it does not fit there, empty when it does. `longer` says
-// the text went on beyond `text`.
-QString CutOffTip(const QString& text, bool longer, const QFontMetrics& metrics, const QRect& area, bool wrapped);
+// The tooltip of a text shown in `area` as `shown` (its DisplayText): empty when `shown` is the
+// whole text and fits there. Otherwise the text from `whole` as far as a tooltip's layout budget
+// goes, as plain text (markup in it is shown, not obeyed), without bidirectional controls, and an
+// ellipsis where it was cut; `longer` says the text went on beyond `whole`.
+QString CutOffTip(const QString& shown, const QString& whole, bool longer, const QFontMetrics& metrics,
+                  const QRect& area, bool wrapped);
 
-// What a cell or a label shows of `value`: at most kShownCharacters characters, without the
-// bidirectional control characters, so no override or embedding in a name can reorder what is
-// shown. Only the shown prefix is converted.
+// What a cell or a label shows of `value`: its first kShownCharacters characters without the
+// bidirectional control characters (so no override or embedding in a name can reorder what is
+// shown), as far as a cell's layout budget goes, and an ellipsis where it was cut.
 QString DisplayText(const text::Text& value);
 
 // `value` without the bidirectional marks, embeddings, overrides and isolates.

@@ -31,6 +31,9 @@ void EntryHistory::Add(const QString& entry)
     entries.prepend(entry);
     while (entries.size() > kMaxEntries)
         entries.removeLast();
+    // A new list empties the offer's selection, and the completer then writes its prefix back into
+    // the box: an entry chosen from the offer would give way to the text typed before it.
+    completer_->setCompletionPrefix(edit_.text());
     model_.setStringList(entries);
 }
 

@@ -88,7 +88,11 @@ void ListMenus::AddShortcuts(ReportListView& list, std::span<const Item> items)
         list.addAction(action);
         connect(action, &QAction::triggered, this, [this, &list, item] {
             const int row = list.SelectedRow();
-            if (Offered(list, item, row))
+            // An address the browser may not have still reaches the window, which copies it and
+            // says so; the menu shows such an item disabled instead.
+            const bool refusedAddress =
+                item.need == Need::WebAddress && !list.Model()->CellText(row, item.column).empty();
+            if (Offered(list, item, row) || refusedAddress)
                 act_(item.action, row);
         });
     }

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIcon>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -17,9 +19,12 @@
 #include <limits>
 #include <string_view>
 
+#include "app/accessible_texts.h"
 #include "app/browser_address.h"
+#include "app/clipboard_text.h"
 #include "app/control_names.h"
 #include "app/entry_history.h"
+#include "app/feedback_note.h"
 #include "app/list_menus.h"
 #include "app/picture_box.h"
 #include "app/report_list.h"
@@ -143,9 +148,10 @@ MainWindow::MainWindow(QUrl invitationAddress, QWidget* parent)
     setAutoFillBackground(true);
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().topLeft() + CentredTopLeft(screen->geometry().size()));
+        move(PlacedTopLeft(screen->availableGeometry()));
 
     CreateControls();
+    feedback_ = new FeedbackNote(this);
     controls_ = std::make_unique<WindowControls>(*this);
 }
 
@@ -170,6 +176,7 @@ QWidget* MainWindow::CreateControl(const search::ControlSpec& described)
         // Read once the box is first shown: the invitation picture stays hidden until a search.
         if (!text.isEmpty())
             box->SetPictureOnFirstShow(text);
+        box->SetPressable(described.id == ControlId::图片框2);
         control = box;
         break;
     }
@@ -186,8 +193,10 @@ QWidget* MainWindow::CreateControl(const search::ControlSpec& described)
         }
         const search::Text divider =
             described.id == ControlId::超级列表框3 ? search::Text(search::kDividerRow) : search::Text();
-        auto* view = new ReportListView(new ReportListModel(titles, divider), widths,
-                                        described.look == ControlLook::GridLines, parent);
+        auto* model = new ReportListModel(titles, divider);
+        if (described.id == ControlId::超级列表框1)
+            model->SpeakNameWithType(search::HitColumn::Name, search::HitColumn::Type);
+        auto* view = new ReportListView(model, widths, described.look == ControlLook::GridLines, parent);
         if (described.font != search::ControlFont::Default) {
             view->setFont(font);
             view->horizontalHeader()->setFont(font);
@@ -211,6 +220,10 @@ QWidget* MainWindow::CreateControl(const search::ControlSpec& described)
         control = new QGroupBox(text, parent);
         break;
     }
+    const AccessibleTexts spoken = AccessibleTextsOf(described.id);
+    control->setAccessibleName(described.kind == ControlKind::Label ? LabelAccessibleName(described.id, text)
+                                                                    : spoken.name);
+    control->setAccessibleDescription(spoken.description);
     const search::ControlGeometry& place = described.geometry;
     control->setGeometry(place.left, place.top, place.width, place.height);
     control->setFocusPolicy(described.tabStop ? Qt::StrongFocus : Qt::NoFocus);
@@ -248,6 +261,8 @@ void MainWindow::CreateControls()
         };
     };
     connect(Button(), &QPushButton::clicked, this, call(&search::EventHandlers::OnSearchClicked));
+    // Enter on the focused button clicks it, as Space does.
+    Button()->installEventFilter(this);
     connect(Edit(ControlId::编辑框1), &QLineEdit::returnPressed, this, call(&search::EventHandlers::OnSearchClicked));
     // Every choice counts, also of the row already chosen: a hit reloads, a link copies again.
     connect(List(ControlId::超级列表框3), &ReportListView::rowChosen, this,
@@ -345,6 +360,19 @@ void MainWindow::BeginClosing()
     controls_->Shutdown();
 }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Button() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !key->isAutoRepeat()) {
+            Button()->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     BeginClosing();
@@ -381,13 +409,28 @@ void MainWindow::FitOuterSize()
     // Centred once with the real frame; after that the user may move the window anywhere.
     centredInFrame_ = true;
     if (QScreen* screen = this->screen())
-        move(screen->geometry().topLeft() + CentredTopLeft(screen->geometry().size()));
+        move(PlacedTopLeft(screen->availableGeometry(), frameGeometry().size()));
 }
 
-void MainWindow::OpenInvitation() const
+void MainWindow::OpenInvitation()
 {
-    // The result is not examined: a refused address or a missing browser changes nothing.
-    OpenInBrowser(invitationAddress_);
+    OpenOrCopy(invitationAddress_.toString(QUrl::FullyEncoded));
+}
+
+void MainWindow::ShowFeedback(const QString& text)
+{
+    feedback_->ShowNear(text, QCursor::pos(screen()));
+}
+
+void MainWindow::OpenOrCopy(const QString& address)
+{
+    if (OpenInBrowser(BrowsableAddress(address)))
+        return;
+    const QString copied = AddressForCopy(address);
+    if (copied.isEmpty())
+        return;
+    PutOnClipboard(copied);
+    ShowFeedback(QStringLiteral("无法打开浏览器，链接已复制"));
 }
 
 } // namespace app

@@ -21,6 +21,7 @@ struct ControlSpec;
 namespace app {
 
 class EntryHistory;
+class FeedbackNote;
 class ListMenus;
 class PictureBox;
 class ReportListView;
@@ -64,10 +65,17 @@ public:
     int BusyCount() const { return busyCount_; }
     // The content-changed event of 跳转地址, for writes that leave the text as it was.
     void JumpAddressWritten();
+    // A short confirmation near the pointer that goes by itself ("已复制").
+    void ShowFeedback(const QString& text);
+    FeedbackNote& Feedback() const { return *feedback_; }
+    // Opens a web address in the browser; an address that is refused, or that no browser opens, is
+    // copied instead and the window says so.
+    void OpenOrCopy(const QString& address);
     // The face chosen for Chinese text (empty when none of the preferred faces is installed).
     static QString ChineseFace();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -76,12 +84,13 @@ private:
     void CreateControls();
     QWidget* CreateControl(const search::ControlSpec& described);
     void FitOuterSize();
-    void OpenInvitation() const;
+    void OpenInvitation();
 
     QUrl invitationAddress_;
     search::EventHandlers* handlers_ = nullptr;
     std::unique_ptr<WindowControls> controls_;
     ListMenus* menus_ = nullptr;
+    FeedbackNote* feedback_ = nullptr;
     EntryHistory* searchHistory_ = nullptr;
     bool closing_ = false;
     bool fitted_ = false;

@@ -1,5 +1,6 @@
 #include "app/picture_box.h"
 
+#include <QAccessibleWidget>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,12 +19,54 @@ constexpr int kOuterFrame = 2;
 constexpr int kGap = 1;
 constexpr int kInnerFrame = 2;
 
+// A picture box for screen readers: a graphic, or a button with a press action when pressable.
+// It never takes the keyboard focus, so it stays out of the tab order.
+class AccessiblePicture : public QAccessibleWidget
+{
+public:
+    explicit AccessiblePicture(PictureBox* box)
+        : QAccessibleWidget(box, box->Pressable() ? QAccessible::Button : QAccessible::Graphic)
+    {
+    }
+
+    QStringList actionNames() const override { return Box()->Pressable() ? QStringList{pressAction()} : QStringList(); }
+
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && Box()->Pressable())
+            Box()->Press();
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    PictureBox* Box() const { return static_cast<PictureBox*>(widget()); }
+};
+
+QAccessibleInterface* AccessiblePictureFactory(const QString&, QObject* object)
+{
+    if (auto* box = qobject_cast<PictureBox*>(object))
+        return new AccessiblePicture(box);
+    return nullptr;
+}
+
 } // namespace
 
 PictureBox::PictureBox(Border border, QWidget* parent) : QWidget(parent), border_(border)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&AccessiblePictureFactory);
+        return true;
+    }();
+    (void)accessible;
     setAutoFillBackground(true);
     setFocusPolicy(Qt::NoFocus);
+}
+
+void PictureBox::Press()
+{
+    if (isVisible())
+        emit leftPressed();
 }
 
 PictureBox::~PictureBox()
@@ -33,7 +76,10 @@ PictureBox::~PictureBox()
 
 void PictureBox::SetPictureBytes(text::Bytes bytes)
 {
-    Decode(std::move(bytes), InnerRect().size());
+    // Decoded at the device pixels the box covers, so a scaled screen shows it sharp.
+    const qreal scale = devicePixelRatioF();
+    const QSize inner = InnerRect().size();
+    Decode(std::move(bytes), QSize(qRound(inner.width() * scale), qRound(inner.height() * scale)));
 }
 
 void PictureBox::SetPictureOnFirstShow(QString path)
@@ -63,6 +109,7 @@ void PictureBox::ReadPictureOnFirstShow()
 void PictureBox::Decode(text::Bytes bytes, QSize size)
 {
     const std::uint64_t ticket = ++ticket_;
+    decodedScale_ = size.isValid() ? devicePixelRatioF() : 1.0;
     ShowPicture(QPixmap());
     decoding_ = !bytes.empty();
     if (!decoding_)
@@ -82,7 +129,9 @@ void PictureBox::Decoded(std::uint64_t ticket, const QImage& picture)
     if (ticket != ticket_)
         return;
     decoding_ = false;
-    ShowPicture(QPixmap::fromImage(picture));
+    QPixmap shown = QPixmap::fromImage(picture);
+    shown.setDevicePixelRatio(decodedScale_);
+    ShowPicture(shown);
 }
 
 void PictureBox::SetPicture(const QPixmap& picture)

@@ -23,8 +23,8 @@ public:
     explicit PictureBox(Border border, QWidget* parent = nullptr);
     ~PictureBox() override;
 
-    // Empties the box at once and decodes `bytes` on a worker, scaled to the inner area; the
-    // picture appears when it is done. Bytes that do not decode as a picture leave the box empty.
+    // Empties the box at once and decodes `bytes` on a worker, scaled to the device pixels of the
+    // inner area; the picture appears when it is done. Bytes that do not decode as a picture leave the box empty.
     void SetPictureBytes(text::Bytes bytes);
     void SetPicture(const QPixmap& picture);
     // The picture of the file or resource at `path`, at its own size, read and decoded on the
@@ -32,6 +32,11 @@ public:
     // image plugin for the first picture it reads).
     void SetPictureOnFirstShow(QString path);
     const QPixmap& Picture() const { return picture_; }
+    // A pressable box is a button to screen readers, whose press action presses it.
+    void SetPressable(bool pressable) { pressable_ = pressable; }
+    bool Pressable() const { return pressable_; }
+    // A left press, as by the mouse; only while the box is shown.
+    void Press();
     QRect InnerRect() const;
     // True from SetPictureBytes until its picture (or its failure) has arrived.
     bool Decoding() const { return decoding_; }
@@ -55,7 +60,10 @@ private:
     QPixmap picture_;
     QString pictureOnFirstShow_;
     std::uint64_t ticket_ = 0;
+    // Device pixels per box pixel of the picture being decoded.
+    qreal decodedScale_ = 1.0;
     bool decoding_ = false;
+    bool pressable_ = false;
     // Made on first use; destroyed (joined) before the widget, so no result arrives for a gone box.
     std::unique_ptr<PictureDecoder> decoder_;
 };

@@ -1,10 +1,12 @@
 #include "app/report_list.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -14,6 +16,7 @@
 
 #include "app/control_names.h"
 #include "app/display_text.h"
+#include "app/layout_budget.h"
 
 namespace app {
 
@@ -23,6 +26,12 @@ namespace {
 // lay out on every paint.
 constexpr qsizetype kElidedOnce = 200;
 constexpr qsizetype kKeptElisions = 4096;
+constexpr qsizetype kKeptShownCells = 4096;
+
+quint64 CellKey(int row, int column)
+{
+    return (static_cast<quint64>(static_cast<quint32>(row)) << 32) | static_cast<quint32>(column);
+}
 
 // Draws a divider row as a thin line across the cell. A long text is measured once: its elided
 // form is kept until the list's rows change.
@@ -51,8 +60,19 @@ public:
         }
         QStyleOptionViewItem item(option);
         initStyleOption(&item, index);
+        bool restricted = false;
+        if (const auto* view = qobject_cast<const ReportListView*>(item.widget)) {
+            if (const int allowed = view->ColourClustersAllowed(index); allowed >= 0) {
+                restricted = true;
+                item.text = WithColourClustersAtMost(item.text, allowed).text + QChar(0x2026);
+                // The ellipsis the text may already end with is not doubled.
+                if (item.text.endsWith(QStringLiteral("\u2026\u2026")))
+                    item.text.chop(1);
+            }
+        }
         const QStyle* style = item.widget != nullptr ? item.widget->style() : QApplication::style();
-        if (item.text.size() > kElidedOnce)
+        // The kept elision is of the cell's whole shown text, not of one cut for this paint.
+        if (item.text.size() > kElidedOnce && !restricted)
             item.text = Elided(item, index, *style);
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
     }
@@ -113,11 +133,19 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
         return role == Qt::TextAlignmentRole ? QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter))
                                              : QVariant();
     }
+    const auto shown = [this, &index](int column) { return Shown(index.row(), column); };
     switch (role) {
     case Qt::DisplayRole:
         if (IsDivider(index.row()) || !Exists(index.row(), index.column()))
             return QString();
-        return DisplayText(rows_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())]);
+        return shown(index.column());
+    case Qt::AccessibleTextRole:
+        if (IsDivider(index.row()) || !Exists(index.row(), index.column()))
+            return QString();
+        if ((index.column() == spokenName_ || index.column() == spokenType_) && Exists(index.row(), spokenName_) &&
+            Exists(index.row(), spokenType_))
+            return shown(spokenName_) + QStringLiteral("，") + shown(spokenType_);
+        return shown(index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     default:
@@ -147,6 +175,7 @@ void ReportListModel::Clear()
 {
     beginResetModel();
     std::vector<std::vector<text::Text>>().swap(rows_);
+    shown_.clear();
     notice_.clear();
     endResetModel();
 }
@@ -180,6 +209,7 @@ void ReportListModel::SetCellText(int row, int column, text::Text value)
         return;
     const bool wasDivider = IsDivider(row);
     rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = std::move(value);
+    shown_.remove(CellKey(row, column));
     if (wasDivider != IsDivider(row))
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     else
@@ -210,6 +240,23 @@ text::Text ReportListModel::CellTextStart(int row, int column, std::size_t maxBy
     return cell.substr(0, maxBytes);
 }
 
+QString ReportListModel::Shown(int row, int column) const
+{
+    // A paint asks for each visible cell several times: its bounded text is made once.
+    const quint64 key = CellKey(row, column);
+    if (const auto found = shown_.constFind(key); found != shown_.cend())
+        return *found;
+    if (shown_.size() >= kKeptShownCells)
+        shown_.clear();
+    return *shown_.insert(key, DisplayText(rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]));
+}
+
+void ReportListModel::SpeakNameWithType(int nameColumn, int typeColumn)
+{
+    spokenName_ = nameColumn;
+    spokenType_ = typeColumn;
+}
+
 bool ReportListModel::IsDivider(int row) const
 {
     return !dividerText_.empty() && Exists(row, 0) && rows_[static_cast<std::size_t>(row)][0] == dividerText_;
@@ -237,8 +284,18 @@ void ReportListModel::SetNotice(const QString& notice)
 
 ReportListView::ReportListView(ReportListModel* model, const std::vector<int>& columnWidths, bool gridLines,
                                QWidget* parent)
-    : QTableView(parent), model_(model)
+    : QTableView(parent), model_(model), noticeLabel_(new QLabel(viewport()))
 {
+    noticeLabel_->setObjectName(QStringLiteral("notice"));
+    noticeLabel_->setTextFormat(Qt::PlainText);
+    noticeLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    noticeLabel_->setWordWrap(true);
+    noticeLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    noticeLabel_->setFocusPolicy(Qt::NoFocus);
+    QPalette grey = noticeLabel_->palette();
+    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    noticeLabel_->setPalette(grey);
+    noticeLabel_->hide();
     model_->setParent(this);
     setModel(model_);
     setItemDelegate(new CellDelegate(model_, this));
@@ -289,6 +346,9 @@ ReportListView::ReportListView(ReportListModel* model, const std::vector<int>& c
     connect(model_, &QAbstractItemModel::rowsInserted, this, spanNotice);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, spanNotice);
     connect(model_, &QAbstractItemModel::modelReset, this, spanNotice);
+    for (auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model_, change, this, &ReportListView::UpdateNoticeLabel);
+    connect(model_, &QAbstractItemModel::modelReset, this, &ReportListView::UpdateNoticeLabel);
 }
 
 int ReportListView::SelectedRow() const
@@ -305,7 +365,66 @@ int ReportListView::SelectedRow() const
 void ReportListView::ShowNotice(const QString& notice)
 {
     model_->SetNotice(notice);
+    UpdateNoticeLabel();
     viewport()->update();
+}
+
+void ReportListView::UpdateNoticeLabel()
+{
+    const QString shown = model_->DataRowCount() == 0 ? model_->Notice() : QString();
+    const bool changed = shown != noticeLabel_->text();
+    noticeLabel_->setGeometry(viewport()->rect().adjusted(6, 6, -6, -6));
+    noticeLabel_->setText(shown);
+    noticeLabel_->setVisible(!shown.isEmpty());
+    if (!changed)
+        return;
+    // The list's own description carries the notice, so a screen reader on the list reads it.
+    if (describedAs_.isNull())
+        describedAs_ = accessibleDescription();
+    setAccessibleDescription(shown.isEmpty() ? describedAs_ : shown + QStringLiteral("。") + describedAs_);
+    if (shown.isEmpty())
+        return;
+    // Read out as it changes ("正在搜索…", then what the search found), not only when visited.
+    QAccessibleEvent alert(noticeLabel_, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+    emit noticeAnnounced(shown);
+}
+
+int ReportListView::ColourClustersAllowed(const QModelIndex& index) const
+{
+    const auto found = colourAllowance_.constFind(CellKey(index.row(), index.column()));
+    return found == colourAllowance_.cend() ? -1 : *found;
+}
+
+void ReportListView::paintEvent(QPaintEvent* event)
+{
+    // Shared out over the whole visible area, whatever part is repainted, so a cell always shows
+    // the same while the list stands still.
+    colourAllowance_.clear();
+    const int rows = model_->rowCount();
+    if (rows > 0) {
+        const int first = std::max(rowAt(0), 0);
+        const int below = rowAt(viewport()->height() - 1);
+        const int last = below < 0 ? rows - 1 : below;
+        int left = kColourClustersPerPaint;
+        for (int row = first; row <= last; ++row) {
+            for (int column = 0; column < model_->columnCount(); ++column) {
+                const int colours =
+                    ColourClusters(model_->data(model_->index(row, column), Qt::DisplayRole).toString());
+                const int allowed = std::min(colours, left);
+                left -= allowed;
+                if (allowed < colours)
+                    colourAllowance_.insert(CellKey(row, column), allowed);
+            }
+        }
+    }
+    QTableView::paintEvent(event);
+}
+
+void ReportListView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    noticeLabel_->setGeometry(viewport()->rect().adjusted(6, 6, -6, -6));
 }
 
 bool ReportListView::Choosable(const QModelIndex& index) const
@@ -356,6 +475,13 @@ void ReportListView::mousePressEvent(QMouseEvent* event)
 void ReportListView::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
+    if (key == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        // Shift+F10 opens the context menu, as the Menu key does.
+        event->accept();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint(), event->modifiers());
+        contextMenuEvent(&menu);
+        return;
+    }
     const bool choose = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
     if (!choose || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
         QTableView::keyPressEvent(event);
@@ -393,12 +519,12 @@ QString ReportListView::ToolTipAt(QPoint position) const
     // Only as much of the cell as a tip can hold (four bytes a character, and one more to tell a
     // longer text), so hovering over a huge cell copies no more than that.
     const std::size_t tipBytes = static_cast<std::size_t>(kMaxTipChars) * 4 + 1;
-    const QString text =
+    const QString whole =
         TextPrefix(model_->CellTextStart(index.row(), index.column(), tipBytes), kMaxTipChars, &longer);
     // The item delegate keeps a small margin on both sides of the text.
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
     const QRect area = visualRect(index).adjusted(margin, 0, -margin, 0);
-    return CutOffTip(text, longer, QFontMetrics(font()), area, false);
+    return CutOffTip(model_->data(index, Qt::DisplayRole).toString(), whole, longer, QFontMetrics(font()), area, false);
 }
 
 bool ReportListView::viewportEvent(QEvent* event)
@@ -426,17 +552,6 @@ void ReportListView::contextMenuEvent(QContextMenuEvent* event)
     const QModelIndex at = model_->index(std::max(row, 0), 0);
     const QPoint local = row >= 0 ? visualRect(at).center() : QPoint(4, 4);
     emit menuRequested(row, viewport()->mapToGlobal(local));
-}
-
-void ReportListView::paintEvent(QPaintEvent* event)
-{
-    QTableView::paintEvent(event);
-    if (model_->DataRowCount() != 0 || model_->Notice().isEmpty())
-        return;
-    QPainter painter(viewport());
-    painter.setPen(QColor(128, 128, 128));
-    painter.drawText(viewport()->rect().adjusted(6, 6, -6, -6), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                     model_->Notice());
 }
 
 } // namespace app

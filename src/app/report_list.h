@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QTableView>
 
 #include <vector>
 
 #include "text/text.h"
+
+class QLabel;
 
 namespace app {
 
@@ -46,15 +49,22 @@ public:
     const QString& Notice() const { return notice_; }
     void SetNotice(const QString& notice);
     bool HasNoticeRow() const;
+    // Screen readers read the cells of these two columns as the row's name with its type.
+    void SpeakNameWithType(int nameColumn, int typeColumn);
 
 private:
     bool Exists(int row, int column) const;
+    QString Shown(int row, int column) const;
 
     QStringList titles_;
     text::Text dividerText_;
     std::size_t columns_;
     std::vector<std::vector<text::Text>> rows_;
     QString notice_;
+    // What cells show, kept while their text stays.
+    mutable QHash<quint64, QString> shown_;
+    int spokenName_ = -1;
+    int spokenType_ = -1;
 };
 
 // A report-style list: column header shown (clickable, no sorting), single selection, grid lines
@@ -76,9 +86,16 @@ public:
     void ShowNotice(const QString& notice);
     // The tooltip at a point of the viewport: the whole text of a cell that is cut off there.
     QString ToolTipAt(QPoint position) const;
+    // The notice inside the empty list; hidden while rows are shown. The list's accessible
+    // description begins with it meanwhile.
+    QLabel* NoticeLabel() const { return noticeLabel_; }
+    // How many colour clusters the cell may draw in the paint under way; -1: all it has.
+    int ColourClustersAllowed(const QModelIndex& index) const;
 
 signals:
     void rowChosen();
+    // The notice inside the empty list changed to `notice`; screen readers were told.
+    void noticeAnnounced(const QString& notice);
     // A context menu asked for over `row` (-1: no row there), at `globalPos`.
     void menuRequested(int row, QPoint globalPos);
 
@@ -88,14 +105,21 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void UpdateNoticeLabel();
     void OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void OnSelectionChanged();
     bool Choosable(const QModelIndex& index) const;
 
     ReportListModel* model_;
+    QLabel* noticeLabel_;
+    // The accessible description without a notice; null until the first notice.
+    QString describedAs_;
+    // Cells of the paint under way that draw fewer colour clusters than they have.
+    QHash<quint64, int> colourAllowance_;
     bool reverting_ = false;
     // Set while a press or key handles the choice itself.
     bool quiet_ = false;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/chinese_support.h"
 #include "app/first_paint_report.h"
 #include "app/main_window.h"
 #include "app/quit_signals.h"
@@ -44,6 +45,8 @@ int RunProgram(int& argc, char** argv, const ProgramParts& parts)
     // 1. Runtime support.
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(true);
+    const std::unique_ptr<QTranslator> qtTexts = InstallQtChineseTexts();
+    WarnWithoutChineseFont();
 
     // 2. Program-wide state.
     ProgramState state;

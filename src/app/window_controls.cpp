@@ -1,15 +1,16 @@
 #include "app/window_controls.h"
 
-#include <QClipboard>
+#include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/accessible_texts.h"
 #include "app/browser_address.h"
+#include "app/clipboard_text.h"
 #include "app/control_names.h"
 #include "app/display_text.h"
 #include "app/entry_history.h"
@@ -101,11 +102,15 @@ void WindowControls::WriteCaption(ControlId id, const Text& caption)
 {
     // Converted and bounded on the caller's thread; a label lays out only what it shows.
     const QString value = DisplayText(caption);
+    bool longer = false;
+    const QString whole = TextPrefix(caption, kMaxTipChars, &longer);
     Run([&] {
         QWidget* control = window_.Control(id);
         if (auto* label = qobject_cast<QLabel*>(control)) {
             label->setText(value);
-            label->setToolTip(CutOffTip(value, false, label->fontMetrics(), label->contentsRect(), label->wordWrap()));
+            label->setAccessibleName(LabelAccessibleName(id, value));
+            label->setToolTip(
+                CutOffTip(value, whole, longer, label->fontMetrics(), label->contentsRect(), label->wordWrap()));
         } else if (auto* button = qobject_cast<QPushButton*>(control))
             button->setText(value);
         else if (auto* group = qobject_cast<QGroupBox*>(control))
@@ -229,10 +234,31 @@ void WindowControls::RememberEntry(ControlId edit, const Text& entry)
     });
 }
 
+namespace {
+
+// Room the window system takes from a title bar beside the title: the icon and the buttons.
+constexpr int kTitleBarExtras = 160;
+
+// The box sizes itself to its message; a title wider than that would be cut to an ellipsis.
+void FitCaption(QMessageBox& box, const QString& caption)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr)
+        return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(caption) + kTitleBarExtras;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+} // namespace
+
 QMessageBox* WindowControls::OpenMessageBox(const Text& message, const Text& caption, bool modal)
 {
     // No owner window: the box stands on its own, modal to the whole program when asked.
     auto* box = new QMessageBox(QMessageBox::NoIcon, ToQString(caption), ToQString(message), QMessageBox::Ok);
+    FitCaption(*box, box->windowTitle());
     box->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     std::erase_if(openBoxes_, [](const QPointer<QMessageBox>& open) { return open.isNull(); });
     openBoxes_.emplace_back(box);
@@ -268,17 +294,15 @@ void WindowControls::CopyToClipboard(const Text& value)
     // Direction controls in a copied link would only hide what it points to.
     const QString converted = WithoutBidiControls(ToQString(value));
     Run([&] {
-        if (QClipboard* clipboard = QGuiApplication::clipboard())
-            clipboard->setText(converted);
+        PutOnClipboard(converted);
+        window_.ShowFeedback(QStringLiteral("已复制"));
     });
 }
 
 void WindowControls::OpenInBrowser(const Text& address)
 {
-    const QUrl url = BrowsableAddress(ToQString(address));
-    if (url.isEmpty())
-        return;
-    Run([&] { app::OpenInBrowser(url); });
+    const QString converted = ToQString(address);
+    Run([&] { window_.OpenOrCopy(converted); });
 }
 
 void WindowControls::SetBusy(bool busy)

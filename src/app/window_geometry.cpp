@@ -4,9 +4,11 @@
 
 namespace app {
 
-QPoint CentredTopLeft(QSize screen)
+QPoint PlacedTopLeft(const QRect& available, QSize outer)
 {
-    return {(screen.width() - kOuterSize.width()) / 2, (screen.height() - kOuterSize.height()) / 2};
+    const auto along = [](int start, int room, int size) { return start + std::max((room - size) / 2, 0); };
+    return {along(available.left(), available.width(), outer.width()),
+            along(available.top(), available.height(), outer.height())};
 }
 
 QSize ClientSizeFor(QSize decoration)

@@ -33,7 +33,21 @@ const Case kCases[] = {
     {"host without a scheme", "//chat.example/invite", false},
     {"empty", "", false},
     {"invalid", "http://exa mple.com/", false},
+    {"familiar name before the real host", "https://pan.example.com@127.0.0.1/phish", false},
+    {"user and password", "http://user:secret@pan.example.com/", false},
+    {"user name only", "https://user@pan.example.com/s/1", false},
+    {"empty password", "http://user:@pan.example.com/", false},
+    {"at sign in the path", "https://pan.example.com/s/a@b", true},
+    {"at sign in the query", "https://pan.example.com/s?owner=a@b", true},
+    {"at sign in the fragment", "https://pan.example.com/s#a@b", true},
 };
+
+TEST(BrowserAddress, AnEmptyUserInformationIsRefusedToo)
+{
+    EXPECT_TRUE(app::BrowsableAddress(QStringLiteral("http://@pan.example.com/")).isEmpty());
+    EXPECT_TRUE(app::BrowsableAddress(QStringLiteral("https://:@pan.example.com/")).isEmpty());
+    EXPECT_FALSE(app::BrowsableAddress(QStringLiteral("https://pan.example.com/a@b")).isEmpty());
+}
 
 TEST(BrowserAddress, OnlyHttpAndHttpsWithAHostAreBrowsable)
 {

@@ -1,4 +1,6 @@
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QClipboard>
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -20,9 +22,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/accessible_texts.h"
 #include "app/control_names.h"
 #include "app/display_text.h"
 #include "app/entry_history.h"
+#include "app/feedback_note.h"
+#include "app/layout_budget.h"
 #include "app/list_menus.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
@@ -30,6 +35,7 @@
 #include "app/skin_wiring.h"
 #include "app/window_controls.h"
 #include "app/window_geometry.h"
+#include "search/control_table.h"
 #include "search/controls.h"
 #include "support/qt_app/qt_application.h"
 #include "support/qt_app/recording_handlers.h"
@@ -203,8 +209,7 @@ TEST_F(MainWindowTest, StartsWithTheTitleAFixedFrameAndTheOuterSize)
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    EXPECT_EQ(window->pos(), app::CentredTopLeft(screen));
+    EXPECT_EQ(window->pos(), app::PlacedTopLeft(QGuiApplication::primaryScreen()->availableGeometry()));
     Show();
     // The offscreen platform adds no frame, so the client area takes the whole outer size.
     EXPECT_EQ(window->frameGeometry().size(), QSize(805, 587));
@@ -659,6 +664,24 @@ TEST_F(MainWindowTest, AMenuItemActsOnTheRowUnderThePointerAndAShortcutOnTheChos
     ASSERT_NE(menu, nullptr);
     MenuItem(*menu, QStringLiteral("复制密码"))->trigger();
     EXPECT_EQ(handlers.actions, (std::vector<Action>{{RowAction::CopyPassword, 1}}));
+    menu->close();
+
+    // So does Shift+F10, in both lists, at the chosen row.
+    for (ControlId id : {ControlId::超级列表框2, ControlId::超级列表框1}) {
+        SCOPED_TRACE(app::ControlName(id).toStdString());
+        ClickRow(id, 0);
+        handlers.actions.clear();
+        QTest::keyClick(window->List(id), Qt::Key_F10, Qt::ShiftModifier);
+        menu = window->Menus().OpenMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->isVisible());
+        const QRect row = window->List(id)->visualRect(window->List(id)->model()->index(0, 0));
+        EXPECT_TRUE(QRect(window->List(id)->viewport()->mapToGlobal(row.topLeft()), row.size()).contains(menu->pos()));
+        menu->actions().front()->trigger();
+        EXPECT_EQ(handlers.actions.size(), 1u);
+        EXPECT_EQ(handlers.actions.front().row, 0);
+        menu->close();
+    }
 }
 
 TEST_F(MainWindowTest, OnlyWebAddressesWithAHostGoToTheBrowser)
@@ -678,6 +701,10 @@ TEST_F(MainWindowTest, OnlyWebAddressesWithAHostGoToTheBrowser)
         {"script", "javascript:alert(1)", false},
         {"blank inside", "https://pan.test/s a", false},
         {"no scheme", "pan.test/s/a", false},
+        {"familiar host in front of the real one", "https://pan.example.com@127.0.0.1/phish", false},
+        {"user and password", "http://user:secret@pan.test/s/a", false},
+        {"empty user information", "http://@pan.test/s/a", false},
+        {"at sign in the path", "https://pan.test/s/a@b", true},
         {"empty", "", false},
     };
     for (const Case& c : cases) {
@@ -689,6 +716,68 @@ TEST_F(MainWindowTest, OnlyWebAddressesWithAHostGoToTheBrowser)
             EXPECT_EQ(browser.opened.front(), QUrl(QString::fromUtf8(c.address)));
         }
     }
+}
+
+TEST_F(MainWindowTest, CopyingSaysSoNearThePointerAndAnAddressThatCannotBeOpenedIsCopied)
+{
+    Show();
+    const QPoint pointer = window->mapToGlobal(QPoint(400, 300));
+    QCursor::setPos(window->screen(), pointer);
+    app::FeedbackNote& note = window->Feedback();
+    const auto expectNote = [&](const QString& text) {
+        EXPECT_TRUE(note.isVisible());
+        EXPECT_EQ(note.text(), text);
+        EXPECT_LE((note.geometry().topLeft() - pointer).manhattanLength(), 48) << "near the pointer";
+        EXPECT_FALSE(note.isModal());
+        EXPECT_FALSE(note.hasFocus());
+        EXPECT_TRUE(window->isVisible());
+    };
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    window->Controls().CopyToClipboard(Gbk("https://pan.test/s/1"));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("https://pan.test/s/1"));
+    expectNote(QStringLiteral("已复制"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !note.isVisible(); }, app::FeedbackNote::kShownMs * 4))
+        << "it goes by itself";
+
+    struct Case
+    {
+        const char* name;
+        const char* address;
+        const char* copied;
+        bool browser; // a browser is there to take web addresses
+    };
+    const Case cases[] = {
+        {"no browser", "https://pan.test/s/2", "https://pan.test/s/2", false},
+        {"refused: user information", "https://pan.example.com@127.0.0.1/phish",
+         "https://pan.example.com@127.0.0.1/phish", true},
+        {"refused: local file", "file:///etc/passwd", "file:///etc/passwd", true},
+        {"refused: line breaks are not copied", "https://pan.test/a\r\n\tb c", "https://pan.test/ab c", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<apptest::UrlRecorder> browser;
+        if (c.browser)
+            browser = std::make_unique<apptest::UrlRecorder>(QStringList{"http", "https", "file"});
+        clipboard->clear();
+        window->Controls().OpenInBrowser(Gbk(c.address));
+        if (browser) {
+            EXPECT_TRUE(browser->opened.isEmpty());
+        }
+        EXPECT_EQ(clipboard->text(), QString::fromUtf8(c.copied));
+        expectNote(QStringLiteral("无法打开浏览器，链接已复制"));
+    }
+
+    // The invitation picture with no browser to open its address.
+    MainWindow invitingWindow{QUrl(QStringLiteral("http://127.0.0.1:9/invite"))};
+    invitingWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&invitingWindow));
+    invitingWindow.Controls().SetVisible(ControlId::图片框2, true);
+    clipboard->clear();
+    QTest::mousePress(invitingWindow.Picture(ControlId::图片框2), Qt::LeftButton);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("http://127.0.0.1:9/invite"));
+    EXPECT_TRUE(invitingWindow.Feedback().isVisible());
+    EXPECT_EQ(invitingWindow.Feedback().text(), QStringLiteral("无法打开浏览器，链接已复制"));
 }
 
 TEST_F(MainWindowTest, FillingAndEmptyingAListChoosesNothing)
@@ -766,6 +855,29 @@ TEST_F(MainWindowTest, ButtonAndEnterStartASearch)
     EXPECT_EQ(handlers.events, (Events{"OnSearchClicked", "OnSearchClicked"}));
     QTest::keyClicks(window->Edit(ControlId::编辑框1), "x");
     EXPECT_EQ(handlers.events.size(), 2u) << "typing is not a search";
+
+    // The focused button: Enter (either key) and Space search; Enter with a modifier does not.
+    QPushButton* button = window->Button();
+    button->setFocus();
+    struct Case
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool searches;
+    };
+    const Case cases[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier, true},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, true},
+        {"Space", Qt::Key_Space, Qt::NoModifier, true},
+        {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handlers.events.clear();
+        QTest::keyClick(button, c.key, c.modifiers);
+        EXPECT_EQ(handlers.events, c.searches ? Events{"OnSearchClicked"} : Events{});
+    }
 }
 
 TEST_F(MainWindowTest, WritingTheJumpAddressFiresItsChangeEvenWhenEqual)
@@ -857,11 +969,11 @@ TEST_F(MainWindowTest, ANoticeAfterTheRowsIsALastRowAcrossTheListThatCannotBeCho
 }
 
 // The plain text a rich tooltip shows.
-QString TipText(const QString& tip)
+// A tooltip is plain text; the word joiners that keep markup in it from being obeyed are not read.
+QString TipText(QString tip)
 {
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
+    EXPECT_FALSE(Qt::mightBeRichText(tip)) << tip.toStdString();
+    return tip.remove(QChar(0x2060));
 }
 
 TEST_F(MainWindowTest, ACutOffCellShowsItsWholeTextAsATooltip)
@@ -885,13 +997,12 @@ TEST_F(MainWindowTest, ACutOffCellShowsItsWholeTextAsATooltip)
     const Case cases[] = {
         {"fits", 0, {}},
         {"cut off", 1, longName},
-        {"bounded", 2, huge.left(app::kMaxTipChars) + QChar(0x2026)},
+        {"bounded", 2, huge.left(app::kTipBudget) + QChar(0x2026)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString tip = view->ToolTipAt(centre(c.row, 1));
         EXPECT_EQ(TipText(tip), c.tip);
-        EXPECT_EQ(tip.contains(QStringLiteral("<b>")), false) << "markup in a name is shown, not obeyed";
     }
     EXPECT_TRUE(view->ToolTipAt(QPoint(5, view->viewport()->height() - 3)).isEmpty()) << "below the rows";
 
@@ -993,6 +1104,60 @@ TEST_F(MainWindowTest, TheSearchBoxOffersThisRunsEarlierKeywordsNewestFirst)
     EXPECT_TRUE(next.SearchHistory().Entries().isEmpty()) << "nothing is kept beyond the window's run";
 }
 
+TEST_F(MainWindowTest, AKeywordChosenFromTheOfferStaysInTheBoxAfterItsSearch)
+{
+    Show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    search::Controls& controls = window->Controls();
+    for (const char* keyword : {"长安往事", "星辰", "长安"})
+        controls.RememberEntry(ControlId::编辑框1, Gbk(keyword));
+    // As the search does: it reads the box and remembers the keyword.
+    std::vector<std::string> searched;
+    handlers.onEvent = [&](const std::string& name) {
+        if (name != "OnSearchClicked")
+            return;
+        const search::Text keyword = controls.ReadContent(ControlId::编辑框1);
+        searched.push_back(keyword);
+        controls.RememberEntry(ControlId::编辑框1, keyword);
+    };
+    QLineEdit* box = window->Edit(ControlId::编辑框1);
+    QCompleter& completer = window->SearchHistory().Completer();
+    struct Case
+    {
+        const char* name;
+        const char* typed;
+        int downs; // Down presses in the offer
+    };
+    const Case cases[] = {
+        {"first offered", "长", 1},
+        {"second offered", "长", 2},
+        {"whole list from Down", "", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->setFocus();
+        box->clear();
+        searched.clear();
+        if (*c.typed != 0)
+            TypeCommitted(*box, QString::fromUtf8(c.typed));
+        else
+            QTest::keyClick(box, Qt::Key_Down);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return completer.popup()->isVisible(); }, 5000));
+        const QStringList offered = Offered(completer);
+        ASSERT_GE(offered.size(), c.downs);
+        const QString chosen = offered.at(c.downs - 1);
+        for (int i = 0; i < c.downs; ++i)
+            QTest::keyClick(completer.popup(), Qt::Key_Down);
+        QTest::keyClick(completer.popup(), Qt::Key_Return);
+        ASSERT_EQ(searched.size(), 1u);
+        EXPECT_EQ(searched.front(), app::ToText(chosen));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->text(), chosen) << "the chosen keyword stays in the box";
+    }
+    handlers.onEvent = nullptr;
+}
+
 TEST_F(MainWindowTest, SavesAScreenshotOfTheStartState)
 {
     Show();
@@ -1035,6 +1200,148 @@ TEST_F(MainWindowTest, SavesAScreenshotOfAFilledWindow)
             red = shot.pixelColor(x, y) == QColor(255, 0, 0);
     }
     EXPECT_TRUE(red);
+}
+
+} // namespace
+
+namespace {
+
+bool HasChinese(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+}
+
+TEST_F(MainWindowTest, EveryControlHasAChineseAccessibleNameAndDescription)
+{
+    Show();
+    for (const search::ControlSpec& described : search::kControls) {
+        QWidget* control = window->Control(described.id);
+        SCOPED_TRACE(control->objectName().toStdString());
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(spoken, nullptr);
+        const QString name = spoken->text(QAccessible::Name);
+        EXPECT_TRUE(HasChinese(name)) << name.toStdString();
+        EXPECT_TRUE(HasChinese(spoken->text(QAccessible::Description)));
+        EXPECT_NE(spoken->role(), QAccessible::Client) << "a nameless panel";
+        EXPECT_NE(spoken->role(), QAccessible::Pane);
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->GroupBox())->role(), QAccessible::Grouping);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->GroupBox())->text(QAccessible::Name),
+              QStringLiteral("资源详情"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->Picture(ControlId::图片框1))->role(), QAccessible::Graphic);
+
+    // A label says what it is and what it shows, also after the search logic writes it.
+    window->Controls().WriteCaption(ControlId::透明标签2, Gbk("资源每日更新"));
+    const QString announcement =
+        QAccessible::queryAccessibleInterface(window->Label(ControlId::透明标签2))->text(QAccessible::Name);
+    EXPECT_TRUE(announcement.startsWith(QStringLiteral("公告"))) << announcement.toStdString();
+    EXPECT_TRUE(announcement.endsWith(QStringLiteral("资源每日更新")));
+}
+
+TEST_F(MainWindowTest, ScreenReadersFindTheListNoticesAndHearThemChange)
+{
+    Show();
+    struct Case
+    {
+        ControlId id;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {ControlId::超级列表框1, "正在搜索…"},
+        {ControlId::超级列表框1, "没有找到相关资源"},
+        {ControlId::超级列表框1, "搜索失败：无法连接服务器"},
+        {ControlId::超级列表框2, "正在加载…"},
+        {ControlId::超级列表框3, "热搜列表过大"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice);
+        ReportListView* list = window->List(c.id);
+        QSignalSpy announced(list, &ReportListView::noticeAnnounced);
+        const QString notice = QString::fromUtf8(c.notice);
+        window->Controls().SetListNotice(c.id, Gbk(c.notice));
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(list);
+        EXPECT_TRUE(spoken->text(QAccessible::Description).startsWith(notice)) << "the list says it";
+        EXPECT_TRUE(HasChinese(spoken->text(QAccessible::Name)));
+        ASSERT_EQ(announced.count(), 1);
+        EXPECT_EQ(announced.front().front().toString(), notice);
+        window->Controls().SetListNotice(c.id, Gbk(c.notice));
+        EXPECT_EQ(announced.count(), 1) << "an unchanged notice is not announced again";
+    }
+    // Rows replace the notice, for screen readers too.
+    FillList(ControlId::超级列表框1, {{"电影", "长安", "http://h/1"}});
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(window->List(ControlId::超级列表框1))->text(QAccessible::Description),
+        app::AccessibleTextsOf(ControlId::超级列表框1).description);
+    // A notice after the rows is a last row, read like the others.
+    window->Controls().SetListNotice(ControlId::超级列表框1, Gbk("只列出了前 1 条结果"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->List(ControlId::超级列表框1))
+                  ->tableInterface()
+                  ->cellAt(1, 0)
+                  ->text(QAccessible::Name),
+              QStringLiteral("只列出了前 1 条结果"));
+}
+
+TEST_F(MainWindowTest, MovingThroughTheResultsReadsEachHitsNameWithItsType)
+{
+    Show();
+    FillList(ControlId::超级列表框1, {{"电影", "长安往事", "http://h/1"}, {"剧集", "星辰", "http://h/2"}});
+    ReportListView* list = window->List(ControlId::超级列表框1);
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(spoken, nullptr);
+    QAccessibleTableInterface* table = spoken->tableInterface();
+    ASSERT_NE(table, nullptr);
+    list->setFocus();
+    const QString expected[] = {QStringLiteral("长安往事，电影"), QStringLiteral("星辰，剧集")};
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        for (int column : {search::HitColumn::Type, search::HitColumn::Name}) {
+            QAccessibleInterface* cell = table->cellAt(row, column);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->text(QAccessible::Name), expected[row]);
+        }
+        EXPECT_EQ(table->cellAt(row, search::HitColumn::JumpAddress)->text(QAccessible::Name),
+                  QStringLiteral("http://h/%1").arg(row + 1));
+    }
+    // The hot keywords read as they are.
+    FillList(ControlId::超级列表框3, {{"长安"}});
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->List(ControlId::超级列表框3))
+                  ->tableInterface()
+                  ->cellAt(0, 0)
+                  ->text(QAccessible::Name),
+              QStringLiteral("长安"));
+}
+
+TEST_F(MainWindowTest, TheInvitationPictureHasAPressActionAndStaysOutOfTheTabOrder)
+{
+    Show();
+    app::PictureBox* invitation = window->Picture(ControlId::图片框2);
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(invitation);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->role(), QAccessible::Button);
+    QAccessibleActionInterface* actions = spoken->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    QSignalSpy pressed(invitation, &app::PictureBox::leftPressed);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(pressed.count(), 0) << "not before it is shown";
+    window->Controls().SetVisible(ControlId::图片框2, true);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(pressed.count(), 1);
+    EXPECT_EQ(invitation->focusPolicy(), Qt::NoFocus);
+    // Tab never reaches it.
+    window->Edit(ControlId::编辑框1)->setFocus();
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), invitation);
+    }
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(window->Picture(ControlId::图片框1))->actionInterface() ==
+                    nullptr ||
+                QAccessible::queryAccessibleInterface(window->Picture(ControlId::图片框1))
+                    ->actionInterface()
+                    ->actionNames()
+                    .isEmpty())
+        << "the preview is only a picture";
 }
 
 } // namespace

@@ -1,4 +1,8 @@
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -9,11 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/chinese_support.h"
 #include "app/skin_wiring.h"
 #include "app/startup.h"
 #include "app/window_controls.h"
 #include "module/skin.h"
 #include "support/fake_controls/no_op_handlers.h"
+#include "support/texts/texts.h"
 
 namespace {
 
@@ -245,3 +251,97 @@ TEST(ExitCleanup, FreesTheCounterPageAndReleasesTheSkin)
 }
 
 } // namespace
+
+// What the program shows of Qt's own texts, read once the window exists.
+struct QtTexts
+{
+    QString okButton;
+    int boxWidth = 0;
+    int captionWidth = 0;
+    QStringList editMenu;
+};
+
+class QtTextHandlers : public support::NoOpHandlers
+{
+public:
+    QtTextHandlers(search::Controls& controls, QtTexts& seen)
+        : impl_(dynamic_cast<app::WindowControls&>(controls)), seen_(seen)
+    {
+    }
+
+    void OnMainWindowCreated() override
+    {
+        impl_.SetMessageBoxSeam([this](QMessageBox& box) {
+            box.adjustSize();
+            seen_.okButton = box.button(QMessageBox::Ok)->text();
+            seen_.boxWidth = box.width();
+            QFont title = box.font();
+            title.setBold(true);
+            seen_.captionWidth = QFontMetrics(title).horizontalAdvance(box.windowTitle());
+            box.button(QMessageBox::Ok)->click();
+        });
+        impl_.ShowMessage(support::Gbk("请输入搜索内容"), support::Gbk("提示"));
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* edit = widget->findChild<QLineEdit*>(QStringLiteral("编辑框1"))) {
+                const std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+                for (const QAction* action : menu->actions())
+                    seen_.editMenu << action->text();
+            }
+        }
+        CloseTheWindowSoon();
+    }
+
+private:
+    app::WindowControls& impl_;
+    QtTexts& seen_;
+};
+
+TEST(RunProgram, QtsOwnTextsAreChineseAndTheEmptyBoxPromptShowsItsCaption)
+{
+    QtTexts seen;
+    app::ProgramParts parts;
+    parts.makeHandlers = [&](search::Controls& controls, app::ProgramState&) {
+        return std::make_unique<QtTextHandlers>(controls, seen);
+    };
+    EXPECT_EQ(app::RunProgram(argc, argv, parts), 0);
+    EXPECT_EQ(seen.okButton, QStringLiteral("确定"));
+    // The title bar holds the caption beside the window system's icon and buttons.
+    EXPECT_GE(seen.boxWidth, seen.captionWidth + 150);
+    EXPECT_TRUE(seen.editMenu.filter(QStringLiteral("复制")).size() == 1) << seen.editMenu.join(u'|').toStdString();
+    EXPECT_TRUE(seen.editMenu.filter(QStringLiteral("粘贴")).size() == 1);
+    EXPECT_TRUE(seen.editMenu.filter(QStringLiteral("Copy")).isEmpty());
+}
+
+// Warnings of quvarin.window during one run of the program.
+QStringList windowWarnings;
+
+void NoteWindowWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && context.category != nullptr && QLatin1String(context.category) == "quvarin.window")
+        windowWarnings << message;
+}
+
+TEST(RunProgram, WarnsAtStartWhenNoFontDrawsChineseNamingTheFontPackage)
+{
+    windowWarnings.clear();
+    bool chineseFont = true;
+    app::ProgramParts parts;
+    parts.makeHandlers = [&](search::Controls&, app::ProgramState&) -> std::unique_ptr<search::EventHandlers> {
+        chineseFont = app::HasChineseFont();
+        CloseTheWindowSoon();
+        return nullptr;
+    };
+    // Its run with a font set of no Chinese face (tests/app/fonts) has only one variable to set.
+    char platformOption[] = "-platform";
+    char platform[] = "offscreen";
+    char* offscreenArgv[] = {name, platformOption, platform, nullptr};
+    int offscreenArgc = 3;
+    const QtMessageHandler previous = qInstallMessageHandler(NoteWindowWarning);
+    EXPECT_EQ(app::RunProgram(offscreenArgc, offscreenArgv, parts), 0);
+    qInstallMessageHandler(previous);
+    if (qEnvironmentVariable("FONTCONFIG_FILE").endsWith(QLatin1String("no-chinese.conf"))) {
+        EXPECT_FALSE(chineseFont);
+    }
+    const QStringList naming = windowWarnings.filter(QLatin1String(app::kChineseFontPackage));
+    EXPECT_EQ(naming.size(), chineseFont ? 0 : 1) << windowWarnings.join(u'\n').toStdString();
+}
