@@ -941,6 +941,20 @@ bool WaitForReadUnderWay(const support::RawServer& server, std::size_t served, i
         deadlineMs);
 }
 
+// Millions of elements without an address, with a character that takes the UTF-16 search: the
+// slowest page to read, in eight stretches. Its picture and update time come first, as on a real
+// detail page, so that looking them up ends at once: what a cancelled load still does is then the
+// link reading the cancel stops, not two 64 MiB scans for markers that a cancel does not skip.
+std::string SlowDetailPage()
+{
+    const std::string head = "\xF0\x9F\x98\x80<img src=\"\" alt=\"\"><li><span>更新：</span>2026-12-31</li>";
+    const std::string_view item = "<a href=''></a>";
+    std::string page = head + RepeatedUpToCap(item);
+    // As many elements go as the head takes, so the page stays under the body cap.
+    page.resize(page.size() - (head.size() + item.size() - 1) / item.size() * item.size());
+    return page;
+}
+
 class LargeAnswers : public WindowFaults
 {
 protected:
@@ -1048,10 +1062,7 @@ TEST_F(LargeAnswers, ThreeQuick64MiBSearchesShowTheNewestAndStopTheOlderReads)
 
 TEST_F(LargeAnswers, ASupersededDetailLoadStopsReadingItsPage)
 {
-    // Millions of elements without an address, with a character that takes the UTF-16 search: the
-    // slowest page to read, in eight stretches.
-    const std::unique_ptr<support::RawServer> slowPage =
-        AnswerServer("\xF0\x9F\x98\x80" + RepeatedUpToCap("<a href=''></a>"), "text/html");
+    const std::unique_ptr<support::RawServer> slowPage = AnswerServer(SlowDetailPage(), "text/html");
     Bench bench;
     bench.router.On("/detail/quick", Page("<html>" + kTwoLinks));
     bench.router.On(bench.SearchTarget("hits"),
@@ -1064,6 +1075,7 @@ TEST_F(LargeAnswers, ASupersededDetailLoadStopsReadingItsPage)
     const double workLeft = WorkLeftWhenUndisturbed([&] { ClickRow(ControlId::超级列表框1, 0, 1); }, *slowPage);
     ASSERT_GT(workLeft, 0);
     EXPECT_EQ(Notice(ControlId::超级列表框2), Q("页面只读取了一部分，可能还有链接未列出"));
+    EXPECT_EQ(Caption(ControlId::透明2), Q("更新时间：2026-12-31"));
 
     WorkAfterMark superseded;
     // Another hit first, so that choosing the slow one again loads it.
