@@ -133,6 +133,9 @@ DetailContent ReadDetailPage(const Text& pageText, const ReadCancelled& cancelle
     content.links = std::move(links.rows);
     content.partial = links.partial;
     content.linksCut = links.cut;
+    // A superseded load is dropped whole: no scan of a large page for what nobody will see.
+    if (cancelled && cancelled())
+        return content;
     content.pictureAddress = web::TextBetween(pageText, kPictureStartMarker, kPictureEndMarker);
     content.updateTime = web::TextBetween(pageText, kUpdateStartMarker, kUpdateEndMarker);
     return content;
