@@ -47,42 +47,62 @@ bool Translator::DotStarBeforeLiteral()
     out_ += u"]*+(?C)";
     AppendHex(out_, literal);
     out_ += lazy ? u")+?" : u")+";
+    items_.back().min = 0;
+    items_.back().repeats = true;
+    items_.back().lazy = lazy;
+    items_.back().quantified = true;
+    CharSet stop;
+    stop.AddRange(literal, literal);
+    NoteAtom(stop);
     i_ = after;
     canQuantify_ = true;
     return true;
 }
 
-bool Translator::FinishQuantifier(bool unbounded)
+bool Translator::FinishQuantifier(unsigned long min, bool repeats, bool unbounded)
 {
     const bool lazy = i_ < p_.size() && p_[i_] == '?';
     if (lazy) {
         out_.push_back('?');
         ++i_;
     }
+    PatternItem& item = items_.back();
+    item.min = min;
+    item.repeats = repeats;
+    item.lazy = lazy;
+    item.quantified = true;
     // Every step back into an unbounded repeat passes this callout, which counts the
     // search's work; PCRE2's own match limit does not count these steps. A repeat that never
     // gives back is written possessive, which PCRE2 cannot find out past the callout.
     if (unbounded) {
-        if (possessiveRepeats_ && !lazy && RepeatNeedsNoGiveBack(p_, atomStart_, i_, ignoreCase_)) {
-            if (out_.back() == '*' && p_[atomStart_] != ')') {
-                // "X*+" as "(?>X++(?C)|)": the same run, metered only when it takes something.
-                // Most such repeats (blanks between the parts of a tag) take nothing, and a step
-                // that moves nowhere is bounded work that needs no callout. A possessive run
-                // never stops inside a pair, so the callout never refuses it. ("(?:X++(?C))?+"
-                // would say the same, but PCRE2 10.42 then wrongly makes a "\D?" before it
-                // possessive.)
-                out_.pop_back();
-                out_.insert(atomOut_, u"(?>");
-                out_ += u"++(?C)|)";
-                canQuantify_ = false;
-                return true;
-            }
-            out_.push_back('+');
+        if (possessiveRepeats_ && !lazy && item.type == PatternItem::Type::Atom) {
+            pending_.push_back({items_.size() - 1, atomOut_, out_.size(), out_.back() == '*'});
         }
         out_ += u"(?C)";
     }
     canQuantify_ = false;
     return true;
+}
+
+void Translator::DecidePossessive()
+{
+    for (const PendingRepeat& repeat : pending_) {
+        if (!RepeatNeedsNoGiveBack(items_, repeat.item, ignoreCase_)) {
+            continue;
+        }
+        if (repeat.star) {
+            // "X*+" as "(?>X++(?C)|)": the same run, metered only when it takes something.
+            // Most such repeats (blanks between the parts of a tag) take nothing, and a step
+            // that moves nowhere is bounded work that needs no callout. A possessive run
+            // never stops inside a pair, so the callout never refuses it. ("(?:X++(?C))?+"
+            // would say the same, but PCRE2 10.42 then wrongly makes a "\D?" before it
+            // possessive.)
+            edits_.push_back({repeat.atomOut, 0, u"(?>"});
+            edits_.push_back({repeat.quantifierEnd - 1, 5, u"++(?C)|)"});
+        } else {
+            edits_.push_back({repeat.quantifierEnd, 0, u"+"});
+        }
+    }
 }
 
 bool Translator::Brace()
@@ -126,7 +146,7 @@ bool Translator::Brace()
         AppendNumber(out_, max);
     }
     out_.push_back('}');
-    return FinishQuantifier(unbounded || max - min > 1);
+    return FinishQuantifier(min, unbounded || max > 1, unbounded || max - min > 1);
 }
 
 } // namespace textaccess

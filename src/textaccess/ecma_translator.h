@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ecma_pattern.h"
+#include "ecma_possessive.h"
 #include "gbk_byte_forms.h"
 
 // The translator's state and steps, shared by the files that hold them: walking the pattern
@@ -19,6 +20,9 @@ struct ClassAtom
     char16_t classEscape = 0; // 'd', 'D', 'w', 'W', 's', 'S' or 0
     char32_t cp = 0;
 };
+
+// The characters of "\d", "\D", "\w", "\W", "\s" or "\S" (the letter given).
+CharSet ClassEscapeSet(char16_t escape);
 
 class Translator
 {
@@ -37,6 +41,19 @@ private:
     void Name(char32_t cp);
     // A form over GBK bytes; a repeat right after it takes its byte-wise form, where it has one.
     void EmitByteForm(const ByteForm& form);
+    // What the pattern's items are, noted as they are read, for the decisions that need what
+    // follows an item (ecma_possessive.h).
+    void NoteItem(PatternItem::Type type);
+    void NoteAtom(const CharSet& set, bool known = true);
+    // A change of out_ decided once the whole pattern has been read: `erase` units at `at`
+    // replaced by `insert`.
+    struct OutEdit
+    {
+        std::size_t at;
+        std::size_t erase;
+        std::u16string insert;
+    };
+    void ApplyEdits();
     bool bytes() const { return units_ == SubjectUnits::GbkBytes; }
     bool codeUnits() const { return units_ != SubjectUnits::CodePoints; }
 
@@ -47,7 +64,19 @@ private:
     // in one step instead of one character at a time. The callout then runs once per L.
     bool DotStarBeforeLiteral();
     // A lazy mark and, after an unbounded repeat, the callout that meters the search's work.
-    bool FinishQuantifier(bool unbounded);
+    // `min` and `repeats` (more than once) say what the quantifier allows; `unbounded` is true
+    // for a repeat whose steps back are metered.
+    bool FinishQuantifier(unsigned long min, bool repeats, bool unbounded);
+    // Greedy unbounded repeats of single atoms, written possessive where what follows allows.
+    struct PendingRepeat
+    {
+        std::size_t item;
+        std::size_t atomOut;
+        // Where the quantifier ends in out_, and whether it is "*".
+        std::size_t quantifierEnd;
+        bool star;
+    };
+    void DecidePossessive();
     // "{n}", "{n,}" or "{n,m}" is a quantifier; any other "{" is a literal character.
     bool Brace();
 
@@ -85,9 +114,12 @@ private:
     int opened_ = 0;
     std::vector<int> openGroups_; // group numbers of the open groups, 0 for the others
     bool canQuantify_ = false;
-    // Where the item a quantifier repeats starts in the pattern, and in out_.
-    std::size_t atomStart_ = 0;
+    // Where the item a quantifier repeats starts in out_.
     std::size_t atomOut_ = 0;
+    std::vector<PatternItem> items_;
+    std::vector<std::size_t> openItems_;
+    std::vector<PendingRepeat> pending_;
+    std::vector<OutEdit> edits_;
     std::size_t dotStart_ = 0;
     std::size_t dotEnd_ = std::u16string::npos;
     std::size_t byteWiseStart_ = 0;
