@@ -41,19 +41,19 @@ std::string TwitterLike()
         const std::string n = std::to_string(i);
         json += (i > 0 ? "," : "") + std::string(R"({"created_at":"Sun Aug 31 00:29:15 +0000 2014","id":)") +
                 std::to_string(505874924095815681LL + i) + R"(,"id_str":")" + std::to_string(505874924095815681LL + i) +
-                R"(","text":"@aym0566x \u540d\u524d:\u524d\u7530\u3042\u3086\u307f \u7b2c\u4e00\u5370\u8c61: )" +
-                n + R"(","source":"<a href=\"http://twitter.com/download/iphone\" rel=\"nofollow\">Twitter for )"
-                    R"(iPhone</a>","truncated":false,"in_reply_to_status_id":null,"user":{"id":1186275104,)"
-                    R"("name":"AYUMI","screen_name":"ayuu0123","location":"","description":"\u3072\u3068\u3064)"
-                    R"(\u4e0a\u306e\u5148\u8f29\u3078","url":null,"protected":false,"followers_count":262,)"
-                    R"("friends_count":252,"listed_count":0,"created_at":"Mon Feb 18 07:03:36 +0000 2013",)"
-                    R"("favourites_count":235,"utc_offset":null,"time_zone":null,"geo_enabled":false,)"
-                    R"("verified":false,"statuses_count":1769,"lang":"en","profile_background_color":"C0DEED",)"
-                    R"("profile_image_url":"http://pbs.twimg.com/profile_images/497760886795153410/LDjAwR_y_normal.)"
-                    R"(jpeg","default_profile":true},"geo":null,"coordinates":null,"retweet_count":0,)"
-                    R"("favorite_count":0,"entities":{"hashtags":[],"symbols":[],"urls":[],"user_mentions":[{)"
-                    R"("screen_name":"aym0566x","name":"\u524d\u7530\u3042\u3086\u307f","id":866260188,)"
-                    R"("indices":[0,9]}]},"favorited":false,"retweeted":false,"lang":"ja"})";
+                R"(","text":"@aym0566x \u540d\u524d:\u524d\u7530\u3042\u3086\u307f \u7b2c\u4e00\u5370\u8c61: )" + n +
+                R"(","source":"<a href=\"http://twitter.com/download/iphone\" rel=\"nofollow\">Twitter for )"
+                R"(iPhone</a>","truncated":false,"in_reply_to_status_id":null,"user":{"id":1186275104,)"
+                R"("name":"AYUMI","screen_name":"ayuu0123","location":"","description":"\u3072\u3068\u3064)"
+                R"(\u4e0a\u306e\u5148\u8f29\u3078","url":null,"protected":false,"followers_count":262,)"
+                R"("friends_count":252,"listed_count":0,"created_at":"Mon Feb 18 07:03:36 +0000 2013",)"
+                R"("favourites_count":235,"utc_offset":null,"time_zone":null,"geo_enabled":false,)"
+                R"("verified":false,"statuses_count":1769,"lang":"en","profile_background_color":"C0DEED",)"
+                R"("profile_image_url":"http://pbs.twimg.com/profile_images/497760886795153410/LDjAwR_y_normal.)"
+                R"(jpeg","default_profile":true},"geo":null,"coordinates":null,"retweet_count":0,)"
+                R"("favorite_count":0,"entities":{"hashtags":[],"symbols":[],"urls":[],"user_mentions":[{)"
+                R"("screen_name":"aym0566x","name":"\u524d\u7530\u3042\u3086\u307f","id":866260188,)"
+                R"("indices":[0,9]}]},"favorited":false,"retweeted":false,"lang":"ja"})";
     }
     json += "]";
     return json;
@@ -162,8 +162,8 @@ void KindThenValue(benchmark::State& state)
     std::string json = R"({"result":{"list":[)";
     constexpr int kHits = 10'000;
     for (int i = 0; i < kHits; ++i) {
-        json += (i > 0 ? "," : "") + std::string(R"({"title":"hit )") + std::to_string(i) +
-                R"(","score":)" + std::to_string(i) + R"(,"type":"x"})";
+        json += (i > 0 ? "," : "") + std::string(R"({"title":"hit )") + std::to_string(i) + R"(","score":)" +
+                std::to_string(i) + R"(,"type":"x"})";
     }
     json += "]}}";
     textaccess::JsonDocument document;
@@ -178,8 +178,8 @@ void KindThenValue(benchmark::State& state)
         std::size_t read = 0;
         for (std::size_t k = 0; k < paths.size(); ++k) {
             read += static_cast<std::size_t>(document.GetValueKind(paths[k]));
-            read += k % 2 == 0 ? document.GetText(paths[k]).size()
-                               : static_cast<std::size_t>(document.GetNumber(paths[k]));
+            read +=
+                k % 2 == 0 ? document.GetText(paths[k]).size() : static_cast<std::size_t>(document.GetNumber(paths[k]));
         }
         benchmark::DoNotOptimize(read);
     }
