@@ -133,15 +133,33 @@ void LoadMeshWithNegativeZeros(benchmark::State& state)
 }
 BENCHMARK(LoadMeshWithNegativeZeros)->Unit(benchmark::kMillisecond);
 
-// One object of n members: load it, then read every member by name. Per member.
-void WideObject(benchmark::State& state)
+std::string WideText(int members)
 {
-    const auto members = static_cast<int>(state.range(0));
     std::string json = "{";
     for (int i = 0; i < members; ++i) {
         json += (i > 0 ? ",\"member" : "\"member") + std::to_string(i) + "\":" + std::to_string(i);
     }
-    json += "}";
+    return json + "}";
+}
+
+// One object of n members loaded. Per member.
+void WideObjectLoad(benchmark::State& state)
+{
+    const auto members = static_cast<int>(state.range(0));
+    const std::string json = WideText(members);
+    for (auto _ : state) {
+        textaccess::JsonDocument document;
+        document.LoadUtf8(json);
+    }
+    state.SetItemsProcessed(state.iterations() * members);
+}
+BENCHMARK(WideObjectLoad)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// Loaded, then every member read by name. Per member.
+void WideObject(benchmark::State& state)
+{
+    const auto members = static_cast<int>(state.range(0));
+    const std::string json = WideText(members);
     for (auto _ : state) {
         textaccess::JsonDocument document;
         document.LoadUtf8(json);
