@@ -77,8 +77,7 @@ MemberIndex* MemberIndex::Add(Arena& arena, const std::string_view* keys, std::u
     return this;
 }
 
-std::int64_t MemberIndex::FindOrAdd(MemberIndex*& index, Arena& arena, const std::string_view* keys,
-                                    std::uint32_t at)
+std::int64_t MemberIndex::FindOrAdd(MemberIndex*& index, Arena& arena, const std::string_view* keys, std::uint32_t at)
 {
     if (2 * (std::uint64_t{index->used_} + 1) > std::uint64_t{index->mask_} + 1) {
         const std::int64_t found = index->Find(keys, keys[at]);

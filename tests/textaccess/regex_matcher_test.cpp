@@ -510,6 +510,27 @@ TEST(RegexMatcherDialect, MatchesAsECMAScript)
     }
 }
 
+// Each private-use character whose GB18030 code moved between editions is a pattern of its own
+// that finds only itself.
+TEST(RegexMatcherSearch, PrivateUseCharactersWithMovedCodesAreCharacters)
+{
+    const char32_t moved[] = {0xE78D, 0xE78E, 0xE796, 0xE816, 0xE818, 0xE81E, 0xE831, 0xE83B, 0xE855, 0xE864};
+    std::u16string all;
+    for (const char32_t cp : moved) {
+        all.push_back(static_cast<char16_t>(cp));
+    }
+    const Text subject = text::Utf16ToGbk(all);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        SCOPED_TRACE(k);
+        RegexMatcher matcher;
+        ASSERT_TRUE(matcher.Search(text::Utf16ToGbk(all.substr(k, 1)), subject));
+        ASSERT_EQ(matcher.MatchCount(), 1);
+        int position = -1;
+        EXPECT_EQ(matcher.GetMatchText(1, &position), text::Utf16ToGbk(all.substr(k, 1)));
+        EXPECT_EQ(position, static_cast<int>(4 * k));
+    }
+}
+
 TEST(RegexMatcherReplace, SubstitutesAsECMAScript)
 {
     struct Case
