@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ecma_case.h"
 #include "ecma_syntax.h"
 #include "pcre_syntax.h"
 #include "text/unicode.h"
@@ -173,7 +174,11 @@ bool Translator::AtomEscape()
                 // matches empty as one that is not repeated does.
                 out_ += u"(?:\\g{";
                 AppendNumber(out_, n);
-                out_ += u"})";
+                out_ += u"}";
+                if (exactCase_) {
+                    out_ += BackReferenceCheck(number);
+                }
+                out_ += u")";
             } else {
                 // A group that has not closed yet has no text in ECMAScript: the reference is empty.
                 out_ += u"(?:)";

@@ -59,6 +59,11 @@ void Translator::EmitLiteral(char32_t cp)
     NoteAtom(set);
     if (exactCase_ && !ExactCaseLiteral(cp).empty()) {
         out_ += ExactCaseLiteral(cp);
+    } else if (exactCase_ && cp > 0xFFFF) {
+        // ECMAScript folds the case of BMP characters only.
+        out_ += u"(?-i:";
+        AppendHex(out_, cp);
+        out_.push_back(')');
     } else if (cp < 0x80 && (IsDigit(static_cast<char16_t>(cp)) || IsAsciiLetter(cp))) {
         out_.push_back(static_cast<char16_t>(cp));
     } else if (units_ == SubjectUnits::CodeUnits && cp > 0xFFFF) {

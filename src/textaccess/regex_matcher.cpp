@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "ecma_case.h"
 #include "ecma_pattern.h"
 #include "pcre2_api.h"
 #include "regex_code_cache.h"
 #include "regex_subject.h"
 #include "text/codepage.h"
+#include "text/unicode.h"
 
 namespace textaccess {
 namespace {
@@ -54,12 +56,54 @@ struct CalloutData
     const RegexMatcher::Subject* bytes = nullptr;
 };
 
+// A back reference ignoring case matched what PCRE2's folding pairs: refused where two characters
+// at the same place of the group and of the reference are paired by PCRE2 but not by ECMAScript.
+template <typename Unit>
+int CheckBackReference(const typename Pcre2<Unit>::CalloutBlock* block, int group)
+{
+    if constexpr (sizeof(Unit) == 1) {
+        return 0;
+    } else {
+        if (static_cast<std::uint32_t>(group) >= block->capture_top) {
+            return 0;
+        }
+        const PCRE2_SIZE start = block->offset_vector[2 * group];
+        const PCRE2_SIZE end = block->offset_vector[2 * group + 1];
+        if (start == PCRE2_UNSET || end < start || block->current_position < end - start) {
+            return 0;
+        }
+        const std::u16string_view subject(reinterpret_cast<const char16_t*>(block->subject), block->subject_length);
+        const std::u16string_view captured = subject.substr(start, end - start);
+        const std::u16string_view again = subject.substr(block->current_position - (end - start), end - start);
+        std::size_t i = 0;
+        std::size_t j = 0;
+        while (i < captured.size() && j < again.size()) {
+            const char32_t a = text::NextUtf16CodePoint(captured, i);
+            const char32_t b = text::NextUtf16CodePoint(again, j);
+            ++i;
+            ++j;
+            // ECMAScript folds the case of BMP characters only.
+            const bool apart =
+                a > 0xFFFF || b > 0xFFFF ||
+                ((ExactCaseGroup(a) >= 0 || ExactCaseGroup(b) >= 0) && ExactCaseGroup(a) != ExactCaseGroup(b));
+            if (a != b && apart) {
+                return 1;
+            }
+        }
+        return 0;
+    }
+}
+
 // Charges the work since the last callout. Over GBK bytes a repeat can also stop inside a pair
 // (see gbk_byte_forms.h); the path is then refused, as a failed lookahead would be.
 template <typename Unit>
 int ChargeWork(typename Pcre2<Unit>::CalloutBlock* block, void* data)
 {
     auto& callout = *static_cast<CalloutData*>(data);
+    if (block->callout_string_length > 0) {
+        const std::u16string calloutString(block->callout_string, block->callout_string + block->callout_string_length);
+        return CheckBackReference<Unit>(block, BackReferenceChecked(calloutString));
+    }
     auto& budget = callout.budget;
     const std::size_t position = block->current_position;
     const std::size_t moved =

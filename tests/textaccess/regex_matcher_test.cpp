@@ -1093,6 +1093,19 @@ TEST(RegexMatcherNode, SameMatchesAndGroupsAsNode)
         {"(.)\\1", "\u03a3\u03c3 \u03a3\u03c2 aA \u4e2d\u4e2d"},
         {"(\\w)(.)\\2", "a\u03a3\u03c3"},
         {"(.)\\1", "\u03a3\u03c3", true},
+        // Greek letters with iota subscript match only themselves, in every form.
+        {"\u1f88|\u1fbc", "\u1f80\u1f88\u1f08 \u1fb3\u1fbc"},
+        {"\\u1f80|\\u1ff3", "\u1f80\u1f88 \u1ff3\u1ffc"},
+        {"[\u1f88-\u1f8f\u1fcc]+", "\u1f80\u1f85\u1f8a\u1f8f\u1fc3\u1fcc"},
+        {"\u4e2d[^\u1f80\u1fa8]", "\u4e2d\u1f88 \u4e2d\u1f80 \u4e2d\u1fa0 \u4e2d\u1fa8 \u4e2dx"},
+        {"(.)\\1", "\u1f88\u1f80 \u1fbc\u1fb3 \u1ff3\u1ff3 \u1fa0\u1fa8 \u03a3\u03c3"},
+        // A back reference pairs the signs and letters of ECMAScript's case groups as it does.
+        {"(.)\\1", "k\u212a kK \u017fs \u212b\u00e5 \u00c5\u00e5 \u1e9e\u00df"},
+        {"(..)\\1", "a\u212aAk ak\u212ak"},
+        // Case pairs newer than PCRE2's Unicode tables, and astral letters, which ECMAScript never pairs.
+        {"\u019b|\\ua7cb|[\u1c89\ua7d2]", "\u019b\ua7dc\u0264\ua7cb\u1c8a\ua7d3\ua7d4"},
+        {"\u4e2d[^\ua7cc-\ua7ce]", "\u4e2d\ua7cd \u4e2d\ua7cf \u4e2d\ua7cc"},
+        {"\U00010400", "\U00010428 \U00010400"},
         {"a", "aaaa"},
         {"$", "abc"},
         {"x*", "\u4e2da"},
