@@ -136,26 +136,9 @@ int ExactCaseGroup(char32_t cp)
     return -1;
 }
 
-std::u16string BackReferenceCheck(int group)
+std::u16string BackReferenceCheck(std::u16string_view group)
 {
-    std::u16string callout = u"(?C\"b";
-    AppendNumber(callout, static_cast<unsigned long>(group));
-    return callout + u"\")";
-}
-
-int BackReferenceChecked(std::u16string_view calloutString)
-{
-    if (calloutString.size() < 2 || calloutString[0] != 'b') {
-        return 0;
-    }
-    int group = 0;
-    for (const char16_t c : calloutString.substr(1)) {
-        if (c < '0' || c > '9' || group > 100000) {
-            return 0;
-        }
-        group = group * 10 + (c - '0');
-    }
-    return group;
+    return u"(?C\"b" + std::u16string(group) + u"\")";
 }
 
 std::u16string ExactCaseLiteral(char32_t cp)

@@ -24,9 +24,7 @@ int ExactCaseGroup(char32_t cp);
 
 // The callout a back reference to group `group` (as PCRE2 numbers it) ignoring case is followed by,
 // so that the match can be refused where PCRE2's folding pairs what ECMAScript keeps apart.
-std::u16string BackReferenceCheck(int group);
-// The group a callout's string names when it is such a check, or 0.
-int BackReferenceChecked(std::u16string_view calloutString);
+std::u16string BackReferenceCheck(std::u16string_view group);
 
 // A bracketed class written for PCRE2 (`written`, caseless) with the members it was made of:
 // the same class with the characters of those clusters decided as ECMAScript decides them. `escapes` holds the

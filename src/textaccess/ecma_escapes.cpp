@@ -172,11 +172,9 @@ bool Translator::AtomEscape()
                 backReference_ = true;
                 // In a group, so that a repeated reference to a group that took no part
                 // matches empty as one that is not repeated does.
-                out_ += u"(?:\\g{";
-                AppendNumber(out_, n);
-                out_ += u"}";
+                out_ += u"(?:\\g{" + GroupReference(number) + u"}";
                 if (exactCase_) {
-                    out_ += BackReferenceCheck(number);
+                    out_ += BackReferenceCheck(GroupReference(number));
                 }
                 out_ += u")";
             } else {

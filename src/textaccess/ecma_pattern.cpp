@@ -41,7 +41,9 @@ std::optional<EcmaTranslation> Translator::Run(PatternError* error)
     }
     DecidePossessive();
     ApplyEdits();
-    return EcmaTranslation{std::move(out_), groupCount_, asciiOnly_, backReference_};
+    std::vector<int> numbers = NumberGroups();
+    return EcmaTranslation{std::move(out_), groupCount_,        asciiOnly_,
+                           backReference_,  std::move(numbers), groupCount_ + addedGroups_};
 }
 
 char32_t Translator::ReadCodePoint()
@@ -111,9 +113,9 @@ bool Translator::Step()
         }
         --depth_;
         openGroups_.pop_back();
-        NoteItem(PatternItem::Type::Close);
         ++i_;
         out_.push_back(')');
+        NoteItem(PatternItem::Type::Close);
         canQuantify_ = true;
         return true;
     case '^':
@@ -186,18 +188,18 @@ bool Translator::OpenGroup()
         if (kind != ':' && kind != '=' && kind != '!') {
             return false;
         }
+        NoteItem(PatternItem::Type::Open);
         out_ += u"(?";
         out_.push_back(kind);
         i_ += 3;
         openGroups_.push_back(0);
-        NoteItem(PatternItem::Type::Open);
         items_.back().lookaround = kind != ':';
         items_.back().positive = kind == '=';
     } else {
+        NoteItem(PatternItem::Type::Open);
         out_.push_back('(');
         ++i_;
         openGroups_.push_back(++opened_);
-        NoteItem(PatternItem::Type::Open);
     }
     ++depth_;
     canQuantify_ = false;
@@ -219,6 +221,7 @@ void Translator::NoteItem(PatternItem::Type type)
 {
     PatternItem item;
     item.type = type;
+    item.outAt = out_.size();
     if (type == PatternItem::Type::Open) {
         openItems_.push_back(items_.size());
     } else if (type == PatternItem::Type::Close) {
@@ -248,6 +251,94 @@ void Translator::ApplyEdits()
         out_.replace(edit.at, edit.erase, edit.insert);
     }
     edits_.clear();
+}
+
+namespace {
+
+// Marks in the translation, which PCRE2 syntax as written here (ASCII) never holds otherwise.
+constexpr char16_t kAddedOpen = 0xE000;
+constexpr char16_t kAddedClose = 0xE001;
+constexpr char16_t kAddedReferenceOpen = 0xE002;
+constexpr char16_t kAddedReferenceClose = 0xE003;
+constexpr char16_t kGroupReferenceOpen = 0xE004;
+constexpr char16_t kGroupReferenceClose = 0xE005;
+
+std::u16string Marked(char16_t open, int number, char16_t close)
+{
+    std::u16string marked(1, open);
+    AppendNumber(marked, static_cast<unsigned long>(number));
+    marked.push_back(close);
+    return marked;
+}
+
+// The number after the mark at `at` up to the mark `close`, moving `at` onto that mark.
+int ReadMarked(std::u16string_view text, std::size_t& at, char16_t close)
+{
+    int number = 0;
+    for (++at; at < text.size() && text[at] != close; ++at) {
+        number = number * 10 + (text[at] - '0');
+    }
+    return number;
+}
+
+} // namespace
+
+std::u16string Translator::GroupReference(int ecmaGroup)
+{
+    return Marked(kGroupReferenceOpen, ecmaGroup, kGroupReferenceClose);
+}
+
+std::u16string Translator::AddedGroup(int& id)
+{
+    id = addedGroups_++;
+    return u"(" + Marked(kAddedOpen, id, kAddedClose) + u")";
+}
+
+std::u16string Translator::AddedReference(int id)
+{
+    return Marked(kAddedReferenceOpen, id, kAddedReferenceClose);
+}
+
+std::vector<int> Translator::NumberGroups()
+{
+    std::vector<int> ecma(static_cast<std::size_t>(groupCount_) + 1, 0);
+    std::vector<int> added(static_cast<std::size_t>(addedGroups_), 0);
+    int number = 0;
+    int real = 0;
+    for (std::size_t i = 0; i < out_.size(); ++i) {
+        if (out_[i] == '\\') {
+            ++i;
+        } else if (out_[i] == '(' && (i + 1 >= out_.size() || (out_[i + 1] != '?' && out_[i + 1] != '*'))) {
+            ++number;
+            if (i + 1 < out_.size() && out_[i + 1] == kAddedOpen) {
+                std::size_t at = i + 1;
+                added[static_cast<std::size_t>(ReadMarked(out_, at, kAddedClose))] = number;
+            } else if (real < groupCount_) {
+                ecma[static_cast<std::size_t>(++real)] = number;
+            }
+        }
+    }
+    if (addedGroups_ == 0 && !backReference_) {
+        return ecma;
+    }
+    std::u16string numbered;
+    numbered.reserve(out_.size());
+    for (std::size_t i = 0; i < out_.size(); ++i) {
+        const char16_t c = out_[i];
+        if (c == kAddedOpen) {
+            ReadMarked(out_, i, kAddedClose);
+        } else if (c == kAddedReferenceOpen) {
+            const int id = ReadMarked(out_, i, kAddedReferenceClose);
+            AppendNumber(numbered, static_cast<unsigned long>(added[static_cast<std::size_t>(id)]));
+        } else if (c == kGroupReferenceOpen) {
+            const int group = ReadMarked(out_, i, kGroupReferenceClose);
+            AppendNumber(numbered, static_cast<unsigned long>(ecma[static_cast<std::size_t>(group)]));
+        } else {
+            numbered.push_back(c);
+        }
+    }
+    out_ = std::move(numbered);
+    return ecma;
 }
 
 std::optional<EcmaTranslation> TranslateEcmaPattern(std::u16string_view pattern, const EcmaOptions& options,

@@ -205,6 +205,39 @@ private:
 
 } // namespace
 
+bool GroupCanMatchEmpty(const std::vector<PatternItem>& items, std::size_t open)
+{
+    if (items[open].lookaround) {
+        return true;
+    }
+    // Some alternative all of whose items may take nothing.
+    bool empty = true;
+    for (std::size_t at = open + 1; at < items[open].partner;) {
+        const PatternItem& item = items[at];
+        switch (item.type) {
+        case Type::Bar:
+            if (empty) {
+                return true;
+            }
+            empty = true;
+            ++at;
+            break;
+        case Type::Open:
+            empty = empty && (items[item.partner].min == 0 || GroupCanMatchEmpty(items, at));
+            at = item.partner + 1;
+            break;
+        case Type::Atom:
+            empty = empty && (item.min == 0 || !item.known);
+            ++at;
+            break;
+        default:
+            ++at;
+            break;
+        }
+    }
+    return empty;
+}
+
 bool RepeatNeedsNoGiveBack(const std::vector<PatternItem>& items, std::size_t repeated, bool ignoreCase)
 {
     const PatternItem& atom = items[repeated];

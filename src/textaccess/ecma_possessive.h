@@ -36,8 +36,10 @@ struct PatternItem
     // Open and Close: a lookahead, and whether it is a positive one.
     bool lookaround = false;
     bool positive = false;
-    // Open and Close: the other end of the group.
+    // Open and Close: the other end of the group, and where its "(" or after its ")" is in the
+    // translation before any later change.
     std::size_t partner = 0;
+    std::size_t outAt = 0;
     // Atom and Close: the quantifier after it; min 1 without repeating when there is none.
     unsigned long min = 1;
     bool repeats = false;
@@ -49,5 +51,8 @@ struct PatternItem
 // whenever the answer is not certain (the sets are over-estimated; a back reference, a quantified
 // lookahead or a nesting deeper than the reading follows gives up).
 bool RepeatNeedsNoGiveBack(const std::vector<PatternItem>& items, std::size_t repeated, bool ignoreCase);
+
+// Whether one iteration of the group opening at `open` may match the empty string (when unsure: true).
+bool GroupCanMatchEmpty(const std::vector<PatternItem>& items, std::size_t open);
 
 } // namespace textaccess

@@ -71,6 +71,9 @@ bool Translator::FinishQuantifier(unsigned long min, bool repeats, bool unbounde
     item.repeats = repeats;
     item.lazy = lazy;
     item.quantified = true;
+    if (item.type == PatternItem::Type::Close && min <= 1 && GroupCanMatchEmpty(items_, item.partner)) {
+        RefuseEmptyIterations(item, min);
+    }
     // Every step back into an unbounded repeat passes this callout, which counts the
     // search's work; PCRE2's own match limit does not count these steps. A repeat that never
     // gives back is written possessive, which PCRE2 cannot find out past the callout.
@@ -82,6 +85,26 @@ bool Translator::FinishQuantifier(unsigned long min, bool repeats, bool unbounde
     }
     canQuantify_ = false;
     return true;
+}
+
+void Translator::RefuseEmptyIterations(const PatternItem& close, unsigned long min)
+{
+    const std::size_t open = items_[close.partner].outAt;
+    int start = 0;
+    if (min == 0) {
+        // "(?:()X(?C"eS"))*": an iteration that ends where it began fails.
+        const std::u16string added = AddedGroup(start);
+        edits_.push_back({open, 0, u"(?:" + added});
+        edits_.push_back({close.outAt, 0, u"(?C\"e" + AddedReference(start) + u"\"))"});
+        return;
+    }
+    // "()(?:()X(?C"fR,S"))+": so does one that does not begin where the repeat began, that is any
+    // but the first, as an empty iteration ends the repeat.
+    int repeat = 0;
+    const std::u16string before = AddedGroup(repeat);
+    const std::u16string added = AddedGroup(start);
+    edits_.push_back({open, 0, before + u"(?:" + added});
+    edits_.push_back({close.outAt, 0, u"(?C\"f" + AddedReference(repeat) + u"," + AddedReference(start) + u"\"))"});
 }
 
 void Translator::DecidePossessive()

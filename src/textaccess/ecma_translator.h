@@ -54,10 +54,23 @@ private:
         std::u16string insert;
     };
     void ApplyEdits();
+    // Group numbers are written as marks while the translation is made, since the groups it adds
+    // (ecma_repeats.cpp) shift them: a capturing group of the pattern, a reference to one, a group
+    // added for the translation and a reference to one. NumberGroups writes the numbers.
+    static std::u16string GroupReference(int ecmaGroup);
+    std::u16string AddedGroup(int& id);
+    static std::u16string AddedReference(int id);
+    // The PCRE2 number of each ECMAScript group, 0 for the whole match.
+    std::vector<int> NumberGroups();
     bool bytes() const { return units_ == SubjectUnits::GbkBytes; }
     bool codeUnits() const { return units_ != SubjectUnits::CodePoints; }
 
     // Repeats (ecma_repeats.cpp).
+    // ECMAScript fails an iteration of a repeat that matches the empty string once the repeat has
+    // its least count; PCRE2 takes it and stops. A repeated group that may match empty is wrapped so
+    // that a callout refuses such an iteration: a group added at the start of each iteration marks
+    // where it began.
+    void RefuseEmptyIterations(const PatternItem& close, unsigned long min);
     // ".*" (i_ after the "*") directly followed by one printable ASCII punctuation character L
     // that is not repeated becomes "(?:[^terminators L]*+L)+": the same stops in the same order
     // (from the line's last L backwards; forwards when lazy), reached from one L to the next
@@ -120,6 +133,7 @@ private:
     std::vector<std::size_t> openItems_;
     std::vector<PendingRepeat> pending_;
     std::vector<OutEdit> edits_;
+    int addedGroups_ = 0;
     std::size_t dotStart_ = 0;
     std::size_t dotEnd_ = std::u16string::npos;
     std::size_t byteWiseStart_ = 0;

@@ -94,6 +94,49 @@ int CheckBackReference(const typename Pcre2<Unit>::CalloutBlock* block, int grou
     }
 }
 
+// The numbers a check callout names after its letter ("e12", "f3,4").
+std::vector<std::uint32_t> CalloutNumbers(std::u16string_view text)
+{
+    std::vector<std::uint32_t> numbers(1, 0);
+    for (const char16_t c : text.substr(1)) {
+        if (c == ',') {
+            numbers.push_back(0);
+        } else if (c >= '0' && c <= '9' && numbers.back() < 100000) {
+            numbers.back() = numbers.back() * 10 + (c - '0');
+        }
+    }
+    return numbers;
+}
+
+// Where the group numbered `group` begins, PCRE2_UNSET when it is not set.
+template <typename Unit>
+PCRE2_SIZE GroupStart(const typename Pcre2<Unit>::CalloutBlock* block, std::uint32_t group)
+{
+    return group < block->capture_top ? block->offset_vector[2 * group] : PCRE2_UNSET;
+}
+
+// The checks the translation puts after a repeated group that may match empty ("e": an iteration
+// must not end where it began; "f": unless it is the first, which began where the repeat began)
+// and after a back reference ignoring case ("b"). Nonzero refuses the path.
+template <typename Unit>
+int Check(const typename Pcre2<Unit>::CalloutBlock* block)
+{
+    const std::u16string text(block->callout_string, block->callout_string + block->callout_string_length);
+    const std::vector<std::uint32_t> numbers = CalloutNumbers(text);
+    switch (text[0]) {
+    case 'e':
+        return GroupStart<Unit>(block, numbers[0]) == block->current_position ? 1 : 0;
+    case 'f': {
+        const PCRE2_SIZE start = GroupStart<Unit>(block, numbers.back());
+        return start == block->current_position && start != GroupStart<Unit>(block, numbers[0]) ? 1 : 0;
+    }
+    case 'b':
+        return CheckBackReference<Unit>(block, static_cast<int>(numbers[0]));
+    default:
+        return 0;
+    }
+}
+
 // Charges the work since the last callout. Over GBK bytes a repeat can also stop inside a pair
 // (see gbk_byte_forms.h); the path is then refused, as a failed lookahead would be.
 template <typename Unit>
@@ -101,8 +144,7 @@ int ChargeWork(typename Pcre2<Unit>::CalloutBlock* block, void* data)
 {
     auto& callout = *static_cast<CalloutData*>(data);
     if (block->callout_string_length > 0) {
-        const std::u16string calloutString(block->callout_string, block->callout_string + block->callout_string_length);
-        return CheckBackReference<Unit>(block, BackReferenceChecked(calloutString));
+        return Check<Unit>(block);
     }
     auto& budget = callout.budget;
     const std::size_t position = block->current_position;
@@ -133,6 +175,7 @@ struct RegexMatcher::Expression
     std::shared_ptr<const pcre2_code_8> byteCode;
     bool jit = false;
     int groupCount = 0;
+    std::vector<int> groupNumbers;
     PatternError error = PatternError::None;
 
     bool Valid() const { return utf16Code || byteCode; }
@@ -142,6 +185,7 @@ struct RegexMatcher::Expression
         byteCode = compiled.byteCode;
         jit = compiled.jit;
         groupCount = compiled.groupCount;
+        groupNumbers = compiled.groupNumbers;
         error = compiled.error;
     }
 };
@@ -212,9 +256,10 @@ std::shared_ptr<RegexMatcher::Matches> Execute(const typename Pcre2<Unit>::Code*
             break;
         }
         for (int g = 0; g < pairs; ++g) {
-            const bool set = g < rc && ovector[2 * g] != PCRE2_UNSET;
-            matches->spans.push_back(set ? static_cast<std::uint32_t>(ovector[2 * g]) : kUnset);
-            matches->spans.push_back(set ? static_cast<std::uint32_t>(ovector[2 * g + 1]) : kUnset);
+            const int n = g < static_cast<int>(expression.groupNumbers.size()) ? expression.groupNumbers[g] : g;
+            const bool set = n < rc && ovector[2 * n] != PCRE2_UNSET;
+            matches->spans.push_back(set ? static_cast<std::uint32_t>(ovector[2 * n]) : kUnset);
+            matches->spans.push_back(set ? static_cast<std::uint32_t>(ovector[2 * n + 1]) : kUnset);
         }
         if (!expression.global) {
             break;
@@ -278,6 +323,7 @@ CompiledPattern CompileUtf16(const std::u16string& source, bool caseSensitive, b
     CodePtr<char16_t> code = CompileTranslation<char16_t>(*translation, options);
     if (code) {
         compiled.groupCount = translation->groupCount;
+        compiled.groupNumbers = translation->groupNumbers;
         compiled.jit = pcre2_jit_compile_16(code.get(), PCRE2_JIT_COMPLETE) == 0;
         compiled.utf16Code = std::move(code);
     }
@@ -347,6 +393,7 @@ CompiledPattern CompileBytes(const std::u16string& source, bool caseSensitive, b
     compiled.jit = pcre2_jit_compile_8(code.get(), PCRE2_JIT_COMPLETE) == 0;
     compiled.byteCode = std::move(code);
     compiled.groupCount = translation->groupCount;
+    compiled.groupNumbers = translation->groupNumbers;
     return compiled;
 }
 
