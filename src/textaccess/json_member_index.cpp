@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "json_arena.h"
 
@@ -47,6 +48,55 @@ MemberIndex* MemberIndex::Build(Arena& arena, const std::string_view* keys, std:
         index->Insert(Hash(keys[at]), at);
     }
     return index;
+}
+
+MemberIndex* MemberIndex::BuildAtOnce(Arena& arena, const std::string_view* keys, std::uint32_t count)
+{
+    const std::uint64_t slots = std::bit_ceil(std::max<std::uint64_t>(16, 2 * std::uint64_t{count}));
+    const int bits = std::countr_zero(slots);
+    const int regionBits = std::min(bits, 10);
+    // Hash and position of every name, in the order of the table region each begins in.
+    std::vector<std::uint64_t> hashes(count);
+    std::vector<std::uint32_t> order(count);
+    std::vector<std::uint32_t> regionStart((std::size_t{1} << regionBits) + 1, 0);
+    const std::size_t scratch = count * (sizeof(std::uint64_t) + sizeof(std::uint32_t));
+    arena.Charge(scratch);
+    const auto regionOf = [&](std::uint64_t hash) {
+        return static_cast<std::size_t>((hash & (slots - 1)) >> (bits - regionBits));
+    };
+    for (std::uint32_t at = 0; at < count; ++at) {
+        hashes[at] = Hash(keys[at]);
+        ++regionStart[regionOf(hashes[at]) + 1];
+    }
+    for (std::size_t r = 1; r < regionStart.size(); ++r) {
+        regionStart[r] += regionStart[r - 1];
+    }
+    for (std::uint32_t at = 0; at < count; ++at) {
+        order[regionStart[regionOf(hashes[at])]++] = at;
+    }
+    void* block = arena.Allocate(sizeof(MemberIndex) + slots * sizeof(std::uint64_t), alignof(MemberIndex));
+    auto* index = new (block) MemberIndex(static_cast<std::uint32_t>(slots - 1));
+    std::uint64_t* table = index->Slots();
+    std::memset(table, 0, slots * sizeof(std::uint64_t));
+    bool repeated = false;
+    for (const std::uint32_t at : order) {
+        const std::uint64_t hash = hashes[at];
+        const std::uint64_t tag = hash & ~kPositionBits;
+        std::uint64_t i = hash & index->mask_;
+        for (; table[i] != 0; i = (i + 1) & index->mask_) {
+            if ((table[i] & ~kPositionBits) == tag && keys[(table[i] & kPositionBits) - 1] == keys[at]) {
+                repeated = true;
+                break;
+            }
+        }
+        if (repeated) {
+            break;
+        }
+        table[i] = tag | (std::uint64_t{at} + 1);
+    }
+    index->used_ = count;
+    arena.Refund(scratch);
+    return repeated ? nullptr : index;
 }
 
 std::int64_t MemberIndex::Find(const std::string_view* keys, std::string_view key) const

@@ -17,6 +17,10 @@ public:
     // Indexes keys[0..count), with room for `room` positions before the table must grow.
     static MemberIndex* Build(Arena& arena, const std::string_view* keys, std::uint32_t count, std::uint32_t room);
 
+    // Indexes keys[0..count) in one go, the table filled region by region so that its writes stay
+    // in cache however large it is; nullptr, with nothing kept, when a name repeats.
+    static MemberIndex* BuildAtOnce(Arena& arena, const std::string_view* keys, std::uint32_t count);
+
     // The position of the member named `key`, or -1.
     std::int64_t Find(const std::string_view* keys, std::string_view key) const;
     // Adds position `at`, whose name keys[at] the index does not hold yet; the index to keep, a larger

@@ -88,6 +88,18 @@ private:
             Value* object = arena_.New(Kind::Object);
             const simdjson::dom::object members = element.get_object().value_unsafe();
             object->Reserve(arena_, members.size());
+            if (members.size() >= Value::kIndexThreshold) {
+                // A wide object: its members go in as they come and are indexed at once.
+                for (simdjson::dom::key_value_pair member : members) {
+                    const Use use = whole ? Use::Whole : UseOf(member.key);
+                    if (use != Use::None) {
+                        const std::string_view name = keys_.Intern(member.key);
+                        object->AppendUnindexed(name, Copy(member.value, use == Use::Whole));
+                    }
+                }
+                object->IndexMembers(arena_);
+                return object;
+            }
             // Names in slots not seen yet in this object differ from all before them: only the
             // rest need the search for an earlier member of the same name.
             std::uint64_t seen = 0;

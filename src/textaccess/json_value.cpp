@@ -155,6 +155,28 @@ void Value::AppendMember(Arena& arena, std::string_view key, Value* value)
     assert(Consistent());
 }
 
+void Value::IndexMembers(Arena& arena)
+{
+    assert(kind == Kind::Object && (storage == nullptr || storage->index == nullptr));
+    if (size == 0) {
+        return;
+    }
+    if (size >= kIndexThreshold) {
+        storage->index = MemberIndex::BuildAtOnce(arena, Keys(), size);
+        if (storage->index != nullptr) {
+            return;
+        }
+    }
+    // Names repeat (or too few for an index): each kept at its first place with its last value.
+    const std::uint32_t count = size;
+    size = 0;
+    for (std::uint32_t from = 0; from < count; ++from) {
+        const std::string_view key = Keys()[from];
+        Value* value = Items()[from];
+        SetMember(arena, key, value);
+    }
+}
+
 std::size_t Utf16Length(std::string_view wtf8)
 {
     std::size_t units = 0;

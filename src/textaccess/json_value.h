@@ -77,6 +77,17 @@ struct Value
         }
     }
 
+    // Members of an object read from a text, whose names may repeat: stored as they come, in the
+    // room reserved, and indexed (a repeated name then keeping its first place and last value) by
+    // IndexMembers once all are in.
+    void AppendUnindexed(std::string_view key, Value* value)
+    {
+        assert(kind == Kind::Object && storage != nullptr && size < storage->capacity && storage->index == nullptr);
+        Keys()[size] = key;
+        Items()[size++] = value;
+    }
+    void IndexMembers(Arena& arena);
+
     // Objects of this many members get an index.
     static constexpr std::size_t kIndexThreshold = 16;
 

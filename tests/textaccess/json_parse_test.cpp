@@ -193,36 +193,43 @@ TEST(JsonParseTest, NegativeZeroKeepsItsSignWithoutOurParser)
 TEST(JsonParseTest, WideObjectsKeepEveryMemberFindable)
 {
     constexpr int kMembers = 50'000;
-    std::string text = "{";
-    for (int i = 0; i < kMembers; ++i) {
-        text += "\"m" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    for (const bool repeats : {false, true}) {
+        SCOPED_TRACE(repeats ? "names repeated" : "each name once");
+        std::string text = "{";
+        for (int i = 0; i < kMembers; ++i) {
+            text += "\"m" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        }
+        // Repeats of an early, a middle and the last name, far from their first place.
+        if (repeats) {
+            text += R"("m3":-3,"m25000":-25000,"m49999":-1})";
+        } else {
+            text.back() = '}';
+        }
+        Arena arena(text.size() * 4);
+        const ParseResult result = Parse(text, arena);
+        ASSERT_EQ(result.status, ParseStatus::Parsed);
+        Value& object = *result.value;
+        ASSERT_EQ(object.Size(), static_cast<std::size_t>(kMembers));
+        for (int i = 0; i < kMembers; ++i) {
+            const std::string name = "m" + std::to_string(i);
+            ASSERT_EQ(object.Key(static_cast<std::size_t>(i)), name);
+            const Value* member = object.Member(name);
+            ASSERT_NE(member, nullptr) << name;
+            const double expected = !repeats ? i : i == 3 ? -3 : i == 25000 ? -25000 : i == kMembers - 1 ? -1 : i;
+            EXPECT_EQ(member->number, expected) << name;
+        }
+        EXPECT_EQ(object.Member("m50000"), nullptr);
+        EXPECT_EQ(object.Member("m"), nullptr);
+        for (int i = 0; i < 3 * kMembers; i += 7) {
+            object.SetMember(arena, arena.Copy("n" + std::to_string(i)), arena.NewNumber(i));
+        }
+        object.SetMember(arena, "m7", arena.NewNumber(70));
+        EXPECT_TRUE(object.Consistent());
+        EXPECT_EQ(object.Member("m7")->number, 70);
+        EXPECT_EQ(object.Member("n147")->number, 147);
+        EXPECT_EQ(object.Member("n148"), nullptr);
+        EXPECT_EQ(object.Size(), static_cast<std::size_t>(kMembers + (3 * kMembers + 6) / 7));
     }
-    // Repeats of an early, a middle and the last name, far from their first place.
-    text += R"("m3":-3,"m25000":-25000,"m49999":-1})";
-    Arena arena(text.size() * 4);
-    const ParseResult result = Parse(text, arena);
-    ASSERT_EQ(result.status, ParseStatus::Parsed);
-    Value& object = *result.value;
-    ASSERT_EQ(object.Size(), static_cast<std::size_t>(kMembers));
-    for (int i = 0; i < kMembers; ++i) {
-        const std::string name = "m" + std::to_string(i);
-        ASSERT_EQ(object.Key(static_cast<std::size_t>(i)), name);
-        const Value* member = object.Member(name);
-        ASSERT_NE(member, nullptr) << name;
-        const double expected = i == 3 ? -3 : i == 25000 ? -25000 : i == kMembers - 1 ? -1 : i;
-        EXPECT_EQ(member->number, expected) << name;
-    }
-    EXPECT_EQ(object.Member("m50000"), nullptr);
-    EXPECT_EQ(object.Member("m"), nullptr);
-    for (int i = 0; i < 3 * kMembers; i += 7) {
-        object.SetMember(arena, arena.Copy("n" + std::to_string(i)), arena.NewNumber(i));
-    }
-    object.SetMember(arena, "m7", arena.NewNumber(70));
-    EXPECT_TRUE(object.Consistent());
-    EXPECT_EQ(object.Member("m7")->number, 70);
-    EXPECT_EQ(object.Member("n147")->number, 147);
-    EXPECT_EQ(object.Member("n148"), nullptr);
-    EXPECT_EQ(object.Size(), static_cast<std::size_t>(kMembers + (3 * kMembers + 6) / 7));
 }
 
 } // namespace
