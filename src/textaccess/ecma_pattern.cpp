@@ -41,6 +41,7 @@ std::optional<EcmaTranslation> Translator::Run(PatternError* error)
     }
     DecidePossessive();
     ApplyEdits();
+    CopyGroups();
     std::vector<int> numbers = NumberGroups();
     return EcmaTranslation{std::move(out_), groupCount_,        asciiOnly_,
                            backReference_,  std::move(numbers), groupCount_ + addedGroups_};
@@ -245,7 +246,9 @@ void Translator::NoteAtom(const CharSet& set, bool known)
 
 void Translator::ApplyEdits()
 {
-    // From the end backwards, so that each edit's position still holds.
+    // From the end backwards, so that each edit's position still holds; of edits at one place the
+    // one made first ends up first.
+    std::reverse(edits_.begin(), edits_.end());
     std::stable_sort(edits_.begin(), edits_.end(), [](const OutEdit& a, const OutEdit& b) { return a.at > b.at; });
     for (const OutEdit& edit : edits_) {
         out_.replace(edit.at, edit.erase, edit.insert);
@@ -263,7 +266,7 @@ constexpr char16_t kAddedReferenceClose = 0xE003;
 constexpr char16_t kGroupReferenceOpen = 0xE004;
 constexpr char16_t kGroupReferenceClose = 0xE005;
 
-std::u16string Marked(char16_t open, int number, char16_t close)
+std::u16string MarkedNumber(char16_t open, int number, char16_t close)
 {
     std::u16string marked(1, open);
     AppendNumber(marked, static_cast<unsigned long>(number));
@@ -283,20 +286,53 @@ int ReadMarked(std::u16string_view text, std::size_t& at, char16_t close)
 
 } // namespace
 
+std::u16string Translator::Marked(char16_t mark, int number)
+{
+    return MarkedNumber(mark, number, static_cast<char16_t>(mark + 1));
+}
+
+void Translator::CopyGroups()
+{
+    if (copiedGroups_ == 0) {
+        return;
+    }
+    // Inner groups were marked first, so a copy of an outer one holds their copies.
+    for (int copy = 0; copy < copiedGroups_; ++copy) {
+        const std::u16string start = Marked(kCopyStart, copy);
+        const std::u16string end = Marked(kCopyEnd, copy);
+        const std::u16string place = Marked(kCopy, copy);
+        const std::size_t from = out_.find(start) + start.size();
+        const std::size_t to = out_.find(end);
+        std::u16string text = out_.substr(from, to - from);
+        out_.replace(out_.find(place), place.size(), text);
+    }
+    std::u16string cleaned;
+    cleaned.reserve(out_.size());
+    for (std::size_t i = 0; i < out_.size(); ++i) {
+        const char16_t c = out_[i];
+        if (c == kCopyStart || c == kCopyEnd) {
+            ReadMarked(out_, i, static_cast<char16_t>(c + 1));
+        } else {
+            cleaned.push_back(c);
+        }
+    }
+    out_ = std::move(cleaned);
+}
+
 std::u16string Translator::GroupReference(int ecmaGroup)
 {
-    return Marked(kGroupReferenceOpen, ecmaGroup, kGroupReferenceClose);
+    return MarkedNumber(kGroupReferenceOpen, ecmaGroup, kGroupReferenceClose);
 }
 
 std::u16string Translator::AddedGroup(int& id)
 {
     id = addedGroups_++;
-    return u"(" + Marked(kAddedOpen, id, kAddedClose) + u")";
+    return u"(" + MarkedNumber(kAddedOpen, id, kAddedClose) + u")";
 }
 
 std::u16string Translator::AddedReference(int id)
 {
-    return Marked(kAddedReferenceOpen, id, kAddedReferenceClose);
+    return MarkedNumber(kAddedReferenceOpen, id, kAddedReferenceClose);
 }
 
 std::vector<int> Translator::NumberGroups()
@@ -305,10 +341,44 @@ std::vector<int> Translator::NumberGroups()
     std::vector<int> added(static_cast<std::size_t>(addedGroups_), 0);
     int number = 0;
     int real = 0;
+    // Open groups; for a branch reset, the numbers at its start and the highest an alternative reached.
+    struct Open
+    {
+        bool reset;
+        int number;
+        int real;
+        int highest;
+        int highestReal;
+    };
+    std::vector<Open> open;
     for (std::size_t i = 0; i < out_.size(); ++i) {
-        if (out_[i] == '\\') {
+        const char16_t c = out_[i];
+        if (c == '\\') {
             ++i;
-        } else if (out_[i] == '(' && (i + 1 >= out_.size() || (out_[i + 1] != '?' && out_[i + 1] != '*'))) {
+            continue;
+        }
+        if (c == '|' && !open.empty() && open.back().reset) {
+            Open& reset = open.back();
+            reset.highest = std::max(reset.highest, number);
+            reset.highestReal = std::max(reset.highestReal, real);
+            number = reset.number;
+            real = reset.real;
+            continue;
+        }
+        if (c == ')' && !open.empty()) {
+            if (open.back().reset) {
+                number = std::max(number, open.back().highest);
+                real = std::max(real, open.back().highestReal);
+            }
+            open.pop_back();
+            continue;
+        }
+        if (c != '(') {
+            continue;
+        }
+        const bool reset = i + 2 < out_.size() && out_[i + 1] == '?' && out_[i + 2] == '|';
+        open.push_back({reset, number, real, number, real});
+        if (i + 1 >= out_.size() || (out_[i + 1] != '?' && out_[i + 1] != '*')) {
             ++number;
             if (i + 1 < out_.size() && out_[i + 1] == kAddedOpen) {
                 std::size_t at = i + 1;

@@ -71,9 +71,8 @@ bool Translator::FinishQuantifier(unsigned long min, bool repeats, bool unbounde
     item.repeats = repeats;
     item.lazy = lazy;
     item.quantified = true;
-    if (item.type == PatternItem::Type::Close && min <= 1 && GroupCanMatchEmpty(items_, item.partner)) {
-        RefuseEmptyIterations(item, min);
-    }
+    const bool emptyIterations = item.type == PatternItem::Type::Close && (min == 0 || (min == 1 && repeats)) &&
+                                 GroupCanMatchEmpty(items_, item.partner);
     // Every step back into an unbounded repeat passes this callout, which counts the
     // search's work; PCRE2's own match limit does not count these steps. A repeat that never
     // gives back is written possessive, which PCRE2 cannot find out past the callout.
@@ -83,14 +82,30 @@ bool Translator::FinishQuantifier(unsigned long min, bool repeats, bool unbounde
         }
         out_ += u"(?C)";
     }
+    if (emptyIterations) {
+        RefuseEmptyIterations(items_.back(), min, lazy);
+    }
     canQuantify_ = false;
     return true;
 }
 
-void Translator::RefuseEmptyIterations(const PatternItem& close, unsigned long min)
+void Translator::RefuseEmptyIterations(const PatternItem& close, unsigned long min, bool lazy)
 {
     const std::size_t open = items_[close.partner].outAt;
     int start = 0;
+    if (min == 1 && !lazy && out_.size() - open <= kMaxCopiedGroup && copies_ < kMaxCopies) {
+        // ECMAScript takes the choices of the first iteration that take characters first, each
+        // followed by more iterations, and only then the first that takes none, with no more:
+        // "(?|(?:()X(?C"eS"))+|()X(?C"zS"))", the two Xs alike, numbered alike in the branch reset.
+        ++copies_;
+        const int copy = copiedGroups_++;
+        const std::u16string added = AddedGroup(start);
+        edits_.push_back({open, 0, u"(?|(?:" + added + Marked(kCopyStart, copy)});
+        edits_.push_back({close.outAt, 0, Marked(kCopyEnd, copy) + u"(?C\"e" + AddedReference(start) + u"\"))"});
+        edits_.push_back(
+            {out_.size(), 0, u"|" + added + Marked(kCopy, copy) + u"(?C\"z" + AddedReference(start) + u"\"))"});
+        return;
+    }
     if (min == 0) {
         // "(?:()X(?C"eS"))*": an iteration that ends where it began fails.
         const std::u16string added = AddedGroup(start);

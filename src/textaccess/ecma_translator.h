@@ -70,7 +70,16 @@ private:
     // its least count; PCRE2 takes it and stops. A repeated group that may match empty is wrapped so
     // that a callout refuses such an iteration: a group added at the start of each iteration marks
     // where it began.
-    void RefuseEmptyIterations(const PatternItem& close, unsigned long min);
+    void RefuseEmptyIterations(const PatternItem& close, unsigned long min, bool lazy);
+    // A group copied for a repeat of at least one is written once as marks, and copied once every
+    // other change of the translation is made (CopyGroups). Copies stay few and small.
+    static constexpr std::size_t kMaxCopiedGroup = 2000;
+    static constexpr int kMaxCopies = 8;
+    static constexpr char16_t kCopyStart = 0xE006;
+    static constexpr char16_t kCopyEnd = 0xE008;
+    static constexpr char16_t kCopy = 0xE00A;
+    static std::u16string Marked(char16_t mark, int number);
+    void CopyGroups();
     // ".*" (i_ after the "*") directly followed by one printable ASCII punctuation character L
     // that is not repeated becomes "(?:[^terminators L]*+L)+": the same stops in the same order
     // (from the line's last L backwards; forwards when lazy), reached from one L to the next
@@ -134,6 +143,8 @@ private:
     std::vector<PendingRepeat> pending_;
     std::vector<OutEdit> edits_;
     int addedGroups_ = 0;
+    int copiedGroups_ = 0;
+    int copies_ = 0;
     std::size_t dotStart_ = 0;
     std::size_t dotEnd_ = std::u16string::npos;
     std::size_t byteWiseStart_ = 0;

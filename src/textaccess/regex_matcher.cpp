@@ -116,8 +116,8 @@ PCRE2_SIZE GroupStart(const typename Pcre2<Unit>::CalloutBlock* block, std::uint
 }
 
 // The checks the translation puts after a repeated group that may match empty ("e": an iteration
-// must not end where it began; "f": unless it is the first, which began where the repeat began)
-// and after a back reference ignoring case ("b"). Nonzero refuses the path.
+// must not end where it began; "z": it must; "f": "e" unless it is the first, which began where the
+// repeat began) and after a back reference ignoring case ("b"). Nonzero refuses the path.
 template <typename Unit>
 int Check(const typename Pcre2<Unit>::CalloutBlock* block)
 {
@@ -126,6 +126,8 @@ int Check(const typename Pcre2<Unit>::CalloutBlock* block)
     switch (text[0]) {
     case 'e':
         return GroupStart<Unit>(block, numbers[0]) == block->current_position ? 1 : 0;
+    case 'z':
+        return GroupStart<Unit>(block, numbers[0]) != block->current_position ? 1 : 0;
     case 'f': {
         const PCRE2_SIZE start = GroupStart<Unit>(block, numbers.back());
         return start == block->current_position && start != GroupStart<Unit>(block, numbers[0]) ? 1 : 0;
