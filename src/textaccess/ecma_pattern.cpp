@@ -113,10 +113,11 @@ bool Translator::Step()
             return false;
         }
         --depth_;
-        openGroups_.pop_back();
         ++i_;
         out_.push_back(')');
         NoteItem(PatternItem::Type::Close);
+        items_.back().group = openGroups_.back();
+        openGroups_.pop_back();
         canQuantify_ = true;
         return true;
     case '^':
@@ -166,7 +167,7 @@ bool Translator::Step()
         dotEnd_ = std::u16string::npos;
         byteWiseEnd_ = std::u16string::npos;
         out_.push_back(c);
-        return FinishQuantifier(c == '+' ? 1 : 0, c != '?', c != '?');
+        return FinishQuantifier(c == '+' ? 1 : 0, c == '?' ? 1 : 0, c != '?', c != '?');
     case '{':
         return Brace();
     case '[':

@@ -40,6 +40,8 @@ struct PatternItem
     // translation before any later change.
     std::size_t partner = 0;
     std::size_t outAt = 0;
+    // Close: the number of a capturing group, 0 for any other.
+    int group = 0;
     // Atom and Close: the quantifier after it; min 1 without repeating when there is none.
     unsigned long min = 1;
     bool repeats = false;

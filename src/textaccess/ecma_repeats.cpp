@@ -59,7 +59,7 @@ bool Translator::DotStarBeforeLiteral()
     return true;
 }
 
-bool Translator::FinishQuantifier(unsigned long min, bool repeats, bool unbounded)
+bool Translator::FinishQuantifier(unsigned long min, unsigned long max, bool repeats, bool unbounded)
 {
     const bool lazy = i_ < p_.size() && p_[i_] == '?';
     if (lazy) {
@@ -71,8 +71,9 @@ bool Translator::FinishQuantifier(unsigned long min, bool repeats, bool unbounde
     item.repeats = repeats;
     item.lazy = lazy;
     item.quantified = true;
-    const bool emptyIterations = item.type == PatternItem::Type::Close && (min == 0 || (min == 1 && repeats)) &&
-                                 GroupCanMatchEmpty(items_, item.partner);
+    const bool emptyIterations =
+        item.type == PatternItem::Type::Close && (min == 0 || repeats) && GroupCanMatchEmpty(items_, item.partner);
+    const std::size_t quantifierEnd = out_.size();
     // Every step back into an unbounded repeat passes this callout, which counts the
     // search's work; PCRE2's own match limit does not count these steps. A repeat that never
     // gives back is written possessive, which PCRE2 cannot find out past the callout.
@@ -83,17 +84,53 @@ bool Translator::FinishQuantifier(unsigned long min, bool repeats, bool unbounde
         out_ += u"(?C)";
     }
     if (emptyIterations) {
-        RefuseEmptyIterations(items_.back(), min, lazy);
+        RefuseEmptyIterations(items_.back(), min, max, lazy, quantifierEnd);
     }
     canQuantify_ = false;
     return true;
 }
 
-void Translator::RefuseEmptyIterations(const PatternItem& close, unsigned long min, bool lazy)
+void Translator::RefuseEmptyIterations(const PatternItem& close, unsigned long min, unsigned long max, bool lazy,
+                                       std::size_t quantifier)
 {
     const std::size_t open = items_[close.partner].outAt;
     int start = 0;
-    if (min == 1 && !lazy && out_.size() - open <= kMaxCopiedGroup && copies_ < kMaxCopies) {
+    const bool copy = !lazy && out_.size() - open <= kMaxCopiedGroup && copies_ < kMaxCopies;
+    if (max != 0 && max <= min) {
+        return; // every iteration is one of the least count
+    }
+    if (min >= 2 && copy && !close.lookaround) {
+        // The first min - 1 iterations, which may match empty, as calls of the group, whose
+        // captures the iterations after them replace anyway; then a repeat of at least one. A
+        // group that does not capture is made one of the translation's own to be called.
+        int called = 0;
+        std::u16string group;
+        std::u16string calledOpen;
+        if (close.group != 0) {
+            group = GroupReference(close.group);
+        } else {
+            const std::u16string added = AddedGroup(called);
+            group = AddedReference(called);
+            calledOpen = added.substr(0, added.size() - 1);
+        }
+        std::u16string calls = u"(?:(?" + group + u")){";
+        AppendNumber(calls, min - 1);
+        edits_.push_back({open, 0, calls + u"}"});
+        std::u16string rest = u"{1,";
+        if (max != 0) {
+            AppendNumber(rest, max - min + 1);
+        }
+        RefuseEmptyIterations(close, 1, 0, lazy, quantifier);
+        edits_.push_back({close.outAt, quantifier - close.outAt, rest + u"}"});
+        if (!calledOpen.empty()) {
+            edits_.push_back({open, 3, calledOpen}); // "(?:"
+        }
+        return;
+    }
+    if (min >= 2) {
+        return;
+    }
+    if (min == 1 && copy) {
         // ECMAScript takes the choices of the first iteration that take characters first, each
         // followed by more iterations, and only then the first that takes none, with no more:
         // "(?|(?:()X(?C"eS"))+|()X(?C"zS"))", the two Xs alike, numbered alike in the branch reset.
@@ -184,7 +221,7 @@ bool Translator::Brace()
         AppendNumber(out_, max);
     }
     out_.push_back('}');
-    return FinishQuantifier(min, unbounded || max > 1, unbounded || max - min > 1);
+    return FinishQuantifier(min, unbounded ? 0 : max, unbounded || max > 1, unbounded || max - min > 1);
 }
 
 } // namespace textaccess

@@ -70,7 +70,10 @@ private:
     // its least count; PCRE2 takes it and stops. A repeated group that may match empty is wrapped so
     // that a callout refuses such an iteration: a group added at the start of each iteration marks
     // where it began.
-    void RefuseEmptyIterations(const PatternItem& close, unsigned long min, bool lazy);
+    // `quantifier` is where the quantifier ends in out_ (before its callout), `max` its most count,
+    // 0 for none.
+    void RefuseEmptyIterations(const PatternItem& close, unsigned long min, unsigned long max, bool lazy,
+                               std::size_t quantifier);
     // A group copied for a repeat of at least one is written once as marks, and copied once every
     // other change of the translation is made (CopyGroups). Copies stay few and small.
     static constexpr std::size_t kMaxCopiedGroup = 2000;
@@ -86,9 +89,9 @@ private:
     // in one step instead of one character at a time. The callout then runs once per L.
     bool DotStarBeforeLiteral();
     // A lazy mark and, after an unbounded repeat, the callout that meters the search's work.
-    // `min` and `repeats` (more than once) say what the quantifier allows; `unbounded` is true
+    // `min`, `max` (0: none) and `repeats` (more than once) say what the quantifier allows; `unbounded` is true
     // for a repeat whose steps back are metered.
-    bool FinishQuantifier(unsigned long min, bool repeats, bool unbounded);
+    bool FinishQuantifier(unsigned long min, unsigned long max, bool repeats, bool unbounded);
     // Greedy unbounded repeats of single atoms, written possessive where what follows allows.
     struct PendingRepeat
     {
