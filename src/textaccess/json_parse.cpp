@@ -89,16 +89,7 @@ private:
             const simdjson::dom::object members = element.get_object().value_unsafe();
             object->Reserve(arena_, members.size());
             if (members.size() >= Value::kIndexThreshold) {
-                // A wide object: its members go in as they come and are indexed at once.
-                for (simdjson::dom::key_value_pair member : members) {
-                    const Use use = whole ? Use::Whole : UseOf(member.key);
-                    if (use != Use::None) {
-                        const std::string_view name = keys_.Intern(member.key);
-                        object->AppendUnindexed(name, Copy(member.value, use == Use::Whole));
-                    }
-                }
-                object->IndexMembers(arena_);
-                return object;
+                return CopyWide(*object, members, whole);
             }
             // Names in slots not seen yet in this object differ from all before them: only the
             // rest need the search for an earlier member of the same name.
@@ -141,6 +132,21 @@ private:
             break;
         }
         return arena_.New(Kind::Null);
+    }
+
+    // A wide object: its members go in as they come and are indexed at once. Kept out of Copy, whose
+    // common case stays small.
+    [[gnu::noinline]] Value* CopyWide(Value& object, simdjson::dom::object members, bool whole)
+    {
+        for (simdjson::dom::key_value_pair member : members) {
+            const Use use = whole ? Use::Whole : UseOf(member.key);
+            if (use != Use::None) {
+                const std::string_view name = keys_.Intern(member.key);
+                object.AppendUnindexed(name, Copy(member.value, use == Use::Whole));
+            }
+        }
+        object.IndexMembers(arena_);
+        return &object;
     }
 
     void NoteZero(Value* zero)
