@@ -10,8 +10,8 @@
 #include "gbk_byte_forms.h"
 
 // The translator's state and steps, shared by the files that hold them: walking the pattern
-// (ecma_pattern.cpp), repeats (ecma_repeats.cpp), escapes (ecma_escapes.cpp) and bracketed
-// classes (ecma_classes.cpp).
+// (ecma_pattern.cpp), repeats (ecma_repeats.cpp), escapes (ecma_escapes.cpp), bracketed
+// classes (ecma_classes.cpp) and the numbers of groups (ecma_groups.cpp).
 namespace textaccess {
 
 // One member of a bracketed class: a single character or one of the class escapes.

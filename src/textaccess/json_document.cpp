@@ -1,9 +1,6 @@
 #include "json_document.h"
 
-#include <array>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 
