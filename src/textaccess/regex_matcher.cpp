@@ -1,6 +1,7 @@
 #include "regex_matcher.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <limits>
@@ -94,16 +95,22 @@ int CheckBackReference(const typename Pcre2<Unit>::CalloutBlock* block, int grou
     }
 }
 
-// The numbers a check callout names after its letter ("e12", "f3,4").
-std::vector<std::uint32_t> CalloutNumbers(std::u16string_view text)
+// The numbers a check callout names after its letter ("e12", "f3,4"): the first and the last.
+template <typename Unit>
+std::array<std::uint32_t, 2> CalloutNumbers(const typename Pcre2<Unit>::CalloutBlock* block)
 {
-    std::vector<std::uint32_t> numbers(1, 0);
-    for (const char16_t c : text.substr(1)) {
+    std::array<std::uint32_t, 2> numbers{};
+    std::size_t at = 0;
+    for (std::size_t i = 1; i < block->callout_string_length; ++i) {
+        const auto c = static_cast<char32_t>(block->callout_string[i]);
         if (c == ',') {
-            numbers.push_back(0);
-        } else if (c >= '0' && c <= '9' && numbers.back() < 100000) {
-            numbers.back() = numbers.back() * 10 + (c - '0');
+            at = 1;
+        } else if (c >= '0' && c <= '9' && numbers[at] < 100000) {
+            numbers[at] = numbers[at] * 10 + (c - '0');
         }
+    }
+    if (at == 0) {
+        numbers[1] = numbers[0];
     }
     return numbers;
 }
@@ -121,15 +128,14 @@ PCRE2_SIZE GroupStart(const typename Pcre2<Unit>::CalloutBlock* block, std::uint
 template <typename Unit>
 int Check(const typename Pcre2<Unit>::CalloutBlock* block)
 {
-    const std::u16string text(block->callout_string, block->callout_string + block->callout_string_length);
-    const std::vector<std::uint32_t> numbers = CalloutNumbers(text);
-    switch (text[0]) {
+    const std::array<std::uint32_t, 2> numbers = CalloutNumbers<Unit>(block);
+    switch (static_cast<char32_t>(block->callout_string[0])) {
     case 'e':
         return GroupStart<Unit>(block, numbers[0]) == block->current_position ? 1 : 0;
     case 'z':
         return GroupStart<Unit>(block, numbers[0]) != block->current_position ? 1 : 0;
     case 'f': {
-        const PCRE2_SIZE start = GroupStart<Unit>(block, numbers.back());
+        const PCRE2_SIZE start = GroupStart<Unit>(block, numbers[1]);
         return start == block->current_position && start != GroupStart<Unit>(block, numbers[0]) ? 1 : 0;
     }
     case 'b':
