@@ -38,7 +38,7 @@ inline char32_t DecodeFourBytes(const Gb18030Tables& tables, unsigned b1, unsign
         return 0;
     }
     const std::uint32_t linear = (((b1 - 0x81u) * 10 + (b2 - 0x30u)) * 126 + (b3 - 0x81u)) * 10 + (b4 - 0x30u);
-    if (linear < 39420) {
+    if (linear < kGbFourByteCodes) {
         return tables.fromFour[linear];
     }
     if (linear >= kGbSupplementaryBase && linear - kGbSupplementaryBase < 0x100000) {

@@ -79,6 +79,35 @@ char32_t ReadUtf32(std::string_view s)
     return cp;
 }
 
+// The private-use code points whose GB18030-2005 two-byte codes glibc reads as standard characters
+// (the vertical forms U+FE10-FE19, U+9FB4-9FBB and six of CJK Extension B) and which it therefore
+// refuses. Eighteen take the four-byte code GB18030-2022 gives them, the one GB18030-2005 gave the
+// standard character their two-byte code now stands for. The six whose two-byte codes FE51, FE52,
+// FE53, FE6C, FE76 and FE91 glibc reads as U+20087, U+20089, U+200CC, U+215D7, U+2298F and
+// U+241FE keep those codes in both editions, so no code of either edition is free for them here:
+// they take the first six unassigned four-byte codes after the BMP range, 8431A530-8431A535.
+struct MovedPrivateUse
+{
+    char32_t cp;
+    std::uint32_t code;
+};
+constexpr MovedPrivateUse kMovedPrivateUse[] = {
+    {0xE78D, 0x84318236}, {0xE78E, 0x84318238}, {0xE78F, 0x84318237}, {0xE790, 0x84318239}, {0xE791, 0x84318330},
+    {0xE792, 0x84318331}, {0xE793, 0x84318332}, {0xE794, 0x84318333}, {0xE795, 0x84318334}, {0xE796, 0x84318335},
+    {0xE81E, 0x82359037}, {0xE826, 0x82359038}, {0xE82B, 0x82359039}, {0xE82C, 0x82359130}, {0xE832, 0x82359131},
+    {0xE843, 0x82359132}, {0xE854, 0x82359133}, {0xE864, 0x82359134}, {0xE816, 0x8431A530}, {0xE817, 0x8431A531},
+    {0xE818, 0x8431A532}, {0xE831, 0x8431A533}, {0xE83B, 0x8431A534}, {0xE855, 0x8431A535},
+};
+
+std::uint32_t FourByteLinear(std::uint32_t code)
+{
+    const std::uint32_t b1 = code >> 24;
+    const std::uint32_t b2 = (code >> 16) & 0xFF;
+    const std::uint32_t b3 = (code >> 8) & 0xFF;
+    const std::uint32_t b4 = code & 0xFF;
+    return (((b1 - 0x81) * 10 + (b2 - 0x30)) * 126 + (b3 - 0x81)) * 10 + (b4 - 0x30);
+}
+
 std::unique_ptr<Gb18030Tables> Build()
 {
     auto tables = std::make_unique<Gb18030Tables>();
@@ -131,6 +160,14 @@ std::unique_ptr<Gb18030Tables> Build()
     }
     ConvertEach("UTF-32LE", "GB18030", fours, 4, Utf32Length,
                 [&](std::size_t index, std::string_view u) { tables->fromFour[index] = ReadUtf32(u); });
+    for (const MovedPrivateUse& moved : kMovedPrivateUse) {
+        // Only where glibc maps neither side: a newer glibc that maps them keeps its own codes.
+        const std::uint32_t linear = FourByteLinear(moved.code);
+        if (tables->fromBmp[moved.cp] == 0 && tables->fromFour[linear] == 0) {
+            tables->fromBmp[moved.cp] = moved.code;
+            tables->fromFour[linear] = moved.cp;
+        }
+    }
     return tables;
 }
 

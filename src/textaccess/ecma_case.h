@@ -18,6 +18,14 @@ namespace textaccess {
 // empty for every other character.
 std::u16string ExactCaseLiteral(char32_t cp);
 
+// Which of those groups a character belongs to, -1 for every other character: a back reference
+// ignoring case pairs two characters of the groups only within one group.
+int ExactCaseGroup(char32_t cp);
+
+// The callout a back reference to group `group` (as PCRE2 numbers it) ignoring case is followed by,
+// so that the match can be refused where PCRE2's folding pairs what ECMAScript keeps apart.
+std::u16string BackReferenceCheck(std::u16string_view group);
+
 // A bracketed class written for PCRE2 (`written`, caseless) with the members it was made of:
 // the same class with the characters of those clusters decided as ECMAScript decides them. `escapes` holds the
 // class escapes among the members ("\d", "\W", ...). Unchanged when the class names none of them.

@@ -59,9 +59,12 @@ bool Translator::Class()
     }
     std::vector<CodeRange> ranges;
     std::u16string escapes;
+    CharSet members;
     const auto add = [&](const ClassAtom& atom) {
+        members.Add(atom.classEscape == 0 ? CharSet{} : ClassEscapeSet(atom.classEscape));
         if (atom.classEscape == 0) {
             Name(atom.cp);
+            members.AddRange(atom.cp, atom.cp);
             ranges.emplace_back(atom.cp, atom.cp);
         } else if ((atom.classEscape == 's' || atom.classEscape == 'S') && !bytes()) {
             std::vector<CodeRange> spaces(kSpaceRanges.begin(), kSpaceRanges.end());
@@ -99,12 +102,14 @@ bool Translator::Class()
                 return false;
             } else {
                 Name(last.cp);
+                members.AddRange(first.cp, last.cp);
                 ranges.emplace_back(first.cp, last.cp);
             }
         } else {
             add(first);
         }
     }
+    NoteAtom(negated ? (ignoreCase_ ? members.Folded() : members).Complement() : members);
     if (bytes()) {
         EmitByteForm(ClassOverBytes(negated, ranges, escapes));
         canQuantify_ = true;

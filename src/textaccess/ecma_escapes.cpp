@@ -2,11 +2,34 @@
 
 #include <algorithm>
 
+#include "ecma_case.h"
 #include "ecma_syntax.h"
 #include "pcre_syntax.h"
 #include "text/unicode.h"
 
 namespace textaccess {
+
+CharSet ClassEscapeSet(char16_t escape)
+{
+    CharSet set;
+    switch (escape | 0x20) {
+    case 'd':
+        set.AddRange('0', '9');
+        break;
+    case 'w':
+        set.AddRange('a', 'z');
+        set.AddRange('A', 'Z');
+        set.AddRange('0', '9');
+        set.AddRange('_', '_');
+        break;
+    default:
+        for (const CodeRange& range : kSpaceRanges) {
+            set.AddRange(range.first, range.second);
+        }
+        break;
+    }
+    return escape >= 'a' ? set : set.Complement();
+}
 
 char32_t Translator::ReadOctal()
 {
@@ -81,6 +104,7 @@ bool Translator::AtomEscape()
     case 'b':
     case 'B':
         ++i_;
+        NoteItem(PatternItem::Type::Assertion);
         out_.push_back('\\');
         out_.push_back(e);
         canQuantify_ = false;
@@ -91,6 +115,7 @@ bool Translator::AtomEscape()
     case 'W':
         // Without PCRE2_UCP these stay ASCII, as in ECMAScript.
         ++i_;
+        NoteAtom(ClassEscapeSet(e));
         if (bytes() && (e == 'D' || e == 'W')) {
             EmitByteForm(NegatedEscapeOverBytes(static_cast<char16_t>(e - 'A' + 'a')));
         } else {
@@ -102,6 +127,7 @@ bool Translator::AtomEscape()
     case 's':
     case 'S':
         ++i_;
+        NoteAtom(ClassEscapeSet(e));
         if (bytes()) {
             out_ += SpaceEscapeOverBytes(e == 'S');
             canQuantify_ = true;
@@ -137,6 +163,8 @@ bool Translator::AtomEscape()
         const unsigned long n = ReadDecimal(p_, at);
         if (n >= 1 && n <= static_cast<unsigned long>(groupCount_)) {
             i_ = at;
+            // What a back reference takes is not known before the match.
+            NoteAtom(CharSet{}, false);
             const auto number = static_cast<int>(n);
             const bool closed =
                 number <= opened_ && std::find(openGroups_.begin(), openGroups_.end(), number) == openGroups_.end();
@@ -144,9 +172,11 @@ bool Translator::AtomEscape()
                 backReference_ = true;
                 // In a group, so that a repeated reference to a group that took no part
                 // matches empty as one that is not repeated does.
-                out_ += u"(?:\\g{";
-                AppendNumber(out_, n);
-                out_ += u"})";
+                out_ += u"(?:\\g{" + GroupReference(number) + u"}";
+                if (exactCase_) {
+                    out_ += BackReferenceCheck(GroupReference(number));
+                }
+                out_ += u")";
             } else {
                 // A group that has not closed yet has no text in ECMAScript: the reference is empty.
                 out_ += u"(?:)";

@@ -1,5 +1,7 @@
 #include "ecma_translator.h"
 
+#include <algorithm>
+
 #include "ecma_case.h"
 #include "ecma_syntax.h"
 #include "pcre_syntax.h"
@@ -37,7 +39,12 @@ std::optional<EcmaTranslation> Translator::Run(PatternError* error)
     if (!valid || depth_ != 0) {
         return std::nullopt;
     }
-    return EcmaTranslation{std::move(out_), groupCount_, asciiOnly_, backReference_};
+    DecidePossessive();
+    ApplyEdits();
+    CopyGroups();
+    std::vector<int> numbers = NumberGroups();
+    return EcmaTranslation{std::move(out_), groupCount_,        asciiOnly_,
+                           backReference_,  std::move(numbers), groupCount_ + addedGroups_};
 }
 
 char32_t Translator::ReadCodePoint()
@@ -50,8 +57,16 @@ char32_t Translator::ReadCodePoint()
 void Translator::EmitLiteral(char32_t cp)
 {
     Name(cp);
+    CharSet set;
+    set.AddRange(cp, cp);
+    NoteAtom(set);
     if (exactCase_ && !ExactCaseLiteral(cp).empty()) {
         out_ += ExactCaseLiteral(cp);
+    } else if (exactCase_ && cp > 0xFFFF) {
+        // ECMAScript folds the case of BMP characters only.
+        out_ += u"(?-i:";
+        AppendHex(out_, cp);
+        out_.push_back(')');
     } else if (cp < 0x80 && (IsDigit(static_cast<char16_t>(cp)) || IsAsciiLetter(cp))) {
         out_.push_back(static_cast<char16_t>(cp));
     } else if (units_ == SubjectUnits::CodeUnits && cp > 0xFFFF) {
@@ -82,12 +97,12 @@ bool Translator::Step()
         byteWiseEnd_ = std::u16string::npos;
     }
     if (c != '*' && c != '+' && c != '?' && !(c == '{' && IsBraceQuantifierAt(p_, i_))) {
-        atomStart_ = i_;
         atomOut_ = out_.size();
     }
     switch (c) {
     case '|':
         ++i_;
+        NoteItem(PatternItem::Type::Bar);
         out_.push_back('|');
         canQuantify_ = false;
         return true;
@@ -98,23 +113,31 @@ bool Translator::Step()
             return false;
         }
         --depth_;
-        openGroups_.pop_back();
         ++i_;
         out_.push_back(')');
+        NoteItem(PatternItem::Type::Close);
+        items_.back().group = openGroups_.back();
+        openGroups_.pop_back();
         canQuantify_ = true;
         return true;
     case '^':
         ++i_;
+        NoteItem(PatternItem::Type::Assertion);
         out_ += multiline_ ? u"(?<![^" + lineTerminators_ + u"])" : u"\\A";
         canQuantify_ = false;
         return true;
     case '$':
         ++i_;
+        NoteItem(PatternItem::Type::Assertion);
         out_ += multiline_ ? u"(?![^" + lineTerminators_ + u"])" : u"\\z";
         canQuantify_ = false;
         return true;
-    case '.':
+    case '.': {
         ++i_;
+        CharSet terminators;
+        terminators.AddRange('\n', '\n');
+        terminators.AddRange('\r', '\r');
+        NoteAtom(terminators.Complement());
         dotStart_ = out_.size();
         if (bytes()) {
             EmitByteForm(DotOverBytes(lineTerminators_));
@@ -124,6 +147,7 @@ bool Translator::Step()
         dotEnd_ = out_.size();
         canQuantify_ = true;
         return true;
+    }
     case '*':
     case '+':
     case '?':
@@ -143,7 +167,7 @@ bool Translator::Step()
         dotEnd_ = std::u16string::npos;
         byteWiseEnd_ = std::u16string::npos;
         out_.push_back(c);
-        return FinishQuantifier(c != '?');
+        return FinishQuantifier(c == '+' ? 1 : 0, c == '?' ? 1 : 0, c != '?', c != '?');
     case '{':
         return Brace();
     case '[':
@@ -166,11 +190,15 @@ bool Translator::OpenGroup()
         if (kind != ':' && kind != '=' && kind != '!') {
             return false;
         }
+        NoteItem(PatternItem::Type::Open);
         out_ += u"(?";
         out_.push_back(kind);
         i_ += 3;
         openGroups_.push_back(0);
+        items_.back().lookaround = kind != ':';
+        items_.back().positive = kind == '=';
     } else {
+        NoteItem(PatternItem::Type::Open);
         out_.push_back('(');
         ++i_;
         openGroups_.push_back(++opened_);
@@ -189,6 +217,44 @@ void Translator::EmitByteForm(const ByteForm& form)
         byteWiseEnd_ = out_.size();
         byteWise_ = form.byteWise;
     }
+}
+
+void Translator::NoteItem(PatternItem::Type type)
+{
+    PatternItem item;
+    item.type = type;
+    item.outAt = out_.size();
+    if (type == PatternItem::Type::Open) {
+        openItems_.push_back(items_.size());
+    } else if (type == PatternItem::Type::Close) {
+        PatternItem& open = items_[openItems_.back()];
+        openItems_.pop_back();
+        open.partner = items_.size();
+        item.partner = &open - items_.data();
+        item.lookaround = open.lookaround;
+        item.positive = open.positive;
+    }
+    items_.push_back(item);
+}
+
+void Translator::NoteAtom(const CharSet& set, bool known)
+{
+    PatternItem item;
+    item.set = set;
+    item.known = known;
+    items_.push_back(item);
+}
+
+void Translator::ApplyEdits()
+{
+    // From the end backwards, so that each edit's position still holds; of edits at one place the
+    // one made first ends up first.
+    std::reverse(edits_.begin(), edits_.end());
+    std::stable_sort(edits_.begin(), edits_.end(), [](const OutEdit& a, const OutEdit& b) { return a.at > b.at; });
+    for (const OutEdit& edit : edits_) {
+        out_.replace(edit.at, edit.erase, edit.insert);
+    }
+    edits_.clear();
 }
 
 std::optional<EcmaTranslation> TranslateEcmaPattern(std::u16string_view pattern, const EcmaOptions& options,

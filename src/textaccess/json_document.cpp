@@ -1,9 +1,6 @@
 #include "json_document.h"
 
-#include <array>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -12,6 +9,8 @@
 #include "json_copy.h"
 #include "json_number.h"
 #include "json_parse.h"
+#include "json_path.h"
+#include "json_read_cache.h"
 #include "json_value.h"
 #include "json_writer.h"
 #include "text/codepage.h"
@@ -65,67 +64,9 @@ struct JsonDocument::State
     static constexpr std::size_t kMinGarbage = std::size_t{1} << 20;
 };
 
-struct JsonDocument::Step
-{
-    bool isIndex = false;
-    std::string_view name;
-    double index = 0;
-};
-
-// The steps of the last path read and what each resolved to.
-struct JsonDocument::ReadCache
-{
-    bool valid = false;
-    std::uint64_t generation = 0;
-    PathForm form = PathForm::Member;
-    std::string path;
-    // Where each step ends in `path`, and the value it reached.
-    std::vector<std::size_t> ends;
-    std::vector<Resolved> after;
-};
-
 namespace {
 
 using Status = JsonDocument::Resolved::Status;
-
-// Per byte: 1 may start a name, 2 may continue one.
-constexpr std::array<std::uint8_t, 256> kNameBytes = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (int c = 0; c < 256; ++c) {
-        const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0x80;
-        table[static_cast<std::size_t>(c)] =
-            static_cast<std::uint8_t>((start ? 1 : 0) | (start || (c >= '0' && c <= '9') ? 2 : 0));
-    }
-    return table;
-}();
-
-bool IsNameStart(char c)
-{
-    return (kNameBytes[static_cast<unsigned char>(c)] & 1) != 0;
-}
-
-bool IsNameChar(char c)
-{
-    return (kNameBytes[static_cast<unsigned char>(c)] & 2) != 0;
-}
-
-bool IsAsciiOnly(std::string_view text)
-{
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if ((word & 0x8080808080808080ULL) != 0) {
-            return false;
-        }
-    }
-    for (; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool IsNullish(const Value* value)
 {
@@ -168,14 +109,14 @@ long long ElementPosition(const Value& array, double index)
 } // namespace
 
 JsonDocument::JsonDocument()
-    : variableName_("da"), codec_(std::make_unique<json::Codec>()), readCache_(std::make_unique<ReadCache>())
+    : variableName_("da"), codec_(std::make_unique<json::Codec>()), readCache_(std::make_unique<json::PathReadCache>())
 {
     Initialize();
 }
 
 JsonDocument::JsonDocument(std::shared_ptr<State> shared)
     : variableName_("da"), state_(std::move(shared)), codec_(std::make_unique<json::Codec>()),
-      readCache_(std::make_unique<ReadCache>())
+      readCache_(std::make_unique<json::PathReadCache>())
 {
 }
 
@@ -187,7 +128,7 @@ JsonDocument::~JsonDocument()
 void JsonDocument::ReleaseMembers()
 {
     state_.reset();
-    readCache_->valid = false;
+    readCache_->Invalidate();
     variableName_.clear();
 }
 
@@ -207,7 +148,7 @@ void JsonDocument::Initialize()
 {
     state_ = std::make_shared<State>();
     state_->root = state_->arena->New(Kind::Object);
-    readCache_->valid = false;
+    readCache_->Invalidate();
 }
 
 void JsonDocument::ReplaceRoot(std::unique_ptr<json::Arena> arena, Value* root)
@@ -330,93 +271,6 @@ Text JsonDocument::ToJson() const
 
 namespace {
 
-// The length of the longest common start of a and b, eight bytes at a time.
-std::size_t CommonPrefix(std::string_view a, std::string_view b)
-{
-    const std::size_t limit = std::min(a.size(), b.size());
-    std::size_t i = 0;
-    for (; i + 8 <= limit; i += 8) {
-        std::uint64_t x;
-        std::uint64_t y;
-        std::memcpy(&x, a.data() + i, 8);
-        std::memcpy(&y, b.data() + i, 8);
-        if (x != y) {
-            break;
-        }
-    }
-    while (i < limit && a[i] == b[i]) {
-        ++i;
-    }
-    return i;
-}
-
-// Reads the step at i (a name, or an index in brackets when `expectName` is false) and moves i past it.
-bool ReadStep(std::string_view path, std::size_t& i, bool expectName, JsonDocument::Step& step)
-{
-    step = {};
-    if (expectName) {
-        const std::size_t start = i;
-        if (i >= path.size() || !IsNameStart(path[i])) {
-            return false;
-        }
-        while (i < path.size() && IsNameChar(path[i])) {
-            ++i;
-        }
-        step.name = path.substr(start, i - start);
-        return true;
-    }
-    ++i; // '['
-    bool negative = false;
-    if (i < path.size() && path[i] == '-') {
-        negative = true;
-        ++i;
-    }
-    const std::size_t start = i;
-    while (i < path.size() && path[i] >= '0' && path[i] <= '9') {
-        ++i;
-    }
-    if (i == start || i >= path.size() || path[i] != ']') {
-        return false;
-    }
-    // As an engine reads the number literal: long indexes round to the nearest double.
-    const std::string_view digits = path.substr(start, i - start);
-    double index = 0;
-    if (digits.size() <= 15) {
-        std::uint64_t exact = 0;
-        for (const char digit : digits) {
-            exact = exact * 10 + static_cast<std::uint64_t>(digit - '0');
-        }
-        index = static_cast<double>(exact);
-    } else {
-        index = json::LexemeToDouble(digits);
-    }
-    ++i;
-    step.isIndex = true;
-    step.index = negative ? -index : index;
-    return true;
-}
-
-// After a step ending at i: true with `expectName` set when another step follows, false at the end;
-// `malformed` when something else stands there.
-bool NextStepFollows(std::string_view path, std::size_t& i, bool& expectName, bool& malformed)
-{
-    malformed = false;
-    if (i == path.size()) {
-        return false;
-    }
-    if (path[i] == '.') {
-        ++i;
-        expectName = true;
-        return true;
-    }
-    if (path[i] == '[') {
-        expectName = false;
-        return true;
-    }
-    malformed = true;
-    return false;
-}
-
 // One step from `current`.
 JsonDocument::Resolved Advance(const JsonDocument::Resolved& current, const JsonDocument::Step& step)
 {
@@ -469,27 +323,11 @@ JsonDocument::Resolved Advance(const JsonDocument::Resolved& current, const Json
 
 bool JsonDocument::ParsePath(std::string_view path, PathForm form) const
 {
-    steps_.clear();
-    if (path.empty()) {
-        // Only a target may be empty: it names the root.
-        return form == PathForm::Target;
-    }
-    if (!IsAsciiOnly(path)) {
+    if (!json::IsAsciiOnly(path)) {
         pathBuffer_ = codec_->ToUtf8(path);
         path = pathBuffer_;
     }
-    std::size_t i = 0;
-    // The first step is a name, or for a text target also an index.
-    bool expectName = !(form == PathForm::TextTarget && path.front() == '[');
-    bool malformed = false;
-    do {
-        Step step;
-        if (!ReadStep(path, i, expectName, step)) {
-            return false;
-        }
-        steps_.push_back(step);
-    } while (NextStepFollows(path, i, expectName, malformed));
-    return !malformed;
+    return json::ReadPath(path, form, steps_);
 }
 
 JsonDocument::Resolved JsonDocument::Root() const
@@ -517,50 +355,30 @@ JsonDocument::Resolved JsonDocument::Resolve(std::string_view path, PathForm for
     if (path.empty()) {
         return form == PathForm::Target ? Root() : Resolved{};
     }
-    if (!IsAsciiOnly(path)) {
+    if (!json::IsAsciiOnly(path)) {
         pathBuffer_ = codec_->ToUtf8(path);
         path = pathBuffer_;
     }
-    // Reads come in runs over one prefix ("result.list[7]." and three members): the steps this path
-    // shares with the last one, while the tree has not changed, are not walked again.
-    ReadCache& cache = *readCache_;
-    std::size_t reused = 0;
-    if (cache.valid && cache.generation == state_->generation && cache.form == form) {
-        const std::size_t common = CommonPrefix(path, cache.path);
-        while (reused < cache.ends.size()) {
-            const std::size_t end = cache.ends[reused];
-            if (end > common || (end < path.size() && path[end] != '.' && path[end] != '[')) {
-                break;
-            }
-            ++reused;
-        }
-    }
-    cache.valid = false;
-    cache.ends.resize(reused);
-    cache.after.resize(reused);
-    Resolved current = reused > 0 ? cache.after.back() : Root();
-    std::size_t i = reused > 0 ? cache.ends.back() : 0;
-    // The first step is a name, or for a text target also an index.
-    bool expectName = !(form == PathForm::TextTarget && path.front() == '[');
+    const bool firstIsName = json::FirstStepIsName(path, form);
+    const json::PathReadCache::Start start = readCache_->Begin(path, firstIsName, state_->generation);
+    Resolved current = start.steps > 0 ? start.at : Root();
+    std::size_t i = start.end;
+    bool expectName = firstIsName;
     bool malformed = false;
-    bool more = i == 0 || NextStepFollows(path, i, expectName, malformed);
+    bool more = start.steps == 0 || json::NextPathStepFollows(path, i, expectName, malformed);
     while (more) {
         Step step;
-        if (!ReadStep(path, i, expectName, step)) {
+        if (!json::ReadPathStep(path, i, expectName, step)) {
             return {};
         }
         current = Advance(current, step);
-        cache.ends.push_back(i);
-        cache.after.push_back(current);
-        more = NextStepFollows(path, i, expectName, malformed);
+        readCache_->Walked(i, current);
+        more = json::NextPathStepFollows(path, i, expectName, malformed);
     }
     if (malformed) {
         return {};
     }
-    cache.path.assign(path);
-    cache.form = form;
-    cache.generation = state_->generation;
-    cache.valid = true;
+    readCache_->Finish(path, firstIsName, state_->generation);
     return current;
 }
 
@@ -750,7 +568,7 @@ JsonDocument::Place JsonDocument::RootPlace() const
 
 JsonDocument::Place JsonDocument::Place::Member(std::string_view name) const
 {
-    if (IsAsciiOnly(name)) {
+    if (json::IsAsciiOnly(name)) {
         return Place(*document_, Advance(at_, Step{false, name, 0}));
     }
     const std::string utf8 = document_->codec_->ToUtf8(name);

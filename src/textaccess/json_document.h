@@ -17,6 +17,9 @@ enum class Kind : std::uint8_t;
 struct Value;
 class Arena;
 class Codec;
+class PathReadCache;
+struct PathStep;
+enum class PathForm : std::uint8_t;
 } // namespace json
 
 // One JSON value (the root) read and changed through paths such as "result.list[3].title": member
@@ -112,7 +115,7 @@ public:
     const text::Text& variableName() const;
 
     struct State;
-    struct Step;
+    using Step = json::PathStep;
     // What a path leads to.
     struct Resolved
     {
@@ -152,7 +155,7 @@ private:
 
     LoadResult LoadText(std::string_view text, const LoadLimits& limits,
                         const std::function<void(std::string&)>& toUtf8);
-    enum class PathForm { Member, Target, TextTarget };
+    using PathForm = json::PathForm;
     bool ParsePath(std::string_view path, PathForm form) const;
     Resolved Root() const;
     Resolved ResolveSteps(std::size_t count) const;
@@ -173,8 +176,7 @@ private:
     // Reused by every call, so reading a path allocates nothing; scratch, not state.
     mutable std::vector<Step> steps_;
     mutable std::string pathBuffer_;
-    struct ReadCache;
-    const std::unique_ptr<ReadCache> readCache_;
+    const std::unique_ptr<json::PathReadCache> readCache_;
 };
 
 } // namespace textaccess

@@ -25,7 +25,8 @@ public:
         std::size_t slot;
     };
 
-    Interned InternInSlot(std::string_view key)
+    // Inline: the copy of a parse calls it once per member.
+    [[gnu::always_inline]] Interned InternInSlot(std::string_view key)
     {
         if (key.empty() || key.size() > kMaxKey) {
             return {arena_.Copy(key), kSlots};

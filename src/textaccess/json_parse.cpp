@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -48,12 +50,24 @@ public:
         : arena_(arena), keys_(arena), poll_(cancelled), read_(read)
     {
     }
+    ~DomCopy() { arena_.Refund(zeros_.capacity() * sizeof(Value*)); }
 
     Value* Copy(simdjson::dom::element element) { return Copy(element, read_.Empty()); }
 
     // An integer 0 may have been written "-0", which simdjson reads without its sign; one left out
     // of the tree is not looked at.
-    bool SawIntegerZero() const { return sawIntegerZero_; }
+    bool SawIntegerZero() const { return !zeros_.empty(); }
+
+    // Gives each integer zero copied the sign its literal in `text` has; `root` is the element
+    // copied and `tokens` simdjson's structural indexes of the text. False when the walk did not
+    // meet a zero literal where it counted one.
+    bool SignZeros(simdjson::dom::element root, std::string_view text, std::span<const std::uint32_t> tokens)
+    {
+        text_ = text;
+        tokens_ = tokens;
+        SignZeros(root, read_.Empty());
+        return !lost_ && nextZero_ == zeros_.size();
+    }
 
 private:
     // `whole`: every member below goes into the tree; otherwise only those a reader reaches.
@@ -75,6 +89,9 @@ private:
             Value* object = arena_.New(Kind::Object);
             const simdjson::dom::object members = element.get_object().value_unsafe();
             object->Reserve(arena_, members.size());
+            if (members.size() >= Value::kIndexThreshold) {
+                return CopyWide(*object, members, whole);
+            }
             // Names in slots not seen yet in this object differ from all before them: only the
             // rest need the search for an earlier member of the same name.
             std::uint64_t seen = 0;
@@ -98,8 +115,11 @@ private:
         }
         case element_type::INT64: {
             const std::int64_t integer = element.get_int64().value_unsafe();
-            sawIntegerZero_ = sawIntegerZero_ || integer == 0;
-            return arena_.NewNumber(static_cast<double>(integer));
+            Value* number = arena_.NewNumber(static_cast<double>(integer));
+            if (integer == 0) {
+                NoteZero(number);
+            }
+            return number;
         }
         case element_type::UINT64:
             return arena_.NewNumber(static_cast<double>(element.get_uint64().value_unsafe()));
@@ -113,6 +133,112 @@ private:
             break;
         }
         return arena_.New(Kind::Null);
+    }
+
+    // A wide object: its members go in as they come and are indexed at once. Kept out of Copy, whose
+    // common case stays small.
+    [[gnu::noinline]] Value* CopyWide(Value& object, simdjson::dom::object members, bool whole)
+    {
+        for (simdjson::dom::key_value_pair member : members) {
+            const Use use = whole ? Use::Whole : UseOf(member.key);
+            if (use != Use::None) {
+                const std::string_view name = keys_.Intern(member.key);
+                object.AppendUnindexed(name, Copy(member.value, use == Use::Whole));
+            }
+        }
+        object.IndexMembers(arena_);
+        return &object;
+    }
+
+    void NoteZero(Value* zero)
+    {
+        if (zeros_.size() == zeros_.capacity()) {
+            // The list is the parse's memory too.
+            arena_.Charge(std::max<std::size_t>(16, zeros_.capacity()) * sizeof(Value*));
+            zeros_.reserve(std::max<std::size_t>(16, 2 * zeros_.capacity()));
+        }
+        zeros_.push_back(zero);
+    }
+
+    // Walks the DOM as Copy did, counting simdjson's tokens (its structural indexes, in document
+    // order: every bracket, brace, colon and comma, and the start of every scalar), and meets the
+    // integer zeros in the order they were copied, up to the last one.
+    void SignZeros(simdjson::dom::element element, bool whole)
+    {
+        using simdjson::dom::element_type;
+        if (lost_ || nextZero_ == zeros_.size()) {
+            return;
+        }
+        switch (element.type()) {
+        case element_type::ARRAY: {
+            // The opening bracket, then before each element but the first a comma, then the closing one.
+            const simdjson::dom::array items = element.get_array().value_unsafe();
+            token_ += items.size() == 0 ? 1 : 0;
+            for (simdjson::dom::element item : items) {
+                ++token_;
+                SignZeros(item, whole);
+            }
+            ++token_;
+            return;
+        }
+        case element_type::OBJECT: {
+            const simdjson::dom::object members = element.get_object().value_unsafe();
+            token_ += members.size() == 0 ? 1 : 0;
+            for (simdjson::dom::key_value_pair member : members) {
+                // A comma (the brace before the first), the name and the colon.
+                token_ += 3;
+                const Use use = whole ? Use::Whole : UseOf(member.key);
+                if (use == Use::None) {
+                    token_ += Tokens(member.value);
+                } else {
+                    SignZeros(member.value, use == Use::Whole);
+                }
+            }
+            ++token_;
+            return;
+        }
+        case element_type::INT64:
+            if (element.get_int64().value_unsafe() == 0) {
+                const char first = token_ < tokens_.size() ? text_[tokens_[token_]] : '\0';
+                lost_ = first != '-' && first != '0';
+                if (first == '-') {
+                    zeros_[nextZero_]->number = -0.0;
+                }
+                ++nextZero_;
+            }
+            ++token_;
+            return;
+        default:
+            ++token_;
+            return;
+        }
+    }
+
+    // The tokens of a value left out of the tree.
+    static std::uint32_t Tokens(simdjson::dom::element element)
+    {
+        using simdjson::dom::element_type;
+        std::uint32_t tokens = 0;
+        switch (element.type()) {
+        case element_type::ARRAY: {
+            const simdjson::dom::array items = element.get_array().value_unsafe();
+            tokens = items.size() == 0 ? 2 : static_cast<std::uint32_t>(items.size()) + 1;
+            for (simdjson::dom::element item : items) {
+                tokens += Tokens(item);
+            }
+            return tokens;
+        }
+        case element_type::OBJECT: {
+            const simdjson::dom::object members = element.get_object().value_unsafe();
+            tokens = members.size() == 0 ? 2 : 3 * static_cast<std::uint32_t>(members.size()) + 1;
+            for (simdjson::dom::key_value_pair member : members) {
+                tokens += Tokens(member.value);
+            }
+            return tokens;
+        }
+        default:
+            return 1;
+        }
     }
 
     enum class Use : std::uint8_t { None, Steps, Whole };
@@ -156,7 +282,13 @@ private:
     CancelPoll poll_;
     ReadNames read_;
     SlotDecision decisions_[KeyCache::kSlots]{};
-    bool sawIntegerZero_ = false;
+    // The integer zeros copied, in document order.
+    std::vector<Value*> zeros_;
+    std::string_view text_;
+    std::span<const std::uint32_t> tokens_;
+    std::size_t nextZero_ = 0;
+    std::uint32_t token_ = 0;
+    bool lost_ = false;
 };
 
 // A "-0" at p that stands in a value's place (after "[", "," or ":") and is the whole number.
@@ -176,8 +308,8 @@ bool IsNegativeZeroAt(const char* begin, const char* end, const char* p)
 }
 
 // simdjson reads the integer literal -0 as the integer 0; a JavaScript engine keeps its sign. Looks
-// for "-0" in a value's place; one inside a string only costs the fallback. Many bytes at a time:
-// dates and signs make "-" too common for a search per byte found.
+// for "-0" in a value's place (inside a string too: it only costs a walk over the DOM). Many bytes
+// at a time: dates and signs make "-" too common for a search per byte found.
 bool HasNegativeZeroInteger(std::string_view text)
 {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -263,7 +395,7 @@ struct NotUtf8
 {
 };
 
-Value* ParseOrThrow(std::string& utf8, Arena& arena, const CancelCheck& cancelled, ReadNames read)
+Value* ParseOrThrow(std::string& utf8, Arena& arena, const CancelCheck& cancelled, ReadNames read, bool& ownParser)
 {
     const std::size_t size = utf8.size();
     if (FastPathFits(size, arena.Budget())) {
@@ -288,8 +420,14 @@ Value* ParseOrThrow(std::string& utf8, Arena& arena, const CancelCheck& cancelle
         if (parsed) {
             DomCopy copy(arena, cancelled, read);
             Value* tree = copy.Copy(root);
-            // Rare: the text is looked at again only when it holds an integer 0 at all.
-            if (!copy.SawIntegerZero() || !HasNegativeZeroInteger(utf8)) {
+            // The text is looked at again only when it holds an integer 0 at all.
+            if (!copy.SawIntegerZero()) {
+                return tree;
+            }
+            // The tokens as simdjson found them, or our parser decides.
+            const std::span<const std::uint32_t> tokens(parser.implementation->structural_indexes.get(),
+                                                        parser.implementation->n_structural_indexes);
+            if (!HasNegativeZeroInteger(utf8) || copy.SignZeros(root, utf8, tokens)) {
                 return tree;
             }
         }
@@ -298,6 +436,7 @@ Value* ParseOrThrow(std::string& utf8, Arena& arena, const CancelCheck& cancelle
     if (!text::IsValidUtf8(utf8)) {
         throw NotUtf8{};
     }
+    ownParser = true;
     return ParseFallback(utf8, arena, cancelled);
 }
 
@@ -315,14 +454,14 @@ ParseResult Parse(std::string& utf8, Arena& arena, const CancelCheck& cancelled,
     ParseResult result;
     try {
         CancelPoll(cancelled).Now();
-        result.value = ParseOrThrow(utf8, arena, cancelled, read);
+        result.value = ParseOrThrow(utf8, arena, cancelled, read, result.ownParser);
         result.status = result.value != nullptr ? ParseStatus::Parsed : ParseStatus::Invalid;
     } catch (const BudgetExceeded&) {
-        result = {nullptr, ParseStatus::TooLarge};
+        result = {nullptr, ParseStatus::TooLarge, result.ownParser};
     } catch (const ParseCancelled&) {
-        result = {nullptr, ParseStatus::Cancelled};
+        result = {nullptr, ParseStatus::Cancelled, result.ownParser};
     } catch (const NotUtf8&) {
-        result = {nullptr, ParseStatus::NotUtf8};
+        result = {nullptr, ParseStatus::NotUtf8, result.ownParser};
     }
     TrimThreadBuffers();
     return result;

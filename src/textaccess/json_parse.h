@@ -28,6 +28,8 @@ struct ParseResult
 {
     Value* value = nullptr; // nullptr unless Parsed
     ParseStatus status = ParseStatus::Invalid;
+    // The text went through our own parser: simdjson refused it, or it is too large for its buffers.
+    bool ownParser = false;
 };
 
 // What a reader of the tree will ask for: the member names its paths step through, and those whose

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "json_arena.h"
+#include "json_member_index.h"
 
 namespace textaccess::json {
 bool Value::Consistent() const
@@ -16,7 +17,7 @@ bool Value::Consistent() const
     if (storage == nullptr) {
         return size == 0;
     }
-    const bool index = storage->index == nullptr || (kind == Kind::Object && storage->index->size() == size);
+    const bool index = storage->index == nullptr || (kind == Kind::Object && storage->index->Size() == size);
     return size <= storage->capacity && index;
 }
 
@@ -93,8 +94,8 @@ Value* Value::Member(std::string_view key) const
         return nullptr;
     }
     if (storage->index != nullptr) {
-        const auto it = storage->index->find(key);
-        return it == storage->index->end() ? nullptr : Items()[it->second];
+        const std::int64_t at = storage->index->Find(Keys(), key);
+        return at < 0 ? nullptr : Items()[at];
     }
     const std::string_view* keys = Keys();
     for (std::size_t i = 0; i < size; ++i) {
@@ -109,12 +110,21 @@ void Value::SetMember(Arena& arena, std::string_view key, Value* value)
 {
     assert(kind == Kind::Object);
     if (storage != nullptr && storage->index != nullptr) {
-        const auto it = storage->index->find(key);
-        if (it != storage->index->end()) {
-            Items()[it->second] = value;
-            return;
+        if (size == Capacity()) {
+            Reserve(arena, Capacity() * 2);
         }
-    } else if (storage != nullptr) {
+        // The name goes where a new member's would; the index finds an earlier one or takes it.
+        Keys()[size] = key;
+        const std::int64_t at = MemberIndex::FindOrAdd(storage->index, arena, Keys(), size);
+        if (at >= 0) {
+            Items()[at] = value;
+        } else {
+            Items()[size++] = value;
+        }
+        assert(Consistent());
+        return;
+    }
+    if (storage != nullptr) {
         const std::string_view* keys = Keys();
         for (std::size_t i = 0; i < size; ++i) {
             if (SameKey(keys[i], key)) {
@@ -132,21 +142,39 @@ void Value::AppendMember(Arena& arena, std::string_view key, Value* value)
     if (size == Capacity()) {
         Reserve(arena, std::max<std::size_t>(4, Capacity() * 2));
     }
-    if (storage->index != nullptr) {
-        storage->index->emplace(key, size);
-    }
     Keys()[size] = key;
-    Items()[size++] = value;
+    Items()[size] = value;
+    if (storage->index != nullptr) {
+        storage->index = storage->index->Add(arena, Keys(), size);
+    }
+    ++size;
     if (storage->index == nullptr && size >= kIndexThreshold) {
-        using Index = Storage::Index;
-        std::pmr::memory_resource* resource = arena.Resource();
-        storage->index = new (resource->allocate(sizeof(Index), alignof(Index))) Index(resource);
-        storage->index->reserve(size * 2);
-        for (std::uint32_t i = 0; i < size; ++i) {
-            storage->index->emplace(Keys()[i], i);
-        }
+        // Sized for the room reserved: an object read from a text knows its members up front.
+        storage->index = MemberIndex::Build(arena, Keys(), size, storage->capacity);
     }
     assert(Consistent());
+}
+
+void Value::IndexMembers(Arena& arena)
+{
+    assert(kind == Kind::Object && (storage == nullptr || storage->index == nullptr));
+    if (size == 0) {
+        return;
+    }
+    if (size >= kIndexThreshold) {
+        storage->index = MemberIndex::BuildAtOnce(arena, Keys(), size);
+        if (storage->index != nullptr) {
+            return;
+        }
+    }
+    // Names repeat (or too few for an index): each kept at its first place with its last value.
+    const std::uint32_t count = size;
+    size = 0;
+    for (std::uint32_t from = 0; from < count; ++from) {
+        const std::string_view key = Keys()[from];
+        Value* value = Items()[from];
+        SetMember(arena, key, value);
+    }
 }
 
 std::size_t Utf16Length(std::string_view wtf8)

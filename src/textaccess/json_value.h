@@ -3,9 +3,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <memory_resource>
 #include <string_view>
-#include <unordered_map>
 
 // The document tree behind JsonDocument. Every node, string and container of a tree lives in the
 // tree's Arena and is released with it in one piece: loading an answer costs no allocation per value
@@ -16,6 +14,7 @@ namespace textaccess::json {
 enum class Kind : std::uint8_t { Undefined, Null, False, True, Number, String, Array, Object };
 
 class Arena;
+class MemberIndex;
 
 // One node: 16 bytes, as an answer has millions of them at worst and its memory is bounded.
 struct Value
@@ -78,16 +77,26 @@ struct Value
         }
     }
 
+    // Members of an object read from a text, whose names may repeat: stored as they come, in the
+    // room reserved, and indexed (a repeated name then keeping its first place and last value) by
+    // IndexMembers once all are in.
+    void AppendUnindexed(std::string_view key, Value* value)
+    {
+        assert(kind == Kind::Object && storage != nullptr && size < storage->capacity && storage->index == nullptr);
+        Keys()[size] = key;
+        Items()[size++] = value;
+    }
+    void IndexMembers(Arena& arena);
+
     // Objects of this many members get an index.
     static constexpr std::size_t kIndexThreshold = 16;
 
     // A container's storage: this header, then `capacity` item pointers, then (objects) as many keys.
     struct Storage
     {
-        using Index = std::pmr::unordered_map<std::string_view, std::uint32_t>;
         std::uint32_t capacity;
         // Built once an object grows large, so that member lookup and insertion stay O(1).
-        Index* index;
+        MemberIndex* index;
     };
 
     Kind kind;

@@ -34,6 +34,8 @@ struct CompiledPattern
     std::shared_ptr<const pcre2_code_8> byteCode;
     bool jit = false;
     int groupCount = 0;
+    // The PCRE2 number of each group (see EcmaTranslation).
+    std::vector<int> groupNumbers;
     PatternError error = PatternError::None;
 };
 

@@ -1,17 +1,20 @@
 #include "regex_matcher.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "ecma_case.h"
 #include "ecma_pattern.h"
 #include "pcre2_api.h"
 #include "regex_code_cache.h"
 #include "regex_subject.h"
 #include "text/codepage.h"
+#include "text/unicode.h"
 
 namespace textaccess {
 namespace {
@@ -54,12 +57,103 @@ struct CalloutData
     const RegexMatcher::Subject* bytes = nullptr;
 };
 
+// A back reference ignoring case matched what PCRE2's folding pairs: refused where two characters
+// at the same place of the group and of the reference are paired by PCRE2 but not by ECMAScript.
+template <typename Unit>
+int CheckBackReference(const typename Pcre2<Unit>::CalloutBlock* block, int group)
+{
+    if constexpr (sizeof(Unit) == 1) {
+        return 0;
+    } else {
+        if (static_cast<std::uint32_t>(group) >= block->capture_top) {
+            return 0;
+        }
+        const PCRE2_SIZE start = block->offset_vector[2 * group];
+        const PCRE2_SIZE end = block->offset_vector[2 * group + 1];
+        if (start == PCRE2_UNSET || end < start || block->current_position < end - start) {
+            return 0;
+        }
+        const std::u16string_view subject(reinterpret_cast<const char16_t*>(block->subject), block->subject_length);
+        const std::u16string_view captured = subject.substr(start, end - start);
+        const std::u16string_view again = subject.substr(block->current_position - (end - start), end - start);
+        std::size_t i = 0;
+        std::size_t j = 0;
+        while (i < captured.size() && j < again.size()) {
+            const char32_t a = text::NextUtf16CodePoint(captured, i);
+            const char32_t b = text::NextUtf16CodePoint(again, j);
+            ++i;
+            ++j;
+            // ECMAScript folds the case of BMP characters only.
+            const bool apart =
+                a > 0xFFFF || b > 0xFFFF ||
+                ((ExactCaseGroup(a) >= 0 || ExactCaseGroup(b) >= 0) && ExactCaseGroup(a) != ExactCaseGroup(b));
+            if (a != b && apart) {
+                return 1;
+            }
+        }
+        return 0;
+    }
+}
+
+// The numbers a check callout names after its letter ("e12", "f3,4"): the first and the last.
+template <typename Unit>
+std::array<std::uint32_t, 2> CalloutNumbers(const typename Pcre2<Unit>::CalloutBlock* block)
+{
+    std::array<std::uint32_t, 2> numbers{};
+    std::size_t at = 0;
+    for (std::size_t i = 1; i < block->callout_string_length; ++i) {
+        const auto c = static_cast<char32_t>(block->callout_string[i]);
+        if (c == ',') {
+            at = 1;
+        } else if (c >= '0' && c <= '9' && numbers[at] < 100000) {
+            numbers[at] = numbers[at] * 10 + (c - '0');
+        }
+    }
+    if (at == 0) {
+        numbers[1] = numbers[0];
+    }
+    return numbers;
+}
+
+// Where the group numbered `group` begins, PCRE2_UNSET when it is not set.
+template <typename Unit>
+PCRE2_SIZE GroupStart(const typename Pcre2<Unit>::CalloutBlock* block, std::uint32_t group)
+{
+    return group < block->capture_top ? block->offset_vector[2 * group] : PCRE2_UNSET;
+}
+
+// The checks the translation puts after a repeated group that may match empty ("e": an iteration
+// must not end where it began; "z": it must; "f": "e" unless it is the first, which began where the
+// repeat began) and after a back reference ignoring case ("b"). Nonzero refuses the path.
+template <typename Unit>
+int Check(const typename Pcre2<Unit>::CalloutBlock* block)
+{
+    const std::array<std::uint32_t, 2> numbers = CalloutNumbers<Unit>(block);
+    switch (static_cast<char32_t>(block->callout_string[0])) {
+    case 'e':
+        return GroupStart<Unit>(block, numbers[0]) == block->current_position ? 1 : 0;
+    case 'z':
+        return GroupStart<Unit>(block, numbers[0]) != block->current_position ? 1 : 0;
+    case 'f': {
+        const PCRE2_SIZE start = GroupStart<Unit>(block, numbers[1]);
+        return start == block->current_position && start != GroupStart<Unit>(block, numbers[0]) ? 1 : 0;
+    }
+    case 'b':
+        return CheckBackReference<Unit>(block, static_cast<int>(numbers[0]));
+    default:
+        return 0;
+    }
+}
+
 // Charges the work since the last callout. Over GBK bytes a repeat can also stop inside a pair
 // (see gbk_byte_forms.h); the path is then refused, as a failed lookahead would be.
 template <typename Unit>
 int ChargeWork(typename Pcre2<Unit>::CalloutBlock* block, void* data)
 {
     auto& callout = *static_cast<CalloutData*>(data);
+    if (block->callout_string_length > 0) {
+        return Check<Unit>(block);
+    }
     auto& budget = callout.budget;
     const std::size_t position = block->current_position;
     const std::size_t moved =
@@ -89,6 +183,7 @@ struct RegexMatcher::Expression
     std::shared_ptr<const pcre2_code_8> byteCode;
     bool jit = false;
     int groupCount = 0;
+    std::vector<int> groupNumbers;
     PatternError error = PatternError::None;
 
     bool Valid() const { return utf16Code || byteCode; }
@@ -98,6 +193,7 @@ struct RegexMatcher::Expression
         byteCode = compiled.byteCode;
         jit = compiled.jit;
         groupCount = compiled.groupCount;
+        groupNumbers = compiled.groupNumbers;
         error = compiled.error;
     }
 };
@@ -168,9 +264,10 @@ std::shared_ptr<RegexMatcher::Matches> Execute(const typename Pcre2<Unit>::Code*
             break;
         }
         for (int g = 0; g < pairs; ++g) {
-            const bool set = g < rc && ovector[2 * g] != PCRE2_UNSET;
-            matches->spans.push_back(set ? static_cast<std::uint32_t>(ovector[2 * g]) : kUnset);
-            matches->spans.push_back(set ? static_cast<std::uint32_t>(ovector[2 * g + 1]) : kUnset);
+            const int n = g < static_cast<int>(expression.groupNumbers.size()) ? expression.groupNumbers[g] : g;
+            const bool set = n < rc && ovector[2 * n] != PCRE2_UNSET;
+            matches->spans.push_back(set ? static_cast<std::uint32_t>(ovector[2 * n]) : kUnset);
+            matches->spans.push_back(set ? static_cast<std::uint32_t>(ovector[2 * n + 1]) : kUnset);
         }
         if (!expression.global) {
             break;
@@ -234,6 +331,7 @@ CompiledPattern CompileUtf16(const std::u16string& source, bool caseSensitive, b
     CodePtr<char16_t> code = CompileTranslation<char16_t>(*translation, options);
     if (code) {
         compiled.groupCount = translation->groupCount;
+        compiled.groupNumbers = translation->groupNumbers;
         compiled.jit = pcre2_jit_compile_16(code.get(), PCRE2_JIT_COMPLETE) == 0;
         compiled.utf16Code = std::move(code);
     }
@@ -303,6 +401,7 @@ CompiledPattern CompileBytes(const std::u16string& source, bool caseSensitive, b
     compiled.jit = pcre2_jit_compile_8(code.get(), PCRE2_JIT_COMPLETE) == 0;
     compiled.byteCode = std::move(code);
     compiled.groupCount = translation->groupCount;
+    compiled.groupNumbers = translation->groupNumbers;
     return compiled;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "text/codepage.h"
 
 namespace {
@@ -52,13 +54,23 @@ std::string AllOfUnicodeUtf8(std::u32string* refused = nullptr)
     return IconvAll("UTF-8", "UTF-32LE", utf32);
 }
 
-TEST(CodepageAgainstIconv, CodePointsIconvRefusesBecomeQuestionMarks)
+// The private-use code points glibc refuses take four-byte codes glibc reads as nothing, and come
+// back from them.
+TEST(CodepageAgainstIconv, CodePointsIconvRefusesRoundTrip)
 {
     std::u32string refused;
     AllOfUnicodeUtf8(&refused);
+    EXPECT_EQ(refused.size(), 24u);
     for (char32_t cp : refused) {
+        SCOPED_TRACE(std::to_string(cp));
         const std::u16string one(1, static_cast<char16_t>(cp));
-        EXPECT_EQ(text::Utf16ToGbk(one), "?") << std::hex << static_cast<unsigned>(cp);
+        const text::Text gb = text::Utf16ToGbk(one);
+        ASSERT_EQ(gb.size(), 4u);
+        EXPECT_TRUE(IconvAll("UTF-32LE", "GB18030", gb).empty());
+        EXPECT_EQ(text::GbkToUtf16(gb), one);
+        const std::string utf8 = text::Utf16ToUtf8(one);
+        EXPECT_EQ(text::Utf8ToGbk(utf8), gb);
+        EXPECT_EQ(text::GbkToUtf8(gb), utf8);
     }
 }
 

@@ -102,7 +102,7 @@ TEST(TextStepping, LoneBytesAreCharacters)
         {"conversion: 0x80 and a lone lead are two characters", GbkToUtf8("\x80\xB0\r"),
          replacement + replacement + "\r"},
         {"conversion: DEL after a lead stays", GbkToUtf8("\x81\x7F"), replacement + "\x7F"},
-        {"conversion: a four-byte form without a character is one character", GbkToUtf8("\x84\x31\xA5\x30"),
+        {"conversion: a four-byte form without a character is one character", GbkToUtf8("\x85\x30\x81\x30"),
          replacement},
     };
     for (const auto& c : cases) {

@@ -181,6 +181,8 @@ TEST(JsonConformanceTest, LoadUtf8AgreesWithLoadOfTheConvertedText)
     }
     texts.push_back("\xEF\xBB\xBF{\"\xE4\xB8\xAD\":[\"\xF0\x9F\x98\x80\", \"\xC3\"]}");
     texts.push_back(" \xEF\xBB\xBF{}");
+    // Private-use names whose GB18030 codes moved between editions stay apart.
+    texts.push_back("{\"\xEE\x9E\x8D\":1,\"\xEE\x9E\x8E\":2,\"\xEE\xA0\x96\":3,\"\xEE\xA1\x95\":4}");
     texts.push_back("");
     for (std::size_t i = 0; i < texts.size(); ++i) {
         SCOPED_TRACE(i < files.size() ? files[i].filename().string() : "extra " + std::to_string(i));

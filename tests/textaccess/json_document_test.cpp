@@ -321,7 +321,7 @@ TEST(JsonDocumentTest, LoadForKnownPathsReadsTheseAsTheWholeTree)
         {"repeated names", R"({"r":{"list":[{"title":"first","x":0,"title":"last"}],"list":[{"title":"c","x":0}]}})",
          true},
         {"names of other kinds", R"({"r":{"list":[{"":1,"title":"a","0x":2,"1":{"title":"b","q":1}}]}})", true},
-        {"an integer written -0", R"({"r":{"list":[{"title":-0,"x":"-0"}]}})", false},
+        {"an integer written -0", R"({"r":{"list":[{"title":-0,"x":"-0"}]}})", true},
         {"lone surrogate elsewhere", R"({"x":"\ud800","r":{"list":[{"title":"a"}]}})", false},
         {"deep nesting elsewhere", R"({"x":)" + deep + R"(,"r":{"list":[{"title":"a"}]}})", false},
         {"a string list", R"({"r":{"list":"abc"}})", false},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -133,6 +134,101 @@ TEST(JsonParseTest, CancellationStopsTheParseWhileItRuns)
         const Parsed whole = ParseWith(text, kDefaultBlockSupply, 0, [&] { return ++askedWhole < 0; });
         EXPECT_EQ(whole.status, ParseStatus::Parsed);
         EXPECT_GT(askedWhole, 3);
+    }
+}
+
+// The zeros of the tree in document order: true for a negative one.
+void Zeros(const Value& value, std::string& out)
+{
+    if (value.kind == Kind::Number && value.number == 0) {
+        out += std::signbit(value.number) ? '-' : '+';
+    }
+    if (value.IsContainer()) {
+        for (std::size_t i = 0; i < value.Size(); ++i) {
+            if (value.Item(i) != nullptr) {
+                Zeros(*value.Item(i), out);
+            }
+        }
+    }
+}
+
+TEST(JsonParseTest, NegativeZeroKeepsItsSignWithoutOurParser)
+{
+    const std::string_view steps[] = {"keep"};
+    const std::string_view values[] = {"v"};
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool named;
+        std::string zeros;
+    };
+    const Case cases[] = {
+        {"the root", "-0", false, "-"},
+        {"among zeros", "[0,-0,0]", false, "+-+"},
+        {"a string beside it", R"({"a":"-0","b":-0})", false, "-"},
+        {"a name and blanks", R"({"-0":0,"x":[ -0 , 1]})", false, "+-"},
+        {"fractions and exponents", "[-0.0,-0e1,-0]", false, "---"},
+        {"after empty containers, nested", R"({"a":{"b":[{"c":-0}]},"d":[[],{},-0],"e":"x-0"})", false, "--"},
+        {"behind members left out", R"({"skip":[-0,{"x":-0},[]],"keep":{"w":-0,"v":-0},"v":0,"u":{}})", true, "-+"},
+        {"only in strings", R"(["-0"," -0",",-0"])", false, ""},
+        {"in a string beside a zero", R"(["x,-0",0,{"0":0}])", false, "++"},
+        {"many", Repeated("[", "-0", 5000, "]"), false, std::string(5000, '-')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text;
+        Arena arena(text.size() * 4);
+        const ParseResult result = Parse(text, arena, {}, c.named ? ReadNames{steps, values} : ReadNames{});
+        ASSERT_EQ(result.status, ParseStatus::Parsed);
+        EXPECT_FALSE(result.ownParser);
+        std::string zeros;
+        Zeros(*result.value, zeros);
+        EXPECT_EQ(zeros, c.zeros);
+    }
+}
+
+// Objects of many members, built by the parse and by setters: each name once, at its first place,
+// with its last value, and every member found by name.
+TEST(JsonParseTest, WideObjectsKeepEveryMemberFindable)
+{
+    constexpr int kMembers = 50'000;
+    for (const bool repeats : {false, true}) {
+        SCOPED_TRACE(repeats ? "names repeated" : "each name once");
+        std::string text = "{";
+        for (int i = 0; i < kMembers; ++i) {
+            text += "\"m" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        }
+        // Repeats of an early, a middle and the last name, far from their first place.
+        if (repeats) {
+            text += R"("m3":-3,"m25000":-25000,"m49999":-1})";
+        } else {
+            text.back() = '}';
+        }
+        Arena arena(text.size() * 4);
+        const ParseResult result = Parse(text, arena);
+        ASSERT_EQ(result.status, ParseStatus::Parsed);
+        Value& object = *result.value;
+        ASSERT_EQ(object.Size(), static_cast<std::size_t>(kMembers));
+        for (int i = 0; i < kMembers; ++i) {
+            const std::string name = "m" + std::to_string(i);
+            ASSERT_EQ(object.Key(static_cast<std::size_t>(i)), name);
+            const Value* member = object.Member(name);
+            ASSERT_NE(member, nullptr) << name;
+            const double expected = !repeats ? i : i == 3 ? -3 : i == 25000 ? -25000 : i == kMembers - 1 ? -1 : i;
+            EXPECT_EQ(member->number, expected) << name;
+        }
+        EXPECT_EQ(object.Member("m50000"), nullptr);
+        EXPECT_EQ(object.Member("m"), nullptr);
+        for (int i = 0; i < 3 * kMembers; i += 7) {
+            object.SetMember(arena, arena.Copy("n" + std::to_string(i)), arena.NewNumber(i));
+        }
+        object.SetMember(arena, "m7", arena.NewNumber(70));
+        EXPECT_TRUE(object.Consistent());
+        EXPECT_EQ(object.Member("m7")->number, 70);
+        EXPECT_EQ(object.Member("n147")->number, 147);
+        EXPECT_EQ(object.Member("n148"), nullptr);
+        EXPECT_EQ(object.Size(), static_cast<std::size_t>(kMembers + (3 * kMembers + 6) / 7));
     }
 }
 

@@ -510,6 +510,27 @@ TEST(RegexMatcherDialect, MatchesAsECMAScript)
     }
 }
 
+// Each private-use character whose GB18030 code moved between editions is a pattern of its own
+// that finds only itself.
+TEST(RegexMatcherSearch, PrivateUseCharactersWithMovedCodesAreCharacters)
+{
+    const char32_t moved[] = {0xE78D, 0xE78E, 0xE796, 0xE816, 0xE818, 0xE81E, 0xE831, 0xE83B, 0xE855, 0xE864};
+    std::u16string all;
+    for (const char32_t cp : moved) {
+        all.push_back(static_cast<char16_t>(cp));
+    }
+    const Text subject = text::Utf16ToGbk(all);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        SCOPED_TRACE(k);
+        RegexMatcher matcher;
+        ASSERT_TRUE(matcher.Search(text::Utf16ToGbk(all.substr(k, 1)), subject));
+        ASSERT_EQ(matcher.MatchCount(), 1);
+        int position = -1;
+        EXPECT_EQ(matcher.GetMatchText(1, &position), text::Utf16ToGbk(all.substr(k, 1)));
+        EXPECT_EQ(position, static_cast<int>(4 * k));
+    }
+}
+
 TEST(RegexMatcherReplace, SubstitutesAsECMAScript)
 {
     struct Case
@@ -1072,6 +1093,48 @@ TEST(RegexMatcherNode, SameMatchesAndGroupsAsNode)
         {"(.)\\1", "\u03a3\u03c3 \u03a3\u03c2 aA \u4e2d\u4e2d"},
         {"(\\w)(.)\\2", "a\u03a3\u03c3"},
         {"(.)\\1", "\u03a3\u03c3", true},
+        // Greek letters with iota subscript match only themselves, in every form.
+        {"\u1f88|\u1fbc", "\u1f80\u1f88\u1f08 \u1fb3\u1fbc"},
+        {"\\u1f80|\\u1ff3", "\u1f80\u1f88 \u1ff3\u1ffc"},
+        {"[\u1f88-\u1f8f\u1fcc]+", "\u1f80\u1f85\u1f8a\u1f8f\u1fc3\u1fcc"},
+        {"\u4e2d[^\u1f80\u1fa8]", "\u4e2d\u1f88 \u4e2d\u1f80 \u4e2d\u1fa0 \u4e2d\u1fa8 \u4e2dx"},
+        {"(.)\\1", "\u1f88\u1f80 \u1fbc\u1fb3 \u1ff3\u1ff3 \u1fa0\u1fa8 \u03a3\u03c3"},
+        // A back reference pairs the signs and letters of ECMAScript's case groups as it does.
+        {"(.)\\1", "k\u212a kK \u017fs \u212b\u00e5 \u00c5\u00e5 \u1e9e\u00df"},
+        {"(..)\\1", "a\u212aAk ak\u212ak"},
+        // Case pairs newer than PCRE2's Unicode tables, and astral letters, which ECMAScript never pairs.
+        {"\u019b|\\ua7cb|[\u1c89\ua7d2]", "\u019b\ua7dc\u0264\ua7cb\u1c8a\ua7d3\ua7d4"},
+        {"\u4e2d[^\ua7cc-\ua7ce]", "\u4e2d\ua7cd \u4e2d\ua7cf \u4e2d\ua7cc"},
+        {"\U00010400", "\U00010428 \U00010400"},
+        // An iteration of a repeat that matches the empty string fails once the least count is met.
+        {"(a?b?\?)*", "ab"},
+        {"(?:(?=(abc)))?a", "abc"},
+        {"(a|)+b", "ab"},
+        {"(a*)*", "b"},
+        {"(a*)+", "b"},
+        {"(a|b?)*c", "abc"},
+        {"(a|b?)+c", "abc"},
+        {"(?:a|())*", "aa"},
+        {"(\\1a|)*", "aaa"},
+        {"(a*?)*", "aa"},
+        {"(?:()|a)*x", "aax"},
+        {"(a|)*?b", "aab"},
+        {"(?:(a|b?)(c?))*d", "abccd"},
+        {"((a?)*)*x", "aax"},
+        {"(?:a|(?=b)|c)*b", "acab"},
+        {"(a?|b)?\?c", "c"},
+        {"(x?){0,3}y", "xxy"},
+        {"(a?\?)+", "a"},
+        {"(|a)+", "aa"},
+        {"((a?\?)+)+", "a"},
+        {"(a?\?)+(b?\?)+", "ab"},
+        {"(a?\?)+?", "a"},
+        {"(?:a|b?\?)+c", "abc"},
+        {"(a?){2,}", "aa"},
+        {"(a?){2,3}b", "aab"},
+        {"(?:a?){2,}x", "aax"},
+        {"(a?){3}", "aa"},
+        {"x(?:|b+?|a){2,}", "xaaa"},
         {"a", "aaaa"},
         {"$", "abc"},
         {"x*", "\u4e2da"},
