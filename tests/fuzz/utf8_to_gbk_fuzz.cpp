@@ -1,12 +1,10 @@
 // The code-page conversions on arbitrary bytes: the direct UTF-8 to GBK path agrees with the
 // path through UTF-16, valid UTF-8 survives the round trip through GB18030, and a second
 // round trip changes nothing.
-#include <algorithm>
 
 #include "fuzz_input.h"
 #include "text/codepage.h"
 #include "text/codepage_utils.h"
-#include "text/gb18030_tables.h"
 #include "text/text.h"
 #include "text/unicode.h"
 
@@ -52,15 +50,6 @@ bool IsValidUtf8(std::string_view s)
     return true;
 }
 
-// Whether valid UTF-8 holds a character above ASCII without a GB18030 code.
-bool HasCodeLessCharacter(std::string_view utf8)
-{
-    const std::u16string units = text::Utf8ToUtf16(utf8);
-    const text::Gb18030Tables& tables = text::GetGb18030Tables();
-    return std::any_of(units.begin(), units.end(),
-                       [&](char16_t u) { return u >= 0x80 && (u < 0xD800 || u > 0xDFFF) && tables.fromBmp[u] == 0; });
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -76,9 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "UTF-16 ends with one zero unit");
     FuzzCheck(gbk == text::Utf16ToMultiByte(units, text::kCodePageGbk), "direct path equals the UTF-16 path");
     FuzzCheck(gbk.find('\0') == std::string::npos, "no NUL in the converted text");
-    // The few private-use code points GB18030 gave up for standard characters have no code any
-    // more (as with iconv) and become "?".
-    if (IsValidUtf8(upToNul) && !HasCodeLessCharacter(upToNul)) {
+    // Every character has a GB18030 form, the private-use ones the editions moved included.
+    if (IsValidUtf8(upToNul)) {
         FuzzCheck(text::GbkToUtf8(gbk) == upToNul, "valid UTF-8 survives the round trip through GB18030");
     }
 
