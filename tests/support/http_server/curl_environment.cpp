@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "support/http_server/http_server.h"
@@ -14,6 +15,11 @@ class CurlEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
+        // The tests speak to loopback servers; a proxy set for the machine that runs them must not
+        // take their requests (the proxy tests set their own).
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                                 "ALL_PROXY", "NO_PROXY"})
+            unsetenv(name);
         curl_ = std::make_unique<web::CurlGlobal>(web::CurlGlobal::Options{.extraTrustedPem = support::TestCaPem()});
     }
     void TearDown() override { curl_.reset(); }
