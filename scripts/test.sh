@@ -9,6 +9,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+# The tests speak to servers on loopback; a proxy set for this machine must not take their
+# requests (the proxy tests set their own).
+unset http_proxy https_proxy all_proxy no_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY NO_PROXY
 case "${1:-}" in
 --sanitize)
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUVARIN_SANITIZE=ON -DQUVARIN_GUI=ON
