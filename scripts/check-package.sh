@@ -8,6 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 folder=${1:-build-package}
+# The installed program talks to the demo service on loopback, never through this machine's proxy.
+unset http_proxy https_proxy all_proxy no_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY NO_PROXY
 
 fail() { echo "check-package: $*" >&2; exit 1; }
 for tool in lintian dpkg desktop-file-validate appstreamcli Xvfb xdotool xprop xdpyinfo; do
