@@ -2,7 +2,6 @@
 
 #include "support/loopback_server/loopback_server.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -80,15 +79,9 @@ struct LatencyRelay::State
     // Both directions of one connection, the way back on a thread of its own.
     void Relay(int client)
     {
-        const int upstream = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(upstreamPort));
-        if (upstream < 0 || ::connect(upstream, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        const int upstream = support::ConnectToLoopback(upstreamPort);
+        if (upstream < 0) {
             ::close(client);
-            if (upstream >= 0)
-                ::close(upstream);
             return;
         }
         // Each chunk leaves as soon as it is due, never held back for an acknowledgement.

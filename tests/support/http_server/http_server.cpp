@@ -733,19 +733,13 @@ std::size_t RawServer::Played() const
 
 UnansweredPort::UnansweredPort()
 {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
     // A backlog of 0 holds one connection; the filler takes that place and is never accepted.
-    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(listenFd_, 0) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    listenFd_ = ListenOnLoopback(0, port_);
+    if (listenFd_ < 0) {
         throw std::runtime_error("unanswered port cannot listen");
     }
-    port_ = ntohs(addr.sin_port);
-    fillerFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fillerFd_ < 0 || ::connect(fillerFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    fillerFd_ = ConnectToLoopback(port_);
+    if (fillerFd_ < 0) {
         throw std::runtime_error("unanswered port cannot fill its queue");
     }
 }

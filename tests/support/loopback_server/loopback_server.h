@@ -9,6 +9,12 @@
 
 namespace support {
 
+// A socket listening on 127.0.0.1 at an ephemeral port, which it writes to `port`, with room for
+// `backlog` connections not yet accepted; -1 when it cannot listen.
+int ListenOnLoopback(int backlog, int& port);
+// A socket connected to 127.0.0.1:`port`; -1 when the connection fails.
+int ConnectToLoopback(int port);
+
 // A TCP server on 127.0.0.1 with an ephemeral port that runs `serve` on a thread of its own for
 // each connection it accepts; `serve` owns the socket and closes it. Destruction wakes every wait
 // made through the server, then joins the acceptor and each connection's thread, so `serve` must
