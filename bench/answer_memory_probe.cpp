@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "search/answers.h"
+#include "search/page_charset.h"
 #include "search/search_texts.h"
 
 namespace {
@@ -110,7 +111,7 @@ const Shape kPages[] = {
 // As the detail worker reads a page: converted to GBK, its bytes freed, then its links read.
 search::DetailContent ReadPage(search::Bytes page, const search::ReadCancelled& cancelled = {})
 {
-    const search::Text text = search::Utf8BodyToText(page);
+    const search::Text text = search::PageBodyToText(page, "text/html; charset=utf-8");
     search::Bytes().swap(page);
     return search::ReadDetailPage(text, cancelled);
 }

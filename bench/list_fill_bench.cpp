@@ -3,12 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QWindow>
 
 #include <atomic>
 #include <cstdlib>
-#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -16,6 +13,7 @@
 #include "app/report_list.h"
 #include "app/window_controls.h"
 #include "input_files.h"
+#include "shown_window.h"
 #include "text/codepage.h"
 #include "textaccess/json_document.h"
 
@@ -66,17 +64,7 @@ void Paint(app::ReportListView& list)
 class ListFill
 {
 public:
-    ListFill() : window_(QUrl()), rows_(HitRows())
-    {
-        window_.show();
-        QElapsedTimer waited;
-        waited.start();
-        while (window_.windowHandle() == nullptr || !window_.windowHandle()->isExposed()) {
-            if (waited.elapsed() > 10000)
-                throw std::runtime_error("the window was never shown");
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
-    }
+    ListFill() : window_(QUrl()), rows_(HitRows()) { bench::ShowUntilExposed(window_); }
 
     void Batch(benchmark::State& state)
     {

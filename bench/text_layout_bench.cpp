@@ -6,15 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QToolTip>
-#include <QWindow>
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,6 +19,7 @@
 #include "app/main_window.h"
 #include "app/report_list.h"
 #include "app/window_controls.h"
+#include "shown_window.h"
 
 namespace {
 
@@ -94,17 +92,7 @@ public:
     }
 
 private:
-    TheWindow() : window_(QUrl())
-    {
-        window_.show();
-        QElapsedTimer waited;
-        waited.start();
-        while (window_.windowHandle() == nullptr || !window_.windowHandle()->isExposed()) {
-            if (waited.elapsed() > 10000)
-                throw std::runtime_error("the window was never shown");
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
-    }
+    TheWindow() : window_(QUrl()) { bench::ShowUntilExposed(window_); }
 
     app::MainWindow window_;
 };

@@ -6,7 +6,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -19,12 +18,11 @@
 #include "app/report_list.h"
 #include "app/window_controls.h"
 #include "search/controls.h"
-#include "support/qt_app/qt_application.h"
+#include "support/qt_app/shown_window.h"
 #include "text/codepage.h"
 
 namespace {
 
-using app::MainWindow;
 using search::ControlId;
 
 search::Text Gbk(const char* utf8)
@@ -76,17 +74,9 @@ TEST(DisplayText, BoundsTheTextByItsLayoutCostAndDropsDirectionControls)
     }
 }
 
-class LongTextWindow : public testing::Test
+class LongTextWindow : public apptest::ShownWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        apptest::EnsureApplication();
-        window = std::make_unique<MainWindow>(QUrl());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-
     app::WindowControls& Controls() { return window->ControlsImpl(); }
     const app::ReportListModel& Hits() const { return *window->List(ControlId::超级列表框1)->Model(); }
     QString Shown(int row, int column) const
@@ -95,8 +85,6 @@ protected:
     }
     // The results list as it paints now.
     QImage PaintedHits() const { return window->List(ControlId::超级列表框1)->viewport()->grab().toImage(); }
-
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(LongTextWindow, ACellOrLabelOfMegabytesPaintsABoundedPrefixAndKeepsTheWholeText)

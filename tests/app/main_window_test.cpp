@@ -191,6 +191,15 @@ protected:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     }
 
+    // What a screen reader says of a cell of a list; empty when the list offers no such cell.
+    QString SpokenCell(ControlId id, int row, int column) const
+    {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window->List(id));
+        QAccessibleTableInterface* table = list != nullptr ? list->tableInterface() : nullptr;
+        QAccessibleInterface* cell = table != nullptr ? table->cellAt(row, column) : nullptr;
+        return cell != nullptr ? cell->text(QAccessible::Name) : QString();
+    }
+
     apptest::RecordingHandlers handlers;
     std::unique_ptr<MainWindow> window;
 };
@@ -1275,11 +1284,7 @@ TEST_F(MainWindowTest, ScreenReadersFindTheListNoticesAndHearThemChange)
         app::AccessibleTextsOf(ControlId::超级列表框1).description);
     // A notice after the rows is a last row, read like the others.
     window->Controls().SetListNotice(ControlId::超级列表框1, Gbk("只列出了前 1 条结果"));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->List(ControlId::超级列表框1))
-                  ->tableInterface()
-                  ->cellAt(1, 0)
-                  ->text(QAccessible::Name),
-              QStringLiteral("只列出了前 1 条结果"));
+    EXPECT_EQ(SpokenCell(ControlId::超级列表框1, 1, 0), QStringLiteral("只列出了前 1 条结果"));
 }
 
 TEST_F(MainWindowTest, MovingThroughTheResultsReadsEachHitsNameWithItsType)
@@ -1305,11 +1310,7 @@ TEST_F(MainWindowTest, MovingThroughTheResultsReadsEachHitsNameWithItsType)
     }
     // The hot keywords read as they are.
     FillList(ControlId::超级列表框3, {{"长安"}});
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->List(ControlId::超级列表框3))
-                  ->tableInterface()
-                  ->cellAt(0, 0)
-                  ->text(QAccessible::Name),
-              QStringLiteral("长安"));
+    EXPECT_EQ(SpokenCell(ControlId::超级列表框3, 0, 0), QStringLiteral("长安"));
 }
 
 TEST_F(MainWindowTest, TheInvitationPictureHasAPressActionAndStaysOutOfTheTabOrder)

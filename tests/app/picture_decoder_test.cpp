@@ -2,7 +2,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "app/main_window.h"
@@ -12,6 +11,7 @@
 #include "search/controls.h"
 #include "support/pictures/pictures.h"
 #include "support/qt_app/qt_application.h"
+#include "support/qt_app/shown_window.h"
 
 namespace {
 
@@ -54,24 +54,14 @@ TEST(DecodePicture, ScalesToTheBoxOrGivesNothing)
     }
 }
 
-class PictureWindow : public testing::Test
+class PictureWindow : public apptest::ShownWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        apptest::EnsureApplication();
-        window = std::make_unique<app::MainWindow>(QUrl());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-
     app::PictureBox& Preview() const { return *window->Picture(ControlId::图片框1); }
     bool WaitDecoded() const
     {
         return QTest::qWaitFor([this] { return !Preview().Decoding(); }, kDeadlineMs);
     }
-
-    std::unique_ptr<app::MainWindow> window;
 };
 
 TEST_F(PictureWindow, ALargePictureIsDecodedOffTheUiThreadAtTheBoxSize)

@@ -14,28 +14,22 @@
 #include "app/window_controls.h"
 #include "search/controls.h"
 #include "support/pictures/pictures.h"
-#include "support/qt_app/qt_application.h"
+#include "support/qt_app/shown_window.h"
 
 namespace {
 
-using app::MainWindow;
 using search::ControlId;
 
-class WindowOnItsScreen : public testing::Test
+class WindowOnItsScreen : public apptest::ShownWindowTest
 {
 protected:
     void SetUp() override
     {
-        apptest::EnsureApplication();
-        window = std::make_unique<MainWindow>(QUrl());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ShownWindowTest::SetUp();
         // The frame is fitted once the window system has decorated the window.
         QTest::qWait(0);
         QCoreApplication::processEvents();
     }
-
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(WindowOnItsScreen, OpensCentredInTheAvailableAreaOrWithItsTopLeftInsideIt)

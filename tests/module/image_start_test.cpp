@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,13 +18,7 @@ using module::PageAccess;
 using support::FakeModulePlatform;
 using support::PeBuilder;
 using support::PeImage;
-
-std::uint32_t ReadBlock32(std::uint32_t address)
-{
-    std::uint32_t value;
-    std::memcpy(&value, module::AddressToPointer(address), 4);
-    return value;
-}
+using support::ReadBlock32;
 
 // A DLL with code, data and a thread-storage directory with two callbacks.
 struct ThreadStorageDll

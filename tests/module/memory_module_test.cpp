@@ -13,13 +13,7 @@ using module::MemoryModule;
 using support::FakeModulePlatform;
 using support::PeBuilder;
 using support::PeImage;
-
-std::uint32_t ReadBlock32(std::uint32_t address)
-{
-    std::uint32_t value;
-    std::memcpy(&value, module::AddressToPointer(address), 4);
-    return value;
-}
+using support::ReadBlock32;
 
 text::Bytes Filled(std::size_t size, std::uint8_t byte)
 {

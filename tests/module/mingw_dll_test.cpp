@@ -18,6 +18,8 @@
 // says of them: live when the cross objdump is installed, else the listing committed beside each.
 namespace {
 
+using support::ReadBlock32;
+
 const std::string kDataDir = std::string(QUVARIN_TEST_DATA) + "/module/";
 
 struct Listing
@@ -127,13 +129,6 @@ std::string ObjdumpListing(const std::string& dll)
     }
 #endif
     return ReadText(kDataDir + dll + ".objdump.txt");
-}
-
-std::uint32_t ReadBlock32(std::uint32_t address)
-{
-    std::uint32_t value;
-    std::memcpy(&value, module::AddressToPointer(address), 4);
-    return value;
 }
 
 TEST(MingwDllTest, ParsesMapsRelocatesBindsAndFindsEveryExport)

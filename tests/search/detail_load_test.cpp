@@ -13,6 +13,7 @@
 #include "support/fake_controls/eventing_controls.h"
 #include "support/http_server/http_server.h"
 #include "support/router/router.h"
+#include "support/served_client/served_client_test.h"
 #include "text/codepage.h"
 #include "text/iconv_handle.h"
 
@@ -24,7 +25,6 @@ using namespace std::chrono_literals;
 using search::ControlId;
 using search::Row;
 using search::RowAction;
-using search::Text;
 using searchtest::Json;
 using searchtest::Page;
 using searchtest::Router;
@@ -79,26 +79,10 @@ Router::Answer HeldBack(std::shared_future<void> released, Reply reply)
     };
 }
 
-class DetailLoadTest : public testing::Test
+class DetailLoadTest : public searchtest::ServedClientTest
 {
 protected:
-    void SetUp() override
-    {
-        router_.Attach(server_);
-        settings_.serviceBase = server_.BaseUrl();
-        router_.On("/", Page("fallback"));
-    }
-
-    search::SearchClient& Client()
-    {
-        if (!client_) {
-            client_ = std::make_unique<search::SearchClient>(controls_, settings_, counterPage_);
-            controls_.SetHandlers(client_.get());
-        }
-        return *client_;
-    }
-
-    void WaitIdle() { ASSERT_TRUE(Client().WaitIdle(kDeadline)); }
+    DetailLoadTest() : ServedClientTest(kDeadline) {}
 
     void Search(const std::vector<std::array<std::string, 3>>& hits)
     {
@@ -116,13 +100,7 @@ protected:
         for (std::size_t i = 0; i < addresses.size(); ++i)
             hits.push_back({"电影", "hit" + std::to_string(i), addresses[i]});
         Search(hits);
-        Choose(0);
-    }
-
-    void Choose(int row)
-    {
-        controls_.SetCurrentRow(ControlId::超级列表框1, row);
-        Client().OnHitChosen();
+        ChooseHit(0);
     }
 
     bool PictureWasSet() const
@@ -142,13 +120,6 @@ protected:
         EXPECT_TRUE(controls_.Rows(ControlId::超级列表框2).empty());
         EXPECT_EQ(controls_.Notice(ControlId::超级列表框2), "");
     }
-
-    Router router_; // outlives the server, whose threads call it
-    support::HttpServer server_;
-    support::EventingControls controls_;
-    search::Settings settings_;
-    Text counterPage_;
-    std::unique_ptr<search::SearchClient> client_; // last: joined before the rest goes
 };
 
 // ---- the charset a page declares ------------------------------------------------------------------
@@ -259,7 +230,7 @@ TEST_F(DetailLoadTest, TheLinksNameAndUpdateTimeDoNotWaitForThePicture)
         EXPECT_FALSE(Client().WaitIdle(0ms)) << "the picture is still on its way";
         EXPECT_TRUE(controls_.Picture(ControlId::图片框1).empty());
         // A newer choice drops it.
-        Choose(-1);
+        ChooseHit(-1);
         WaitIdle();
         EXPECT_FALSE(PictureWasSet());
     }
@@ -290,7 +261,7 @@ TEST_F(DetailLoadTest, ThePictureArrivesAfterThePageAndANewerChoiceDropsIt)
     router_.On("/detail/1", Page(PageWithPicture(server_.Url("/pic/1.png"), "https://pan.test/s/1")));
     SearchAndChoose({server_.Url("/detail/0"), server_.Url("/detail/1")});
     ASSERT_TRUE(WaitFor([&] { return !server_.RequestsTo("/pic/0.png").empty(); }));
-    Choose(1);
+    ChooseHit(1);
     WaitFor([&] { return !controls_.Picture(ControlId::图片框1).empty(); });
     release.set_value();
     WaitIdle();
@@ -372,7 +343,7 @@ TEST_F(DetailLoadTest, LinksFromAPageAndAddressesFromAnAnswerAreCopiedAsOneLine)
     Client().OnSearchClicked();
     WaitIdle();
     ASSERT_EQ(controls_.Rows(ControlId::超级列表框1).size(), 2u);
-    Choose(0);
+    ChooseHit(0);
     WaitIdle();
     const std::vector<Row> rows = {{"https://pan.test/s/1rm -rf ~", "pw 1"}, {"https://pan.test/s/2xy", "p\x01w2"}};
     ASSERT_EQ(controls_.Rows(ControlId::超级列表框2), rows);

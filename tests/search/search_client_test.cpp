@@ -13,6 +13,7 @@
 #include "support/http_server/http_server.h"
 #include "support/ports/ports.h"
 #include "support/router/router.h"
+#include "support/served_client/served_client_test.h"
 #include "text/codepage.h"
 #include "textaccess/regex_matcher.h"
 
@@ -24,7 +25,6 @@ using search::Row;
 using search::Text;
 using searchtest::Json;
 using searchtest::Page;
-using searchtest::Router;
 using searchtest::Stalled;
 using support::ClosedPort;
 using support::FakeControls;
@@ -47,27 +47,16 @@ Row GbkRow(std::initializer_list<std::string> utf8Cells)
     return row;
 }
 
-class SearchClientTest : public testing::Test
+class SearchClientTest : public searchtest::ServedClientTest
 {
 protected:
+    SearchClientTest() : ServedClientTest(kDeadline) {}
+
     void SetUp() override
     {
-        router_.Attach(server_);
-        settings_.serviceBase = server_.BaseUrl();
+        ServedClientTest::SetUp();
         settings_.counterHost = "127.0.0.1:" + std::to_string(server_.Port());
-        router_.On("/", Page("fallback"));
     }
-
-    search::SearchClient& Client()
-    {
-        if (!client_) {
-            client_ = std::make_unique<search::SearchClient>(controls_, settings_, counterPage_, attachHook_);
-            controls_.SetHandlers(client_.get());
-        }
-        return *client_;
-    }
-
-    void WaitIdle() { ASSERT_TRUE(Client().WaitIdle(kDeadline)); }
 
     std::vector<RecordedRequest> RequestsTo(std::string_view prefix) const { return server_.RequestsTo(prefix); }
 
@@ -102,12 +91,6 @@ protected:
         ASSERT_EQ(controls_.Rows(ControlId::超级列表框1).size(), titlesAndLinks.size());
     }
 
-    void ChooseHit(int row)
-    {
-        controls_.SetCurrentRow(ControlId::超级列表框1, row);
-        Client().OnHitChosen();
-    }
-
     std::size_t CountOperations(std::string_view operation, ControlId control) const
     {
         const auto calls = controls_.Calls();
@@ -115,14 +98,6 @@ protected:
             return call.operation == operation && call.control == control;
         }));
     }
-
-    Router router_; // outlives the server, whose threads call it
-    HttpServer server_;
-    support::EventingControls controls_;
-    search::Settings settings_;
-    Text counterPage_;
-    search::SearchClient::AttachHook attachHook_;
-    std::unique_ptr<search::SearchClient> client_; // last: joined before the rest goes
 };
 
 // ---- keyword search --------------------------------------------------------------------------

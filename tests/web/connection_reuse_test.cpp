@@ -10,21 +10,17 @@
 
 namespace {
 
-using support::HttpServer;
-using support::HttpServerOptions;
-using support::RecordedRequest;
-using support::Reply;
-using text::Text;
+using namespace webtest;
 
 TEST(ConnectionReuse, ASearchItsPageAndItsPictureShareOneConnection)
 {
-    for (const auto scheme : {support::ServerScheme::Http, support::ServerScheme::Https}) {
-        SCOPED_TRACE(scheme == support::ServerScheme::Http ? "http" : "https");
+    for (const auto scheme : {ServerScheme::Http, ServerScheme::Https}) {
+        SCOPED_TRACE(scheme == ServerScheme::Http ? "http" : "https");
         HttpServer server{HttpServerOptions{.scheme = scheme, .trusted = true, .keepAlive = true}};
-        EXPECT_EQ(web::HttpRequestObjectClient(server.Url("//nav/search/list?q=1")), webtest::B("ok"));
-        EXPECT_EQ(web::PageFetch(server.Url("/detail/1.html")), webtest::B("ok"));
-        EXPECT_EQ(web::PageFetch(server.Url("/pictures/1.png")), webtest::B("ok"));
-        EXPECT_EQ(web::HttpRequestObjectClient(server.Url("//nav/search/list?q=2")), webtest::B("ok"));
+        EXPECT_EQ(web::HttpRequestObjectClient(server.Url("//nav/search/list?q=1")), B("ok"));
+        EXPECT_EQ(web::PageFetch(server.Url("/detail/1.html")), B("ok"));
+        EXPECT_EQ(web::PageFetch(server.Url("/pictures/1.png")), B("ok"));
+        EXPECT_EQ(web::HttpRequestObjectClient(server.Url("//nav/search/list?q=2")), B("ok"));
         EXPECT_EQ(server.Requests().size(), 4u);
         EXPECT_EQ(server.Connections(), 1u);
     }

@@ -10,9 +10,7 @@
 
 namespace {
 
-using support::HttpServer;
-using support::RecordedRequest;
-using text::Text;
+using namespace webtest;
 
 // No header the server saw was made from a line break of the caller's texts (what stood after
 // one may stay inside a value, harmless there).

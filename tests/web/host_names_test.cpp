@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/http_server/http_server.h"
+#include "support/web_helpers/web_test_helpers.h"
 #include "text/codepage.h"
 #include "web/failure_report.h"
 #include "web/http_request_object_client.h"
@@ -13,9 +14,7 @@
 
 namespace {
 
-using support::HttpServer;
-using support::HttpServerOptions;
-using text::Text;
+using namespace webtest;
 
 // The routines take GBK text; the test writes the addresses in UTF-8.
 Text Gbk(const std::string& utf8)
@@ -32,7 +31,7 @@ TEST(HostNames, InOtherScriptsGoOutInTheirAsciiFormInEveryRoutine)
     struct Case
     {
         const char* name;
-        std::function<text::Bytes()> call;
+        std::function<Bytes()> call;
     } cases[] = {
         {"request object", [&] { return web::HttpRequestObjectClient(Gbk("http://例子.localhost:" + port + "/a")); }},
         {"socket client", [&] { return web::HttpSocketClient(Gbk("http://例子.localhost:" + port + "/b")); }},
@@ -43,7 +42,7 @@ TEST(HostNames, InOtherScriptsGoOutInTheirAsciiFormInEveryRoutine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = server.Requests().size();
-        EXPECT_EQ(c.call(), text::ToBytes("ok"));
+        EXPECT_EQ(c.call(), B("ok"));
         ASSERT_EQ(server.Requests().size(), before + 1);
         const std::string host = server.Requests().back().Header("Host");
         EXPECT_TRUE(host == ascii || host == "xn--fsqu00a.LOCALHOST:" + port) << host;
@@ -52,10 +51,10 @@ TEST(HostNames, InOtherScriptsGoOutInTheirAsciiFormInEveryRoutine)
 
 TEST(HostNames, AreCheckedAgainstTheCertificateInTheirAsciiForm)
 {
-    HttpServer secure{HttpServerOptions{.scheme = support::ServerScheme::Https, .trusted = true}};
+    HttpServer secure{HttpServerOptions{.scheme = ServerScheme::Https, .trusted = true}};
     const std::string address = "https://例子.localhost:" + std::to_string(secure.Port()) + "/tls";
-    EXPECT_EQ(web::HttpRequestObjectClient(Gbk(address)), text::ToBytes("ok"));
-    EXPECT_EQ(web::PageFetch(Gbk(address)), text::ToBytes("ok"));
+    EXPECT_EQ(web::HttpRequestObjectClient(Gbk(address)), B("ok"));
+    EXPECT_EQ(web::PageFetch(Gbk(address)), B("ok"));
     ASSERT_EQ(secure.Requests().size(), 2u);
     EXPECT_EQ(secure.Requests()[1].Header("Host"), "xn--fsqu00a.localhost:" + std::to_string(secure.Port()));
 }
@@ -124,7 +123,7 @@ TEST(SocketClientHostText, AnIpv6LiteralWorksLikeAnyHost)
     } catch (const std::exception&) {
         GTEST_SKIP() << "no IPv6 loopback here";
     }
-    EXPECT_EQ(web::HttpSocketClient(server->Url("/count1/count.asp?id=71140&sx=2&ys=43")), text::ToBytes("ok"));
+    EXPECT_EQ(web::HttpSocketClient(server->Url("/count1/count.asp?id=71140&sx=2&ys=43")), B("ok"));
     ASSERT_EQ(server->Requests().size(), 1u);
     EXPECT_EQ(server->Requests()[0].target, "/count1/count.asp?id=71140&sx=2&ys=43");
 }

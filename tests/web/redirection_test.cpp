@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/http_server/http_server.h"
+#include "support/web_helpers/web_test_helpers.h"
 #include "web/failure_report.h"
 #include "web/http_request_object_client.h"
 #include "web/http_socket_client.h"
@@ -12,17 +13,13 @@
 
 namespace {
 
-using support::HttpServer;
-using support::HttpServerOptions;
-using support::RecordedRequest;
-using support::Reply;
-using text::Text;
+using namespace webtest;
 
 // The two routines that send a Referer and take a cookie text, by name.
 struct Routine
 {
     const char* name;
-    std::function<text::Bytes(const std::string& url, Text* cookies)> call;
+    std::function<Bytes(const std::string& url, Text* cookies)> call;
 };
 
 const std::vector<Routine>& CookieRoutines()
@@ -86,7 +83,7 @@ TEST_F(RedirectionHops, SendAReferrerWithoutUserInformationOrFragmentAndOnlyTheO
 
 TEST_F(RedirectionHops, FromHttpsToHttpAreRefusedWithTheReasonLogged)
 {
-    HttpServer secure{HttpServerOptions{.scheme = support::ServerScheme::Https, .trusted = true}};
+    HttpServer secure{HttpServerOptions{.scheme = ServerScheme::Https, .trusted = true}};
     secure.SetHandler([&](const RecordedRequest& request, Reply& reply) {
         if (request.target == "/down")
             reply = Reply::Redirect(first.Url("/plain"), 302, "moved");

@@ -11,11 +11,7 @@
 
 namespace {
 
-using support::HttpServer;
-using support::HttpServerOptions;
-using support::RawServer;
-using support::RecordedRequest;
-using support::Reply;
+using namespace webtest;
 using web::FailureReason;
 
 using Exchange = std::function<web::RequestResult(const std::string& url)>;
@@ -49,7 +45,7 @@ TEST(RequestResults, CarryTheReasonOfEachFailureInEveryRoutine)
     });
     HttpServer untrusted(HttpServer::Scheme::Https);
     RawServer cut("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly a part", RawServer::Then::Close);
-    webtest::RefusingPort refusing;
+    RefusingPort refusing;
     struct Case
     {
         const char* name;
@@ -71,11 +67,11 @@ TEST(RequestResults, CarryTheReasonOfEachFailureInEveryRoutine)
         const web::RequestResult missing = routine.exchange(server.Url("/missing"));
         EXPECT_EQ(missing.failure, FailureReason::Status);
         EXPECT_EQ(missing.status, 404);
-        EXPECT_EQ(missing.body, webtest::B("no such page"));
+        EXPECT_EQ(missing.body, B("no such page"));
         const web::RequestResult fine = routine.exchange(server.Url("/fine"));
         EXPECT_EQ(fine.failure, std::nullopt);
         EXPECT_EQ(fine.status, 200);
-        EXPECT_EQ(fine.body, webtest::B("ok"));
+        EXPECT_EQ(fine.body, B("ok"));
         EXPECT_NE(fine.headers.find("Content-Length: 2\r\n"), std::string::npos) << fine.headers;
     }
 }
@@ -98,11 +94,11 @@ TEST(RequestResults, LeaveTheFixedParameterRoutinesResultsAsTheyWere)
     int status = 0;
     text::Text cookies, received;
     EXPECT_EQ(web::HttpRequestObjectClient(server.Url("/x"), 0, {}, &cookies, &received, nullptr, nullptr, &status),
-              webtest::B("broken"));
+              B("broken"));
     EXPECT_EQ(status, 500);
     EXPECT_EQ(cookies, "a=1");
-    EXPECT_EQ(web::HttpSocketClient(server.Url("/x")), webtest::B("broken"));
-    EXPECT_EQ(web::PageFetch(server.Url("/x")), webtest::B("broken"));
+    EXPECT_EQ(web::HttpSocketClient(server.Url("/x")), B("broken"));
+    EXPECT_EQ(web::PageFetch(server.Url("/x")), B("broken"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "support/connect_proxy/connect_proxy.h"
 
+#include "support/loopback_server/loopback_server.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -8,8 +10,6 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <stdexcept>
-#include <thread>
 
 namespace support {
 
@@ -60,44 +60,14 @@ struct ConnectProxy::State
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     std::vector<std::string> heads;
-    int listenFd = -1;
-    int stopPipe[2] = {-1, -1};
-    int port = 0;
-    std::thread acceptor;
-    std::vector<std::thread> workers;
-
-    // Waits until one of the sockets is readable; false when the proxy is going away.
-    bool Wait(pollfd* fds, nfds_t count) const
-    {
-        std::vector<pollfd> all(fds, fds + count);
-        all.push_back({stopPipe[0], POLLIN, 0});
-        while (::poll(all.data(), all.size(), -1) < 0) {
-        }
-        for (nfds_t i = 0; i < count; ++i) {
-            fds[i].revents = all[i].revents;
-        }
-        return (all.back().revents & POLLIN) == 0;
-    }
-
-    void Accept()
-    {
-        pollfd p{listenFd, POLLIN, 0};
-        while (Wait(&p, 1)) {
-            const int fd = ::accept(listenFd, nullptr, nullptr);
-            if (fd >= 0) {
-                std::lock_guard lock(mutex);
-                workers.emplace_back([this, fd] { Serve(fd); });
-            }
-        }
-    }
+    LoopbackServer server{[this](int fd) { Serve(fd); }}; // last: its threads go first
 
     void Serve(int client)
     {
         std::string data;
         char buffer[16384];
         while (data.find("\r\n\r\n") == std::string::npos) {
-            pollfd p{client, POLLIN, 0};
-            const ssize_t n = Wait(&p, 1) ? ::recv(client, buffer, sizeof buffer, 0) : 0;
+            const ssize_t n = server.WaitReadable(client) ? ::recv(client, buffer, sizeof buffer, 0) : 0;
             if (n <= 0) {
                 ::close(client);
                 return;
@@ -131,7 +101,7 @@ struct ConnectProxy::State
                     SendAll(upstream, data.data() + end + 4, data.size() - end - 4);
         while (open) {
             pollfd p[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
-            if (!Wait(p, 2)) {
+            if (!server.Wait(p, 2)) {
                 break;
             }
             for (int i = 0; i < 2 && open; ++i) {
@@ -146,53 +116,18 @@ struct ConnectProxy::State
     }
 };
 
-ConnectProxy::ConnectProxy() : state_(std::make_shared<State>())
-{
-    State& st = *state_;
-    if (::pipe(st.stopPipe) != 0) {
-        throw std::runtime_error("proxy: no pipe");
-    }
-    st.listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (st.listenFd < 0 || ::bind(st.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(st.listenFd, 64) != 0 || ::getsockname(st.listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        throw std::runtime_error("proxy cannot listen");
-    }
-    st.port = ntohs(addr.sin_port);
-    st.acceptor = std::thread([&st] { st.Accept(); });
-}
+ConnectProxy::ConnectProxy() : state_(std::make_shared<State>()) {}
 
-ConnectProxy::~ConnectProxy()
-{
-    State& st = *state_;
-    const char stop = 'x';
-    while (::write(st.stopPipe[1], &stop, 1) < 0) {
-    }
-    st.acceptor.join();
-    std::vector<std::thread> workers;
-    {
-        std::lock_guard lock(st.mutex);
-        workers.swap(st.workers);
-    }
-    for (auto& worker : workers) {
-        worker.join();
-    }
-    ::close(st.listenFd);
-    ::close(st.stopPipe[0]);
-    ::close(st.stopPipe[1]);
-}
+ConnectProxy::~ConnectProxy() = default;
 
 int ConnectProxy::Port() const
 {
-    return state_->port;
+    return state_->server.Port();
 }
 
 std::string ConnectProxy::Address() const
 {
-    return "127.0.0.1:" + std::to_string(state_->port);
+    return "127.0.0.1:" + std::to_string(state_->server.Port());
 }
 
 std::vector<std::string> ConnectProxy::Heads() const

@@ -1,5 +1,7 @@
 #include "support/http_server/http_server.h"
 
+#include "support/loopback_server/loopback_server.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -638,63 +640,26 @@ struct RawServer::State
     std::size_t connections = 0;
     std::size_t played = 0;
 
-    std::vector<RawStep> script;
-    Then then = Then::Close;
-    int listenFd = -1;
-    int stopPipe[2] = {-1, -1};
-    int port = 0;
-    std::thread acceptor;
-    std::vector<std::thread> workers;
+    const std::vector<RawStep> script;
+    const Then then;
+    LoopbackServer server{[this](int fd) { Talk(fd); }}; // last: its threads go first
 
-    // Polls the socket and the stop pipe; false when the server is going away.
-    bool WaitReadable(int fd) const
-    {
-        pollfd p[2] = {{fd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
-        while (::poll(p, 2, -1) < 0) {
-        }
-        return (p[1].revents & POLLIN) == 0;
-    }
-    // Waits `pause` unless the server goes away first; false when it goes away.
-    bool Pause(std::chrono::milliseconds pause) const
-    {
-        const auto end = std::chrono::steady_clock::now() + pause;
-        for (auto left = pause; left.count() > 0;
-             left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())) {
-            pollfd p{stopPipe[0], POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) > 0) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    void Accept();
+    State(std::vector<RawStep> steps, Then after) : script(std::move(steps)), then(after) {}
     void Talk(int fd);
 };
 
-void RawServer::State::Accept()
-{
-    while (WaitReadable(listenFd)) {
-        const int fd = ::accept(listenFd, nullptr, nullptr);
-        if (fd < 0) {
-            continue;
-        }
-        {
-            std::lock_guard lock(mutex);
-            ++connections;
-            workers.emplace_back([this, fd] { Talk(fd); });
-        }
-        changed.notify_all();
-    }
-}
-
 void RawServer::State::Talk(int fd)
 {
+    {
+        std::lock_guard lock(mutex);
+        ++connections;
+    }
+    changed.notify_all();
     std::string head;
     char buffer[4096];
     bool open = true;
     while (open && head.find("\r\n\r\n") == std::string::npos) {
-        if (!WaitReadable(fd)) {
+        if (!server.WaitReadable(fd)) {
             ::close(fd);
             return;
         }
@@ -706,7 +671,7 @@ void RawServer::State::Talk(int fd)
         }
     }
     for (const RawStep& step : script) {
-        open = open && Pause(step.pause);
+        open = open && server.Pause(step.pause);
         for (size_t sent = 0; open && sent < step.bytes.size();) {
             const ssize_t n = ::send(fd, step.bytes.data() + sent, step.bytes.size() - sent, MSG_NOSIGNAL);
             if (n <= 0) {
@@ -721,7 +686,7 @@ void RawServer::State::Talk(int fd)
         ++played;
     }
     changed.notify_all();
-    while (open && then == Then::Hold && WaitReadable(fd)) {
+    while (open && then == Then::Hold && server.WaitReadable(fd)) {
         open = ::recv(fd, buffer, sizeof buffer, 0) > 0;
     }
     CloseSocket(fd);
@@ -738,56 +703,20 @@ std::vector<RawStep> Drip(std::string_view bytes, std::chrono::milliseconds inte
 
 RawServer::RawServer(std::string reply, Then then) : RawServer(std::vector<RawStep>{{{}, std::move(reply)}}, then) {}
 
-RawServer::RawServer(std::vector<RawStep> script, Then then) : state_(std::make_shared<State>())
+RawServer::RawServer(std::vector<RawStep> script, Then then) : state_(std::make_shared<State>(std::move(script), then))
 {
-    State& st = *state_;
-    st.script = std::move(script);
-    st.then = then;
-    if (::pipe(st.stopPipe) != 0) {
-        throw std::runtime_error("raw server: no pipe");
-    }
-    st.listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof addr;
-    if (st.listenFd < 0 || ::bind(st.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(st.listenFd, 64) != 0 || ::getsockname(st.listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        throw std::runtime_error("raw server cannot listen");
-    }
-    st.port = ntohs(addr.sin_port);
-    st.acceptor = std::thread([&st] { st.Accept(); });
 }
 
-RawServer::~RawServer()
-{
-    State& st = *state_;
-    const char stop = 'x';
-    while (::write(st.stopPipe[1], &stop, 1) < 0) {
-    }
-    st.acceptor.join();
-    std::vector<std::thread> workers;
-    {
-        std::lock_guard lock(st.mutex);
-        workers.swap(st.workers);
-    }
-    for (auto& worker : workers) {
-        worker.join();
-    }
-    ::close(st.listenFd);
-    ::close(st.stopPipe[0]);
-    ::close(st.stopPipe[1]);
-}
+RawServer::~RawServer() = default;
 
 int RawServer::Port() const
 {
-    return state_->port;
+    return state_->server.Port();
 }
 
 std::string RawServer::BaseUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string(state_->port);
+    return "http://127.0.0.1:" + std::to_string(state_->server.Port());
 }
 
 bool RawServer::WaitForConnections(std::size_t n, std::chrono::milliseconds timeout) const
@@ -804,19 +733,13 @@ std::size_t RawServer::Played() const
 
 UnansweredPort::UnansweredPort()
 {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
     // A backlog of 0 holds one connection; the filler takes that place and is never accepted.
-    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(listenFd_, 0) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    listenFd_ = ListenOnLoopback(0, port_);
+    if (listenFd_ < 0) {
         throw std::runtime_error("unanswered port cannot listen");
     }
-    port_ = ntohs(addr.sin_port);
-    fillerFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fillerFd_ < 0 || ::connect(fillerFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    fillerFd_ = ConnectToLoopback(port_);
+    if (fillerFd_ < 0) {
         throw std::runtime_error("unanswered port cannot fill its queue");
     }
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,10 +8,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <list>
-#include <mutex>
 #include <string>
-#include <thread>
+
+#include "support/loopback_server/loopback_server.h"
 
 namespace reliability {
 
@@ -25,59 +22,30 @@ public:
     explicit LazyBodyServer(std::uint64_t length, std::string contentType = "application/octet-stream")
         : length_(length), contentType_(std::move(contentType))
     {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (listener_ >= 0 && ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(listener_, 16) == 0 && ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-            port_ = ntohs(address.sin_port);
-        acceptor_ = std::thread([this] { Accept(); });
-    }
-
-    ~LazyBodyServer()
-    {
-        stop_ = true;
-        acceptor_.join();
-        const std::lock_guard lock(mutex_);
-        for (std::thread& connection : connections_)
-            connection.join();
-        if (listener_ >= 0)
-            ::close(listener_);
     }
 
     LazyBodyServer(const LazyBodyServer&) = delete;
     LazyBodyServer& operator=(const LazyBodyServer&) = delete;
 
-    std::string Url(const std::string& target) const { return "http://127.0.0.1:" + std::to_string(port_) + target; }
+    std::string Url(const std::string& target) const
+    {
+        return "http://127.0.0.1:" + std::to_string(server_.Port()) + target;
+    }
     // Body bytes handed to the kernel so far, over all connections.
     std::uint64_t BytesSent() const { return sent_; }
 
 private:
-    // Waits up to 50 ms for `events`; false once the server stops.
-    bool Ready(int fd, short events)
+    // Waits for `events`; false once the server stops.
+    bool Ready(int fd, short events) const
     {
         pollfd entry{fd, events, 0};
-        while (!stop_) {
-            if (::poll(&entry, 1, 50) > 0)
-                return true;
-        }
-        return false;
+        return server_.Wait(&entry, 1);
     }
 
-    void Accept()
+    void Answer(int fd)
     {
-        while (listener_ >= 0 && Ready(listener_, POLLIN)) {
-            const int fd = ::accept(listener_, nullptr, nullptr);
-            if (fd < 0)
-                continue;
-            const std::lock_guard lock(mutex_);
-            connections_.emplace_back([this, fd] {
-                Serve(fd);
-                ::close(fd);
-            });
-        }
+        Serve(fd);
+        ::close(fd);
     }
 
     void Serve(int fd)
@@ -122,13 +90,8 @@ private:
 
     const std::uint64_t length_;
     const std::string contentType_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> sent_{0};
-    std::mutex mutex_;
-    std::list<std::thread> connections_;
-    std::thread acceptor_;
+    support::LoopbackServer server_{[this](int fd) { Answer(fd); }, 16}; // last: its threads go first
 };
 
 } // namespace reliability

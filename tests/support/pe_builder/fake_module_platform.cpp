@@ -198,4 +198,11 @@ FakeModulePlatform::Library* FakeModulePlatform::FindLibrary(std::uint32_t handl
     return nullptr;
 }
 
+std::uint32_t ReadBlock32(std::uint32_t address)
+{
+    std::uint32_t value;
+    std::memcpy(&value, module::AddressToPointer(address), 4);
+    return value;
+}
+
 } // namespace support

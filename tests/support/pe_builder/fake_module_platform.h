@@ -136,4 +136,7 @@ private:
     std::uint32_t nextMadeUp_ = 0x7E000000;
 };
 
+// The 32-bit word at `address` in the low memory a loader filled, as the image reads it.
+std::uint32_t ReadBlock32(std::uint32_t address);
+
 } // namespace support

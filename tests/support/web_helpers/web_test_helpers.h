@@ -11,10 +11,12 @@ namespace webtest {
 // The names every test of the HTTP routines uses; a test file takes them with
 // `using namespace webtest;`.
 using support::HttpServer;
+using support::HttpServerOptions;
 using support::RawServer;
 using support::RecordedRequest;
 using support::RefusingPort;
 using support::Reply;
+using support::ServerScheme;
 using text::Bytes;
 using text::Text;
 
