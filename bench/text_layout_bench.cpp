@@ -5,6 +5,8 @@
 // frame.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
@@ -63,9 +65,12 @@ class TheWindow
 public:
     static TheWindow& Get()
     {
-        static TheWindow window;
-        return window;
+        if (!Slot())
+            Slot().reset(new TheWindow);
+        return *Slot();
     }
+    // Widgets must go before the application object: main ends the window first.
+    static void Close() { Slot().reset(); }
 
     app::MainWindow& Main() { return window_; }
     app::ReportListView& Hits() { return *window_.List(ControlId::超级列表框1); }
@@ -93,6 +98,11 @@ public:
 
 private:
     TheWindow() : window_(QUrl()) { bench::ShowUntilExposed(window_); }
+    static std::unique_ptr<TheWindow>& Slot()
+    {
+        static std::unique_ptr<TheWindow> window;
+        return window;
+    }
 
     app::MainWindow window_;
 };
@@ -232,5 +242,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    TheWindow::Close();
     return 0;
 }
