@@ -3,7 +3,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "app/control_names.h"
 #include "app/display_text.h"
+#include "search/copy_texts.h"
 
 namespace app {
 
@@ -19,9 +21,7 @@ void PutOnClipboard(const QString& text)
 
 QString AddressForCopy(const QString& address)
 {
-    QString result = WithoutBidiControls(address);
-    result.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
-    return result;
+    return WithoutBidiControls(ToQString(search::CopiedLine(ToText(address))));
 }
 
 } // namespace app

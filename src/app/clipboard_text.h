@@ -8,7 +8,7 @@ namespace app {
 // so a middle click pastes it too.
 void PutOnClipboard(const QString& text);
 
-// An address as it is copied: one line, without the C0 controls, DEL and the bidirectional controls.
+// An address as it is copied: one line as every copied link is, and without bidirectional controls.
 QString AddressForCopy(const QString& address);
 
 } // namespace app
