@@ -371,6 +371,7 @@ std::optional<FailureReason> Transfer::Perform()
     const ProcessNetwork* network = CurrentNetwork();
     ConnectionCache* cache = network != nullptr ? network->connections.get() : nullptr;
     MultiPtr multi = cache != nullptr ? cache->Take(firstOrigin_) : MultiPtr(curl_multi_init());
+    const Clock::time_point started = Clock::now();
     for (bool firstHop = true;; firstHop = false) {
         body_.clear();
         headerLines_.clear();
@@ -379,6 +380,15 @@ std::optional<FailureReason> Transfer::Perform()
         capped_ = headerTooLarge_ = idleTimedOut_ = cancelled_ = false;
         connected_ = false;
         lastUp_ = lastDown_ = 0;
+        if (deadline_.count() > 0) {
+            const auto left = deadline_ - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+            if (left.count() <= 0) {
+                failure = FailureReason::TimeOut;
+                detail = "overall deadline passed";
+                break;
+            }
+            curl_easy_setopt(easy_.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+        }
         PrepareHop(currentUrl_, firstHop);
         code = multi ? Run(multi.get()) : CURLE_FAILED_INIT;
         if (code != CURLE_OK) {

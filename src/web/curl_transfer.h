@@ -49,6 +49,8 @@ public:
     // The address as it goes on the wire (see WireUrl).
     void SetUrl(std::string url) { url_ = std::move(url); }
     void SetFollowRedirects(bool follow) { follow_ = follow; }
+    // Above 0: the whole exchange, every redirection hop together, ends after this long.
+    void SetOverallDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
 
     // A request header line as "Name: value"; an empty value is still sent. A name or value
     // holding CR, LF or NUL is never sent.
@@ -120,6 +122,7 @@ private:
     // host -> name=value items set by redirection answers, in the order set
     std::vector<std::pair<std::string, std::vector<std::string>>> hopCookies_;
     TransferLimits limits_;
+    std::chrono::milliseconds deadline_{0};
     text::Bytes body_;
     std::vector<std::string> headerLines_;
     std::vector<std::vector<std::string>> redirectHeads_;

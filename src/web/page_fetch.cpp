@@ -53,9 +53,7 @@ RequestResult FetchPage(const text::Text& address, const PageFetchOptions& optio
     transfer.AddHeader("Accept", "*/*");
     // An HTTP/1.0 request keeps its connection for the next one only when it asks to.
     transfer.AddHeader("Connection", "Keep-Alive");
-    if (options.deadline.count() > 0) {
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.deadline.count()));
-    }
+    transfer.SetOverallDeadline(options.deadline);
     // After a failure what arrived of the page's body is kept, never the body of a redirection.
     result.failure = transfer.Perform();
     const bool kept = !result.failure || transfer.BodyCapped() || transfer.BodyBegan();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
+
 #include "support/web_helpers/held_answer.h"
 #include "support/web_helpers/served_test.h"
 #include "support/web_helpers/web_test_helpers.h"
@@ -53,6 +57,22 @@ TEST_F(PageFetch, FollowsRedirections)
     });
     EXPECT_EQ(web::PageFetch(server.Url("/old")), B("new page"));
     EXPECT_EQ(server.Requests().size(), 2u);
+}
+
+TEST_F(PageFetch, ADeadlineHoldsOverEveryRedirectionHopTogether)
+{
+    // Each hop answers after a quarter of a second, well inside the deadline; ten of them are not.
+    server.SetHandler([&](const RecordedRequest& request, Reply& reply) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        const int hop = std::stoi(request.target.substr(std::string("/hop/").size()));
+        reply = Reply::Redirect(server.Url("/hop/" + std::to_string(hop + 1)), 302, "moved");
+    });
+    web::PageFetchOptions options;
+    options.deadline = std::chrono::milliseconds(600);
+    const web::RequestResult result = web::FetchPage(server.Url("/hop/0"), options);
+    EXPECT_EQ(result.failure, web::FailureReason::TimeOut);
+    EXPECT_TRUE(result.body.empty());
+    EXPECT_LE(server.Requests().size(), 3u) << "the deadline restarted at a hop";
 }
 
 TEST_F(PageFetch, ReadsNothingFromOtherSchemes)
