@@ -86,10 +86,12 @@ public:
         phases_ = {
             {"ui_gap_search", [this] { Search(); }, [this] { return HitsShown(); }},
             {"ui_gap_detail", [this] { LoadDetail(0); }, [this] { return LinksShown(); }},
+            // A search supersedes a detail load under way, so the page is chosen after it starts.
             {"ui_gap_search_and_detail",
              [this] {
-                 LoadDetail(1);
+                 const text::Text address = controls_.GetCell(ControlId::超级列表框1, 1, 2);
                  Search();
+                 controls_.WriteContent(ControlId::跳转地址, address);
              },
              [this] { return HitsShown() && LinksShown(); }},
         };

@@ -31,6 +31,15 @@ Text CopiedLine(std::string_view text)
     return Without(text, IsC0Control);
 }
 
+Text CopiedLine(Text&& text)
+{
+    // Addresses almost never hold a control: look before rewriting.
+    const auto first = std::find_if(text.begin(), text.end(), IsC0Control);
+    if (first != text.end())
+        text.erase(std::remove_if(first, text.end(), IsC0Control), text.end());
+    return std::move(text);
+}
+
 Text CopiedName(std::string_view text)
 {
     return Without(text, [](char c) { return IsC0Control(c) && c != '\t'; });
