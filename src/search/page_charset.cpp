@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/page_charsets.h"
+#include "text/text.h"
 
 namespace search {
 
@@ -62,17 +63,6 @@ char Lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 std::string_view TrimBlanks(std::string_view s)
 {
     while (!s.empty() && IsBlank(s.front()))
@@ -91,7 +81,7 @@ std::optional<PageCharset> CharsetOfMetaContent(std::string_view content)
     while (true) {
         std::size_t found = std::string_view::npos;
         for (std::size_t i = at; i + kName.size() <= content.size(); ++i) {
-            if (EqualsIgnoringCase(content.substr(i, kName.size()), kName)) {
+            if (text::EqualsIgnoringCase(content.substr(i, kName.size()), kName)) {
                 found = i;
                 break;
             }
@@ -184,7 +174,10 @@ private:
         return c >= 'a' && c <= 'z';
     }
     bool Ahead(std::string_view s) const { return head_.substr(at_, s.size()) == s; }
-    bool AheadIgnoringCase(std::string_view s) const { return EqualsIgnoringCase(head_.substr(at_, s.size()), s); }
+    bool AheadIgnoringCase(std::string_view s) const
+    {
+        return text::EqualsIgnoringCase(head_.substr(at_, s.size()), s);
+    }
 
     // One meta element's attributes: whether it declares a charset read here (then in `declared`);
     // when it does not, the prescan goes on.
@@ -302,7 +295,7 @@ std::optional<PageCharset> CharsetOfLabel(std::string_view label)
     while (!label.empty() && (IsBlank(label.back()) || label.back() == '"' || label.back() == '\''))
         label.remove_suffix(1);
     for (const Label& known : kLabels) {
-        if (EqualsIgnoringCase(label, known.name))
+        if (text::EqualsIgnoringCase(label, known.name))
             return known.charset;
     }
     return std::nullopt;
@@ -339,7 +332,7 @@ std::optional<PageCharset> CharsetOfContentType(std::string_view contentType)
             value = std::string(contentType.substr(i, end == std::string_view::npos ? end : end - i));
             at = end;
         }
-        if (EqualsIgnoringCase(name, "charset"))
+        if (text::EqualsIgnoringCase(name, "charset"))
             return CharsetOfLabel(value);
     }
     return std::nullopt;

@@ -40,6 +40,9 @@ Text Replace(std::string_view text, std::string_view from, std::string_view to, 
 Text Trim(std::string_view text);
 Text RemoveSpaces(std::string_view text);
 Text ToLower(std::string_view text);
+// Whether both are the same text with ASCII letters compared ignoring case (header names,
+// charset labels, schemes); the bytes of a double-byte character are never folded.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // The decimal number the text begins with; 0 when it begins with no digit.
 long long ToInteger(std::string_view text);

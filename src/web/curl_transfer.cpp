@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "text/text.h"
 #include "web/connection_cache.h"
 #include "web/idna.h"
 #include "web/proxy_environment.h"
@@ -17,9 +18,7 @@ namespace {
 
 bool SameName(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return text::EqualsIgnoringCase(a, b);
 }
 
 std::string Trimmed(std::string_view s)
@@ -588,9 +587,7 @@ int Transfer::OnProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off
 bool HasWebScheme(std::string_view url)
 {
     auto startsWith = [&](std::string_view prefix) {
-        return url.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), url.begin(), [](char p, char c) {
-                   return p == std::tolower(static_cast<unsigned char>(c));
-               });
+        return url.size() >= prefix.size() && text::EqualsIgnoringCase(url.substr(0, prefix.size()), prefix);
     };
     return startsWith("http://") || startsWith("https://");
 }
