@@ -39,16 +39,24 @@ text::Text FailureReasonText(const web::RequestResult& result)
     return text::Text(kReasonUnreachable);
 }
 
-text::Text SearchFailureNotice(const web::RequestResult& result)
+namespace {
+
+text::Text Notice(std::string_view prefix, const web::RequestResult& result)
 {
     const text::Text reason = FailureReasonText(result);
-    return reason.empty() ? text::Text() : text::Text(kSearchFailedPrefix) + reason;
+    return reason.empty() ? text::Text() : text::Text(prefix) + reason;
+}
+
+} // namespace
+
+text::Text SearchFailureNotice(const web::RequestResult& result)
+{
+    return Notice(kSearchFailedPrefix, result);
 }
 
 text::Text HotKeywordFailureNotice(const web::RequestResult& result)
 {
-    const text::Text reason = FailureReasonText(result);
-    return reason.empty() ? text::Text() : text::Text(kHotKeywordsFailedPrefix) + reason;
+    return Notice(kHotKeywordsFailedPrefix, result);
 }
 
 } // namespace search

@@ -53,17 +53,6 @@ std::string HostOf(std::string_view url)
     return origin.substr(start + 3, origin.rfind(':') - start - 3);
 }
 
-std::string Part(CURLU* url, CURLUPart part)
-{
-    char* raw = nullptr;
-    if (curl_url_get(url, part, &raw, 0) != CURLUE_OK) {
-        return {};
-    }
-    std::string text(raw);
-    curl_free(raw);
-    return text;
-}
-
 std::optional<std::string> LocationOf(const std::vector<std::string>& head)
 {
     for (const std::string& line : head) {
@@ -108,7 +97,7 @@ std::optional<std::string> RedirectTarget(const std::string& base, std::string_v
     }
     // The fragment is never sent.
     curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0);
-    return Part(url.get(), CURLUPART_URL);
+    return UrlPart(url.get(), CURLUPART_URL);
 }
 
 } // namespace
@@ -582,6 +571,17 @@ int Transfer::OnProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off
         return 1;
     }
     return 0;
+}
+
+std::string UrlPart(CURLU* url, CURLUPart part, unsigned flags)
+{
+    char* raw = nullptr;
+    if (curl_url_get(url, part, &raw, flags) != CURLUE_OK) {
+        return {};
+    }
+    std::string text(raw);
+    curl_free(raw);
+    return text;
 }
 
 bool HasWebScheme(std::string_view url)

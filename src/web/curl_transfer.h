@@ -145,6 +145,8 @@ private:
 
 // True for an address that starts with http:// or https:// in any letter case.
 bool HasWebScheme(std::string_view url);
+// One part of a parsed address; empty when it has none.
+std::string UrlPart(CURLU* url, CURLUPart part, unsigned flags = 0);
 
 // Bytes outside printable ASCII and the characters that may not stand in a URL are
 // percent-escaped byte by byte; existing %xx escapes are kept, a stray "%" becomes %25.

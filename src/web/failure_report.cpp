@@ -12,21 +12,6 @@ namespace {
 // The one sink the program installed; owned by its installation object.
 std::atomic<const FailureSink*> installedSink{nullptr};
 
-struct TextCleanup
-{
-    void operator()(char* text) const { curl_free(text); }
-};
-
-std::string Part(CURLU* url, CURLUPart part, unsigned flags = 0)
-{
-    char* raw = nullptr;
-    if (curl_url_get(url, part, &raw, flags) != CURLUE_OK) {
-        return {};
-    }
-    const std::unique_ptr<char, TextCleanup> owned(raw);
-    return raw;
-}
-
 } // namespace
 
 std::string ReasonText(const FailureReport& report)
@@ -72,13 +57,14 @@ std::string ReportedAddress(std::string_view url)
                                 CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME | CURLU_URLENCODE) != CURLUE_OK) {
         return "(unreadable address)";
     }
-    const std::string host = Part(parsed.get(), CURLUPART_HOST);
-    const std::string port = host.empty() ? std::string() : Part(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    std::string shown = Part(parsed.get(), CURLUPART_SCHEME) + "://" + host;
+    const std::string host = detail::UrlPart(parsed.get(), CURLUPART_HOST);
+    const std::string port =
+        host.empty() ? std::string() : detail::UrlPart(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    std::string shown = detail::UrlPart(parsed.get(), CURLUPART_SCHEME) + "://" + host;
     if (!port.empty()) {
         shown += ":" + port;
     }
-    return shown + Part(parsed.get(), CURLUPART_PATH);
+    return shown + detail::UrlPart(parsed.get(), CURLUPART_PATH);
 }
 
 FailureSinkInstallation::FailureSinkInstallation(FailureSink sink)

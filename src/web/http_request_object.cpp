@@ -16,11 +16,6 @@ bool IsToken(const std::string& s)
     });
 }
 
-bool HasLineBreak(const std::string& s)
-{
-    return detail::HasLineBreakOrNul(s);
-}
-
 } // namespace
 
 HttpRequestObject::HttpRequestObject()
@@ -43,7 +38,7 @@ bool HttpRequestObject::SetTimeouts(long resolveMs, long connectMs, long sendMs,
 bool HttpRequestObject::SetProxy(int setting, const std::string& server)
 {
     if (setting == kProxySettingNamed) {
-        if (server.empty() || HasLineBreak(server)) {
+        if (server.empty() || detail::HasLineBreakOrNul(server)) {
             return false;
         }
         proxy_ = server;
@@ -111,7 +106,7 @@ bool HttpRequestObject::SetOption(int index, int value)
 
 bool HttpRequestObject::SetRequestHeader(const std::string& name, const std::string& value)
 {
-    if (!opened_ || !IsToken(name) || HasLineBreak(value)) {
+    if (!opened_ || !IsToken(name) || detail::HasLineBreakOrNul(value)) {
         return false;
     }
     requestHeaders_.emplace_back(name, value);
