@@ -3,9 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "app/control_names.h"
 #include "app/display_text.h"
-#include "search/copy_texts.h"
 
 namespace app {
 
@@ -21,7 +19,10 @@ void PutOnClipboard(const QString& text)
 
 QString AddressForCopy(const QString& address)
 {
-    return WithoutBidiControls(ToQString(search::CopiedLine(ToText(address))));
+    // The rule of search::CopiedLine, on the QString: no GB18030 character holds a byte below 0x20.
+    QString copied = WithoutBidiControls(address);
+    copied.removeIf([](QChar c) { return c.unicode() < 0x20; });
+    return copied;
 }
 
 } // namespace app

@@ -240,15 +240,33 @@ text::Text ReportListModel::CellTextStart(int row, int column, std::size_t maxBy
     return cell.substr(0, maxBytes);
 }
 
-QString ReportListModel::Shown(int row, int column) const
+ReportListModel::ShownCell& ReportListModel::ShownEntry(int row, int column) const
 {
     // A paint asks for each visible cell several times: its bounded text is made once.
     const quint64 key = CellKey(row, column);
-    if (const auto found = shown_.constFind(key); found != shown_.cend())
+    if (const auto found = shown_.find(key); found != shown_.end())
         return *found;
     if (shown_.size() >= kKeptShownCells)
         shown_.clear();
-    return *shown_.insert(key, DisplayText(rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]));
+    return *shown_.insert(
+        key, ShownCell{DisplayText(rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)])});
+}
+
+QString ReportListModel::Shown(int row, int column) const
+{
+    return ShownEntry(row, column).text;
+}
+
+int ReportListModel::ShownColourClusters(int row, int column) const
+{
+    if (row >= DataRowCount())
+        return column == 0 ? ColourClusters(notice_) : 0;
+    if (IsDivider(row) || !Exists(row, column))
+        return 0;
+    ShownCell& cell = ShownEntry(row, column);
+    if (cell.colours < 0)
+        cell.colours = ColourClusters(cell.text);
+    return cell.colours;
 }
 
 void ReportListModel::SpeakNameWithType(int nameColumn, int typeColumn)
@@ -409,8 +427,7 @@ void ReportListView::paintEvent(QPaintEvent* event)
         int left = kColourClustersPerPaint;
         for (int row = first; row <= last; ++row) {
             for (int column = 0; column < model_->columnCount(); ++column) {
-                const int colours =
-                    ColourClusters(model_->data(model_->index(row, column), Qt::DisplayRole).toString());
+                const int colours = model_->ShownColourClusters(row, column);
                 const int allowed = std::min(colours, left);
                 left -= allowed;
                 if (allowed < colours)

@@ -51,6 +51,8 @@ public:
     bool HasNoticeRow() const;
     // Screen readers read the cells of these two columns as the row's name with its type.
     void SpeakNameWithType(int nameColumn, int typeColumn);
+    // The colour clusters of what the cell shows, counted once while its text stays.
+    int ShownColourClusters(int row, int column) const;
 
 private:
     bool Exists(int row, int column) const;
@@ -61,8 +63,14 @@ private:
     std::size_t columns_;
     std::vector<std::vector<text::Text>> rows_;
     QString notice_;
+    struct ShownCell
+    {
+        QString text;
+        int colours = -1; // counted at the first paint that needs it
+    };
+    ShownCell& ShownEntry(int row, int column) const;
     // What cells show, kept while their text stays.
-    mutable QHash<quint64, QString> shown_;
+    mutable QHash<quint64, ShownCell> shown_;
     int spokenName_ = -1;
     int spokenType_ = -1;
 };

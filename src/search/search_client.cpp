@@ -169,8 +169,8 @@ void SearchClient::SearchWorker(std::uint64_t generation, const Text& keyword, c
         const std::lock_guard reading(searchReading_);
         SearchOutcome read = ReadSearchAnswer(std::move(answer.body), status, [&cancel] { return cancel.Cancelled(); });
         // No answer at all: the list names the reason.
-        if (status == 0 && !SearchFailureNotice(answer).empty())
-            read.notice = SearchFailureNotice(answer);
+        if (Text failure = status == 0 ? SearchFailureNotice(answer) : Text(); !failure.empty())
+            read.notice = std::move(failure);
         return read;
     }();
 
