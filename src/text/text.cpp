@@ -284,15 +284,7 @@ Text ToLower(std::string_view text)
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size();) {
-        const std::size_t len = CharLength(a, i);
-        if (len == 1 ? FoldAscii(a[i]) != FoldAscii(b[i]) : a.substr(i, len) != b.substr(i, len))
-            return false;
-        i += len;
-    }
-    return true;
+    return a.size() == b.size() && MatchesAt(a, 0, b, true);
 }
 
 long long ToInteger(std::string_view text)

@@ -43,8 +43,7 @@ std::optional<EcmaTranslation> Translator::Run(PatternError* error)
     ApplyEdits();
     CopyGroups();
     std::vector<int> numbers = NumberGroups();
-    return EcmaTranslation{std::move(out_), groupCount_,        asciiOnly_,
-                           backReference_,  std::move(numbers), groupCount_ + addedGroups_};
+    return EcmaTranslation{std::move(out_), groupCount_, asciiOnly_, backReference_, std::move(numbers)};
 }
 
 char32_t Translator::ReadCodePoint()
@@ -60,8 +59,8 @@ void Translator::EmitLiteral(char32_t cp)
     CharSet set;
     set.AddRange(cp, cp);
     NoteAtom(set);
-    if (exactCase_ && !ExactCaseLiteral(cp).empty()) {
-        out_ += ExactCaseLiteral(cp);
+    if (const std::u16string exact = exactCase_ ? ExactCaseLiteral(cp) : std::u16string(); !exact.empty()) {
+        out_ += exact;
     } else if (exactCase_ && cp > 0xFFFF) {
         // ECMAScript folds the case of BMP characters only.
         out_ += u"(?-i:";

@@ -44,10 +44,9 @@ struct EcmaTranslation
     bool asciiOnly = true;
     // The pattern refers back to a group: ignoring case, it then compares characters beyond ASCII.
     bool backReference = false;
-    // The PCRE2 number of each ECMAScript group (index 0, the whole match: 0), and how many groups
-    // the PCRE2 pattern has: the translation adds some of its own.
+    // The PCRE2 number of each ECMAScript group (index 0, the whole match: 0): the translation adds
+    // groups of its own.
     std::vector<int> groupNumbers;
-    int pcreGroupCount = 0;
 };
 
 // Why a pattern was refused: not an expression, or a counted repeat above 65,535 (which

@@ -83,11 +83,16 @@ int CheckBackReference(const typename Pcre2<Unit>::CalloutBlock* block, int grou
             const char32_t b = text::NextUtf16CodePoint(again, j);
             ++i;
             ++j;
+            if (a == b) {
+                continue;
+            }
             // ECMAScript folds the case of BMP characters only.
-            const bool apart =
-                a > 0xFFFF || b > 0xFFFF ||
-                ((ExactCaseGroup(a) >= 0 || ExactCaseGroup(b) >= 0) && ExactCaseGroup(a) != ExactCaseGroup(b));
-            if (a != b && apart) {
+            if (a > 0xFFFF || b > 0xFFFF) {
+                return 1;
+            }
+            const int groupA = ExactCaseGroup(a);
+            const int groupB = ExactCaseGroup(b);
+            if ((groupA >= 0 || groupB >= 0) && groupA != groupB) {
                 return 1;
             }
         }
