@@ -143,6 +143,9 @@ std::u16string BackReferenceCheck(std::u16string_view group)
 
 std::u16string ExactCaseLiteral(char32_t cp)
 {
+    // The groups hold BMP letters; an astral letter is never one of them, whatever its low half.
+    if (cp > 0xFFFF)
+        return {};
     for (const auto& group : kGroups) {
         if (group.members.find(static_cast<char16_t>(cp)) != std::u16string_view::npos) {
             return u"(?-i:[" + std::u16string(group.exact) + u"])";

@@ -1106,6 +1106,8 @@ TEST(RegexMatcherNode, SameMatchesAndGroupsAsNode)
         {"\u019b|\\ua7cb|[\u1c89\ua7d2]", "\u019b\ua7dc\u0264\ua7cb\u1c8a\ua7d3\ua7d4"},
         {"\u4e2d[^\ua7cc-\ua7ce]", "\u4e2d\ua7cd \u4e2d\ua7cf \u4e2d\ua7cc"},
         {"\U00010400", "\U00010428 \U00010400"},
+        // An astral letter whose low sixteen bits are a letter of a case group is still itself.
+        {"\U0001006B|\U00010073", "kK\u212a s\u017f \U0001006B\U00010073"},
         // An iteration of a repeat that matches the empty string fails once the least count is met.
         {"(a?b?\?)*", "ab"},
         {"(?:(?=(abc)))?a", "abc"},
