@@ -1,6 +1,7 @@
 #include "module/memory_module.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -302,13 +303,9 @@ std::uint32_t MemoryModule::ResolveForwarder(std::string_view forwarder) const
         return platform_.GetProcAddress(handle, procedure.c_str());
     }
     std::uint32_t ordinal = 0;
-    for (std::size_t i = 1; i < procedure.size(); ++i) {
-        if (procedure[i] < '0' || procedure[i] > '9' || ordinal > 0xFFFF) {
-            return 0;
-        }
-        ordinal = ordinal * 10 + static_cast<std::uint32_t>(procedure[i] - '0');
-    }
-    if (procedure.size() == 1 || ordinal > 0xFFFF) {
+    const char* end = procedure.data() + procedure.size();
+    const auto [stop, error] = std::from_chars(procedure.data() + 1, end, ordinal);
+    if (error != std::errc{} || stop != end || ordinal > 0xFFFF) {
         return 0;
     }
     return platform_.GetProcAddressByOrdinal(handle, static_cast<std::uint16_t>(ordinal));
